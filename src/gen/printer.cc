@@ -1,0 +1,113 @@
+#include "gen/printer.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+
+namespace vexlin::gen {
+
+namespace {
+
+[[noreturn]] void missing(std::string_view name, std::string_view tmpl) {
+  std::fprintf(stderr, "vexl: internal error: template slot $%.*s$ has no value in:\n%.*s\n",
+               static_cast<int>(name.size()), name.data(), static_cast<int>(tmpl.size()),
+               tmpl.data());
+  std::abort();
+}
+
+}  // namespace
+
+void Printer::Emit(std::string_view tmpl, std::initializer_list<Var> vars) {
+  emit(tmpl, vars.begin(), vars.size());
+}
+
+void Printer::Emit(std::string_view tmpl, const std::vector<Var>& vars) {
+  emit(tmpl, vars.data(), vars.size());
+}
+
+void Printer::Raw(std::string_view text) { put(text); }
+
+void Printer::put(std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') {
+      out_ += '\n';
+      at_line_start_ = true;
+      continue;
+    }
+    if (at_line_start_) {
+      out_ += indent_;
+      at_line_start_ = false;
+    }
+    out_ += c;
+  }
+}
+
+void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
+  const std::string_view whole = tmpl;
+  if (!tmpl.empty() && tmpl.front() == '\n') tmpl.remove_prefix(1);
+  size_t line_start = 0;
+  size_t i = 0;
+  while (i < tmpl.size()) {
+    size_t dollar = tmpl.find('$', i);
+    if (dollar == std::string_view::npos) {
+      put(tmpl.substr(i));
+      break;
+    }
+    put(tmpl.substr(i, dollar - i));
+    size_t nl = tmpl.rfind('\n', dollar == 0 ? 0 : dollar - 1);
+    if (dollar > 0 && nl != std::string_view::npos && nl < dollar) line_start = nl + 1;
+    else if (dollar == 0 || nl == std::string_view::npos) line_start = 0;
+    size_t close = tmpl.find('$', dollar + 1);
+    if (close == std::string_view::npos) missing("(unterminated)", whole);
+    std::string_view name = tmpl.substr(dollar + 1, close - dollar - 1);
+    i = close + 1;
+    if (name.empty()) {
+      put("$");
+      continue;
+    }
+    const Var* var = nullptr;
+    for (size_t k = 0; k < n; k++) {
+      if (vars[k].first == name) var = &vars[k];
+    }
+    if (!var) missing(name, whole);
+    if (auto* s = std::get_if<std::string>(&var->second.v)) {
+      put(*s);
+      continue;
+    }
+    const auto& cb = std::get<Callback>(var->second.v);
+    std::string_view lead = tmpl.substr(line_start, dollar - line_start);
+    bool alone = lead.find_first_not_of(" \t") == std::string_view::npos &&
+                 (i == tmpl.size() || tmpl[i] == '\n');
+    if (!alone) {
+      cb();
+      continue;
+    }
+    // The slot's own leading white space was put already; take it back
+    // and print the callback one scope deeper instead.
+    if (!lead.empty()) {
+      const std::string put_lead = indent_ + std::string(lead);
+      const size_t k = out_.size() - std::min(out_.size(), put_lead.size());
+      const bool own_line = out_.size() >= put_lead.size() &&
+                            out_.compare(k, put_lead.size(), put_lead) == 0 &&
+                            (k == 0 || out_[k - 1] == '\n');
+      if (!own_line) {
+        cb();
+        continue;
+      }
+      out_.resize(k);
+      at_line_start_ = true;
+    }
+    std::string saved = indent_;
+    indent_ += lead;
+    size_t before = out_.size();
+    cb();
+    indent_ = saved;
+    bool printed = out_.size() != before;
+    if (!printed || (!out_.empty() && out_.back() == '\n')) {
+      if (i < tmpl.size()) i++;  // the slot's line ends with what the callback printed
+      at_line_start_ = true;
+    }
+  }
+}
+
+}  // namespace vexlin::gen

@@ -1,0 +1,71 @@
+#pragma once
+// The code printer that all targets share. Fixed texts are templates with
+// $name$ slots ("$$" prints one "$"). A slot takes a text or a callback
+// that prints nested code; a callback slot that stands alone on its line
+// prints at that line's depth, and the line vanishes when it prints
+// nothing. Indentation is a scope that undoes itself. A slot without a
+// value is a programming error: the printer aborts, never printing a
+// partial file.
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vexlin::gen {
+
+class Printer {
+ public:
+  using Callback = std::function<void()>;
+  struct Value {
+    Value(std::string s) : v(std::move(s)) {}
+    Value(std::string_view s) : v(std::string(s)) {}
+    Value(const char* s) : v(std::string(s)) {}
+    template <typename F,
+              typename = std::enable_if_t<std::is_invocable_r_v<void, F>>>
+    Value(F f) : v(Callback(std::move(f))) {}
+    std::variant<std::string, Callback> v;
+  };
+  using Var = std::pair<std::string_view, Value>;
+
+  // indent is the text of one indentation level ("\t" or "  ").
+  explicit Printer(std::string indent = "\t") : unit_(std::move(indent)) {}
+
+  // Emit prints a template. A template that starts with a line feed has
+  // it dropped, so raw strings can open on their own line.
+  void Emit(std::string_view tmpl, std::initializer_list<Var> vars = {});
+  void Emit(std::string_view tmpl, const std::vector<Var>& vars);
+
+  // Raw prints text as it is, indenting each line.
+  void Raw(std::string_view text);
+
+  class Indent {
+   public:
+    explicit Indent(Printer& p, int levels = 1) : p_(p), saved_(p.indent_) {
+      for (int i = 0; i < levels; i++) p_.indent_ += p_.unit_;
+    }
+    ~Indent() { p_.indent_ = saved_; }
+    Indent(const Indent&) = delete;
+    Indent& operator=(const Indent&) = delete;
+
+   private:
+    Printer& p_;
+    std::string saved_;
+  };
+
+  const std::string& str() const { return out_; }
+  std::string Take() { return std::move(out_); }
+
+ private:
+  void emit(std::string_view tmpl, const Var* vars, size_t n);
+  void put(std::string_view text);
+
+  std::string unit_;
+  std::string indent_;
+  std::string out_;
+  bool at_line_start_ = true;
+};
+
+}  // namespace vexlin::gen

@@ -1,0 +1,2 @@
+// Replaced by the Go syntax library.
+namespace vexlin::syntax {}
