@@ -1,0 +1,341 @@
+#include "driver.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <unordered_set>
+
+#include "gen/c/c.h"
+#include "gen/ecma/ecma.h"
+#include "gen/go/go.h"
+#include "gen/java/java.h"
+#include "gen/output.h"
+#include "schema/sysfile.h"
+#include "vexlin/error.h"
+#include "vexlin/quote.h"
+
+namespace vexlin::cli {
+
+namespace {
+
+constexpr std::string_view kBold = "\x1b[1m";
+constexpr std::string_view kUnderline = "\x1b[4m";
+constexpr std::string_view kReset = "\x1b[0m";
+
+// The second usage example and the bug tracker, both free to choose.
+constexpr std::string_view kExamplePackage = "com.example.api";
+constexpr std::string_view kBugTracker = "https://github.com/vexl/vexl/issues";
+
+}  // namespace
+
+void DefineOptions(FlagSet* fs, Options* o) {
+  fs->String(&o->basedir, "b", ".", "Use a specific destination base `directory`.");
+  fs->String(&o->prefix, "p", "", "Adds a package `prefix`. Use slash as a separator when nesting.");
+  fs->Bool(&o->format, "f", false, "Normalizes schemas on the fly.");
+  fs->Bool(&o->verbose, "v", false, "Enables verbose reporting to the standard error.");
+  fs->String(&o->sizeMax, "s", "16 * 1024 * 1024",
+             "Sets the default upper limit for serial byte sizes. The\n"
+             "`expression` is applied to the target language under the name\n"
+             "VexlinSizeMax.");
+  fs->String(&o->listMax, "l", "64 * 1024",
+             "Sets the default upper limit for the number of elements in a\n"
+             "list. The `expression` is applied to the target language under\n"
+             "the name VexlinListMax.");
+  fs->String(&o->superClass, "x", "",
+             "Makes all generated classes extend a super `class`. Use slash as\n"
+             "a package separator. Java only.");
+}
+
+std::string Usage(const std::string& cmd, const FlagSet& fs) {
+  const std::string B(kBold), U(kUnderline), R(kReset);
+  std::string slashed(kExamplePackage);
+  std::replace(slashed.begin(), slashed.end(), '.', '/');
+
+  std::string help;
+  help += B + "NAME\n";
+  help += "\t" + cmd + R + " \u2014 compile Vexlin schemas\n";
+  help += "\n";
+  help += B + "SYNOPSIS\n";
+  help += "\t" + cmd + R + " [ " + U + "options" + R + " ] " + U + "language" + R + " [ " + U +
+          "file" + R + " " + U + "..." + R + " ]\n";
+  help += "\n";
+  help += B + "DESCRIPTION\n";
+  help += "\t" + R + "Generates source code for a " + U + "language" + R + ". The options are: " +
+          B + "C" + R + ", " + B + "Go" + R + ",\n";
+  help += "\t" + B + "Java" + R + " and " + B + "JavaScript" + R + ".\n";
+  help += "\tThe " + U + "file" + R + " operands specify the input. Directories are scanned for\n";
+  help += "\tfiles with the vexl extension. If " + U + "file" + R + " is absent, " + cmd +
+          " includes\n";
+  help += "\tthe working directory.\n";
+  help += "\tA package can have multiple schema files.\n";
+  help += "\n";
+  help += B + "OPTIONS\n" + R;
+
+  std::string tail;
+  tail += "\n";
+  tail += B + "EXIT STATUS" + R + "\n";
+  tail += "\tThe command exits 0 on succes, 1 on compilation failure and 2\n";
+  tail += "\twhen invoked without arguments.\n";
+  tail += "\n";
+  tail += B + "EXAMPLES" + R + "\n";
+  tail += "\tCompile ./io.vexl with compact limits as C:\n";
+  tail += "\n";
+  tail += "\t\t" + cmd + " -b src -s 2048 -l 96 C io.vexl\n";
+  tail += "\n";
+  tail += "\tCompile ./api/*.vexl in package " + std::string(kExamplePackage) + " as Java:\n";
+  tail += "\n";
+  tail += "\t\t" + cmd + " -p " + slashed + " -x " + slashed + "/Parent Java api\n";
+  tail += "\n";
+  tail += B + "BUGS" + R + "\n";
+  tail += "\tReport bugs at " + std::string(kBugTracker) + "\n";
+  tail += "\n";
+  tail += "\tText validation is not part of the marshalling and unmarshalling\n";
+  tail += "\tprocess. C and Go just pass any malformed UTF-8 characters. Java\n";
+  tail += "\tand JavaScript replace unmappable content with the '?' character\n";
+  tail += "\t(ASCII 63).\n";
+  tail += "\n";
+  tail += B + "SEE ALSO\n";
+  tail += "\t" + R + "protoc(1)\n";
+
+  return help + fs.Defaults() + tail;
+}
+
+const Language* FindLanguage(std::string_view operand) {
+  static const Language c{"C", GenerateC, "vexl: super class not supported with C"};
+  static const Language go{"Go", GenerateGo, "vexl: super class not supported with Go"};
+  static const Language java{"Java", GenerateJava, ""};
+  static const Language ecma{"ECMAScript", GenerateECMA,
+                             "vexl: super class not supported with ECMAScript"};
+  std::string lower;
+  for (size_t i = 0; i < operand.size();) {
+    size_t w;
+    const char32_t r = DecodeRune(operand, i, &w);
+    if (r == 0xFFFD && w == 1) {
+      lower += operand[i];
+    } else {
+      AppendRune(lower, static_cast<char32_t>(u_tolower(static_cast<UChar32>(r))));
+    }
+    i += w;
+  }
+  if (lower == "c") return &c;
+  if (lower == "go") return &go;
+  if (lower == "java") return &java;
+  if (lower == "js" || lower == "ecmascript" || lower == "javascript") return &ecma;
+  return nullptr;
+}
+
+namespace {
+
+[[noreturn]] void badPattern() { throw Error(std::string(kErrBadPattern)); }
+
+bool hasMeta(std::string_view p) { return p.find_first_of("*?[\\") != std::string_view::npos; }
+
+// classChar reads one member character of a class at p[*i].
+char32_t classChar(std::string_view p, size_t* i) {
+  if (*i >= p.size() || p[*i] == '-' || p[*i] == ']') badPattern();
+  if (p[*i] == '\\') {
+    ++*i;
+    if (*i >= p.size()) badPattern();
+  }
+  size_t w;
+  const char32_t r = DecodeRune(p, *i, &w);
+  if (r == 0xFFFD && w == 1) badPattern();
+  *i += w;
+  return r;
+}
+
+// matchClass matches the class that starts after "[" at p[*i] against r,
+// leaving *i after its "]".
+bool matchClass(std::string_view p, size_t* i, char32_t r) {
+  bool negated = false;
+  if (*i < p.size() && p[*i] == '^') {
+    negated = true;
+    ++*i;
+  }
+  bool hit = false;
+  for (int n = 0;; n++) {
+    if (n > 0 && *i < p.size() && p[*i] == ']') {
+      ++*i;
+      break;
+    }
+    const char32_t lo = classChar(p, i);
+    char32_t hi = lo;
+    if (*i < p.size() && p[*i] == '-') {
+      ++*i;
+      hi = classChar(p, i);
+    }
+    if (lo <= r && r <= hi) hit = true;
+  }
+  return hit != negated;
+}
+
+// checkPattern throws on a malformed pattern, so that matching can assume
+// a well-formed one.
+void checkPattern(std::string_view p) {
+  for (size_t i = 0; i < p.size();) {
+    if (p[i] == '\\') {
+      if (i + 1 >= p.size()) badPattern();
+      i += 2;
+    } else if (p[i] == '[') {
+      i++;
+      matchClass(p, &i, 0);
+    } else {
+      i++;
+    }
+  }
+}
+
+bool matchFrom(std::string_view p, size_t pi, std::string_view s, size_t si) {
+  while (pi < p.size()) {
+    switch (p[pi]) {
+      case '*': {
+        while (pi < p.size() && p[pi] == '*') pi++;
+        for (size_t k = si;; k++) {
+          if (matchFrom(p, pi, s, k)) return true;
+          if (k >= s.size() || s[k] == '/') return false;
+        }
+      }
+      case '?': {
+        if (si >= s.size() || s[si] == '/') return false;
+        size_t w;
+        DecodeRune(s, si, &w);
+        si += w;
+        pi++;
+        break;
+      }
+      case '[': {
+        if (si >= s.size()) return false;
+        size_t w;
+        const char32_t r = DecodeRune(s, si, &w);
+        si += w;
+        pi++;
+        if (!matchClass(p, &pi, r)) return false;
+        break;
+      }
+      case '\\':
+        pi++;
+        [[fallthrough]];
+      default:
+        if (si >= s.size() || s[si] != p[pi]) return false;
+        si++;
+        pi++;
+    }
+  }
+  return si == s.size();
+}
+
+// globDir appends the entries of dir that match pattern.
+void globDir(const std::string& dir, std::string_view pattern, std::vector<std::string>* out) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  DIR* d = ::opendir(dir.c_str());
+  // A folder that cannot be listed would silently leave its schemas out
+  // of the run.
+  if (!d) throw Error("open " + ShowPath(dir) + ": " + ErrnoText(errno));
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n != "." && n != "..") names.emplace_back(n);
+  }
+  const int err = errno;
+  ::closedir(d);
+  if (err != 0) throw Error("readdirent " + ShowPath(dir) + ": " + ErrnoText(err));
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    if (Match(pattern, n)) out->push_back(gen::JoinPath(dir, n));
+  }
+}
+
+}  // namespace
+
+bool Match(std::string_view pattern, std::string_view name) {
+  checkPattern(pattern);
+  return matchFrom(pattern, 0, name, 0);
+}
+
+std::vector<std::string> Glob(const std::string& pattern) {
+  checkPattern(pattern);
+  std::vector<std::string> out;
+  if (!hasMeta(pattern)) {
+    struct stat st;
+    if (::lstat(pattern.c_str(), &st) == 0) out.push_back(pattern);
+    return out;
+  }
+  const size_t slash = pattern.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+  const std::string file = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  if (dir.empty()) {
+    dir = ".";
+  } else if (dir != "/") {
+    dir.pop_back();
+  }
+  if (!hasMeta(dir)) {
+    globDir(dir, file, &out);
+    return out;
+  }
+  for (const std::string& d : Glob(dir)) globDir(d, file, &out);
+  return out;
+}
+
+std::vector<std::string> CollectFiles(std::vector<std::string> operands,
+                                      const std::function<void(const std::string&)>& report) {
+  std::vector<std::string> accepted;
+  std::unordered_set<std::string> seen;
+  // The list grows at its end while it is walked, so walk it by index.
+  for (size_t i = 0; i < operands.size(); i++) {
+    const std::string path = operands[i];
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      throw Error("stat " + ShowPath(path) + ": " + ErrnoText(errno));
+    }
+    if (S_ISDIR(st.st_mode)) {
+      for (std::string& m : Glob(gen::JoinPath(path, "*.vexl"))) operands.push_back(std::move(m));
+      continue;
+    }
+    std::string clean = gen::CleanPath(path);
+    if (!seen.insert(clean).second) {
+      report("Duplicate inclusion of " + ShowPath(clean) + " ignored");
+      continue;
+    }
+    accepted.push_back(std::move(clean));
+  }
+  return accepted;
+}
+
+void Stamp(Packages& pkgs, const Options& o) {
+  for (Package* p : pkgs) {
+    p->Name = gen::JoinPath(o.prefix, p->Name);
+    p->SizeMax = o.sizeMax;
+    p->ListMax = o.listMax;
+    p->SuperClass = o.superClass;
+  }
+}
+
+std::string OneLine(std::string_view msg) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(msg.size());
+  for (char ch : msg) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F) {
+      out += ch;
+      continue;
+    }
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace vexlin::cli

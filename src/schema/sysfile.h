@@ -1,0 +1,22 @@
+#pragma once
+// File-system access for the reader and the command, with error texts in
+// the form "op path: reason" that users of the tool know.
+#include <string>
+#include <string_view>
+
+namespace vexlin {
+
+// ErrnoText is the system's reason for err, starting in lower case as in
+// "no such file or directory".
+std::string ErrnoText(int err);
+
+// ShowPath returns path as it is when every rune of it is printable, and
+// quoted otherwise, so that a file name can never break a message line or
+// send control sequences to a terminal.
+std::string ShowPath(std::string_view path);
+
+// ReadFileText reads the whole file. It throws Error with
+// "open PATH: reason" or "read PATH: reason".
+std::string ReadFileText(const std::string& path);
+
+}  // namespace vexlin
