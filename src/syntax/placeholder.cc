@@ -1,2 +1,0 @@
-// Replaced by the Go syntax library.
-namespace vexlin::syntax {}

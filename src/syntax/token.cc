@@ -1,0 +1,233 @@
+#include "syntax/token.h"
+
+#include <algorithm>
+#include <array>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace vexlin::syntax {
+
+namespace {
+
+constexpr int kTokenCount = static_cast<int>(Token::kKeywordEnd) + 1;
+
+constexpr std::array<const char*, kTokenCount> MakeNames() {
+  std::array<const char*, kTokenCount> n{};
+  for (auto& s : n) s = "";
+  auto set = [&n](Token t, const char* s) { n[static_cast<int>(t)] = s; };
+  set(Token::kIllegal, "ILLEGAL");
+  set(Token::kEOF, "EOF");
+  set(Token::kComment, "COMMENT");
+  set(Token::kIdent, "IDENT");
+  set(Token::kInt, "INT");
+  set(Token::kFloat, "FLOAT");
+  set(Token::kImag, "IMAG");
+  set(Token::kChar, "CHAR");
+  set(Token::kString, "STRING");
+  set(Token::kAdd, "+");
+  set(Token::kSub, "-");
+  set(Token::kMul, "*");
+  set(Token::kQuo, "/");
+  set(Token::kRem, "%");
+  set(Token::kAnd, "&");
+  set(Token::kOr, "|");
+  set(Token::kXor, "^");
+  set(Token::kShl, "<<");
+  set(Token::kShr, ">>");
+  set(Token::kAndNot, "&^");
+  set(Token::kAddAssign, "+=");
+  set(Token::kSubAssign, "-=");
+  set(Token::kMulAssign, "*=");
+  set(Token::kQuoAssign, "/=");
+  set(Token::kRemAssign, "%=");
+  set(Token::kAndAssign, "&=");
+  set(Token::kOrAssign, "|=");
+  set(Token::kXorAssign, "^=");
+  set(Token::kShlAssign, "<<=");
+  set(Token::kShrAssign, ">>=");
+  set(Token::kAndNotAssign, "&^=");
+  set(Token::kLand, "&&");
+  set(Token::kLor, "||");
+  set(Token::kArrow, "<-");
+  set(Token::kInc, "++");
+  set(Token::kDec, "--");
+  set(Token::kEql, "==");
+  set(Token::kLss, "<");
+  set(Token::kGtr, ">");
+  set(Token::kAssign, "=");
+  set(Token::kNot, "!");
+  set(Token::kNeq, "!=");
+  set(Token::kLeq, "<=");
+  set(Token::kGeq, ">=");
+  set(Token::kDefine, ":=");
+  set(Token::kEllipsis, "...");
+  set(Token::kLparen, "(");
+  set(Token::kLbrack, "[");
+  set(Token::kLbrace, "{");
+  set(Token::kComma, ",");
+  set(Token::kPeriod, ".");
+  set(Token::kRparen, ")");
+  set(Token::kRbrack, "]");
+  set(Token::kRbrace, "}");
+  set(Token::kSemicolon, ";");
+  set(Token::kColon, ":");
+  set(Token::kTilde, "~");
+  set(Token::kBreak, "break");
+  set(Token::kCase, "case");
+  set(Token::kChan, "chan");
+  set(Token::kConst, "const");
+  set(Token::kContinue, "continue");
+  set(Token::kDefault, "default");
+  set(Token::kDefer, "defer");
+  set(Token::kElse, "else");
+  set(Token::kFallthrough, "fallthrough");
+  set(Token::kFor, "for");
+  set(Token::kFunc, "func");
+  set(Token::kGo, "go");
+  set(Token::kGoto, "goto");
+  set(Token::kIf, "if");
+  set(Token::kImport, "import");
+  set(Token::kInterface, "interface");
+  set(Token::kMap, "map");
+  set(Token::kPackage, "package");
+  set(Token::kRange, "range");
+  set(Token::kReturn, "return");
+  set(Token::kSelect, "select");
+  set(Token::kStruct, "struct");
+  set(Token::kSwitch, "switch");
+  set(Token::kType, "type");
+  set(Token::kVar, "var");
+  return n;
+}
+
+constexpr std::array<const char*, kTokenCount> kNames = MakeNames();
+
+}  // namespace
+
+const char* TokenString(Token tok) {
+  int i = static_cast<int>(tok);
+  if (i < 0 || i >= kTokenCount) return "";
+  return kNames[i];
+}
+
+int Precedence(Token tok) {
+  switch (tok) {
+    case Token::kLor:
+      return 1;
+    case Token::kLand:
+      return 2;
+    case Token::kEql:
+    case Token::kNeq:
+    case Token::kLss:
+    case Token::kLeq:
+    case Token::kGtr:
+    case Token::kGeq:
+      return 3;
+    case Token::kAdd:
+    case Token::kSub:
+    case Token::kOr:
+    case Token::kXor:
+      return 4;
+    case Token::kMul:
+    case Token::kQuo:
+    case Token::kRem:
+    case Token::kShl:
+    case Token::kShr:
+    case Token::kAnd:
+    case Token::kAndNot:
+      return 5;
+    default:
+      return kLowestPrec;
+  }
+}
+
+Token Lookup(std::string_view ident) {
+  // Keywords are 2 to 11 bytes of lower-case ASCII; a switch on the first byte
+  // keeps the common identifier path to one or two comparisons.
+  if (ident.size() < 2 || ident.size() > 11 || ident[0] < 'b' || ident[0] > 'v') {
+    return Token::kIdent;
+  }
+  for (int i = static_cast<int>(Token::kKeywordBegin) + 1; i < static_cast<int>(Token::kKeywordEnd);
+       ++i) {
+    const char* k = kNames[i];
+    if (k[0] == ident[0] && ident == k) return static_cast<Token>(i);
+  }
+  return Token::kIdent;
+}
+
+bool IsKeywordName(std::string_view name) { return Lookup(name) != Token::kIdent; }
+
+bool IsIdentifier(std::string_view name) {
+  if (name.empty() || IsKeywordName(name)) return false;
+  int32_t i = 0;
+  int32_t n = static_cast<int32_t>(name.size());
+  bool first = true;
+  while (i < n) {
+    UChar32 c;
+    U8_NEXT(name.data(), i, n, c);
+    if (c < 0) return false;
+    bool letter = c == '_' || u_isalpha(c);
+    bool digit = u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
+    if (!letter && !(digit && !first)) return false;
+    first = false;
+  }
+  return true;
+}
+
+std::string Position::String() const {
+  std::string s = filename;
+  if (IsValid()) {
+    if (!s.empty()) s += ':';
+    s += std::to_string(line);
+    if (column != 0) {
+      s += ':';
+      s += std::to_string(column);
+    }
+  }
+  return s.empty() ? std::string(1, '-') : s;
+}
+
+int TokenFile::Line(Pos p) const {
+  int off = Offset(p);
+  auto it = std::upper_bound(lines_.begin(), lines_.end(), off);
+  return static_cast<int>(it - lines_.begin());
+}
+
+Pos TokenFile::LineStart(int line) const {
+  if (line < 1 || line > LineCount()) return kNoPos;
+  return base_ + lines_[line - 1];
+}
+
+Position TokenFile::PositionOf(Pos p) const {
+  Position pos;
+  if (p < base_ || p > base_ + size_) return pos;
+  pos.filename = name_;
+  pos.offset = Offset(p);
+  pos.line = Line(p);
+  pos.column = pos.offset - lines_[pos.line - 1] + 1;
+  return pos;
+}
+
+TokenFile* FileSet::AddFile(std::string name, int size) {
+  files_.push_back(std::make_unique<TokenFile>(std::move(name), base_, size));
+  base_ += size + 1;  // +1 so that the end-of-file position stays inside its file
+  return files_.back().get();
+}
+
+const TokenFile* FileSet::File(Pos p) const {
+  if (p == kNoPos) return nullptr;
+  auto it = std::upper_bound(files_.begin(), files_.end(), p,
+                             [](Pos q, const std::unique_ptr<TokenFile>& f) { return q < f->Base(); });
+  if (it == files_.begin()) return nullptr;
+  const TokenFile* f = (it - 1)->get();
+  if (p > f->Base() + f->Size()) return nullptr;
+  return f;
+}
+
+Position FileSet::PositionOf(Pos p) const {
+  const TokenFile* f = File(p);
+  return f ? f->PositionOf(p) : Position{};
+}
+
+}  // namespace vexlin::syntax
