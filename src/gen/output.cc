@@ -14,8 +14,14 @@ namespace vexlin::gen {
 
 namespace {
 
+// sysError words a failed call as Go does: "open out/x.go: permission denied".
 Error sysError(const char* op, const std::string& path, int err) {
-  return Error(std::string(op) + " " + path + ": " + std::strerror(err));
+  std::string reason = std::strerror(err);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z' &&
+      (reason.size() < 2 || !(reason[1] >= 'A' && reason[1] <= 'Z'))) {
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  }
+  return Error(std::string(op) + " " + path + ": " + reason);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include "gen/printer.h"
+
+#include <gtest/gtest.h>
+
+namespace vexlin::gen {
+namespace {
+
+TEST(Printer, SlotsAndDollar) {
+  Printer p;
+  p.Emit("var $name$ = $$$value$\n", {{"name", "x"}, {"value", "1"}});
+  EXPECT_EQ(p.str(), "var x = $1\n");
+}
+
+TEST(Printer, LeadingLineFeedDropped) {
+  Printer p;
+  p.Emit(R"(
+a
+b
+)");
+  EXPECT_EQ(p.str(), "a\nb\n");
+}
+
+TEST(Printer, IndentScopeUndoesItself) {
+  Printer p;
+  p.Emit("{\n");
+  {
+    Printer::Indent in(p);
+    p.Emit("x\n\ny\n");
+  }
+  p.Emit("}\n");
+  EXPECT_EQ(p.str(), "{\n\tx\n\n\ty\n}\n");
+}
+
+TEST(Printer, CallbackAloneOnLinePrintsAtItsDepth) {
+  Printer p;
+  p.Emit(R"(
+func f() {
+	$body$
+	return
+}
+)",
+         {{"body", [&] { p.Emit("a()\nb()\n"); }}});
+  EXPECT_EQ(p.str(), "func f() {\n\ta()\n\tb()\n\treturn\n}\n");
+}
+
+TEST(Printer, EmptyCallbackRemovesItsLine) {
+  Printer p;
+  p.Emit("a\n\t$none$\nb\n", {{"none", [] {}}});
+  EXPECT_EQ(p.str(), "a\nb\n");
+}
+
+TEST(Printer, CallbackInsideLine) {
+  Printer p;
+  p.Emit("x = $v$;\n", {{"v", [&] { p.Emit("1 + 2"); }}});
+  EXPECT_EQ(p.str(), "x = 1 + 2;\n");
+}
+
+TEST(Printer, NestedCallbacksAccumulateDepth) {
+  Printer p("  ");
+  {
+    Printer::Indent in(p);
+    p.Emit("if (a) {\n  $inner$\n}\n", {{"inner", [&] {
+                                          p.Emit("if (b) {\n  $deep$\n}\n",
+                                                 {{"deep", [&] { p.Emit("c();\n"); }}});
+                                        }}});
+  }
+  EXPECT_EQ(p.str(), "  if (a) {\n    if (b) {\n      c();\n    }\n  }\n");
+}
+
+TEST(PrinterDeathTest, MissingSlotAborts) {
+  EXPECT_DEATH(
+      {
+        Printer p;
+        p.Emit("$missing$");
+      },
+      "missing");
+}
+
+}  // namespace
+}  // namespace vexlin::gen
