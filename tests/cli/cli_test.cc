@@ -355,4 +355,30 @@ TEST(Files, ControlCharactersInFileNames) {
       dir);
 }
 
+// -f: the files are rewritten only once all of them have been read.
+TEST(Format, OnlyAfterTheReaderAccepts) {
+  const std::string dir = TempDir();
+  const std::string messy = "package demo\ntype S struct{\n  x   Missing\n}\n";
+  WriteText(dir + "/m.vexl", messy);
+  runCases({{"reader fails", {"-f", "go", "m.vexl"}, 1,
+             "vexlin: unknown datatype \"Missing\" for field demo.S.x\n"}},
+           dir);
+  EXPECT_EQ(vexltest::ReadText(dir + "/m.vexl"), messy);
+}
+
+TEST(Format, ChangedFilesAreNamed) {
+  const std::string dir = TempDir();
+  const std::string tidy = "package demo\n\ntype S struct {\n\tx int32\n}\n";
+  WriteText(dir + "/tidy.vexl", tidy);
+  WriteText(dir + "/messy.vexl", "package demo\ntype T struct{\n  y   int32\n  zz text\n}\n");
+  const Result r = vexltest::Run({"-f", "-b", "out", "go", "tidy.vexl", "messy.vexl"}, dir);
+  // What the generator says after it belongs to the generator.
+  const std::string first = "vexl: formatted messy.vexl\n";
+  EXPECT_EQ(r.err.substr(0, first.size()), first) << r.err;
+  EXPECT_EQ(r.err.find("tidy.vexl"), std::string::npos) << r.err;
+  EXPECT_EQ(vexltest::ReadText(dir + "/tidy.vexl"), tidy);
+  EXPECT_EQ(vexltest::ReadText(dir + "/messy.vexl"),
+            "package demo\n\ntype T struct {\n\ty  int32\n\tzz text\n}\n");
+}
+
 }  // namespace
