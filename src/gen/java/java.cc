@@ -1,11 +1,1800 @@
 #include "gen/java/java.h"
 
+#include <unicode/uchar.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gen/output.h"
+#include "gen/printer.h"
 #include "vexlin/error.h"
+#include "vexlin/quote.h"
 
 namespace vexlin {
 
-void GenerateJava(const std::string&, Packages&) {
-  throw Error("vexl: the Java target is not available in this build");
+namespace {
+
+constexpr std::string_view kJavaKeywords =
+    "abstract assert boolean break byte case catch char class const continue default do double "
+    "else enum extends final finally float for goto if implements import instanceof int "
+    "interface long native new package private protected public return short static strictfp "
+    "super switch synchronized this throw throws transient try void volatile while";
+
+}  // namespace
+
+bool IsJavaKeyword(std::string_view s) {
+  std::string_view words = kJavaKeywords;
+  while (!words.empty()) {
+    const size_t sp = words.find(' ');
+    const std::string_view w = words.substr(0, sp);
+    if (w == s) return true;
+    if (sp == std::string_view::npos) break;
+    words.remove_prefix(sp + 1);
+  }
+  return false;
+}
+
+namespace {
+
+using gen::Printer;
+
+// ---------------------------------------------------------------------------
+// Text from schemas and command lines, made safe for Java sources.
+
+// validUTF8 replaces every byte that is not part of a UTF-8 sequence by
+// U+FFFD, so that javac never meets an unmappable byte.
+std::string validUTF8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t w;
+    const char32_t r = DecodeRune(s, i, &w);
+    if (r == 0xFFFD && w == 1) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(s.substr(i, w));
+    }
+    i += w;
+  }
+  return out;
+}
+
+// docSafe renders text for a Javadoc body. Java reads \u escapes before
+// anything else, even in comments, and "*/" would end the comment; both
+// are written as HTML entities, which Javadoc shows as the original.
+std::string docSafe(std::string_view text) {
+  const std::string s = validUTF8(text);
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); i++) {
+    const char c = s[i];
+    if (c == '\\') {
+      out += "&#92;";
+    } else if (c == '*' && i + 1 < s.size() && s[i + 1] == '/') {
+      out += "*&#47;";
+      i++;
+    } else if ((static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// lineSafe renders text for the rest of a line comment: no line break, and
+// no backslash that could start a \u escape (a doubled one cannot).
+std::string lineSafe(std::string_view text) {
+  const std::string s = validUTF8(text);
+  std::string out;
+  for (const char c : s) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      out += '?';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// literalBody escapes text for the inside of a Java string literal. Control
+// characters become octal escapes: a \u escape of a line break would end
+// the literal, since Java translates those before it reads the literal.
+std::string literalBody(std::string_view text) {
+  const std::string s = validUTF8(text);
+  std::string out;
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '"') {
+      out += "\\\"";
+    } else if (u < 0x20 || u == 0x7F) {
+      out += '\\';
+      out += static_cast<char>('0' + (u >> 6));
+      out += static_cast<char>('0' + ((u >> 3) & 7));
+      out += static_cast<char>('0' + (u & 7));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string literal(std::string_view text) { return "\"" + literalBody(text) + "\""; }
+
+// formatBody escapes text for a format string literal of String.format.
+std::string formatBody(std::string_view text) {
+  std::string out;
+  for (const char c : literalBody(text)) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
+// isIdentifier reports whether s is a Java identifier that is neither a
+// reserved word nor a literal.
+bool isIdentifier(std::string_view s) {
+  if (s.empty() || IsJavaKeyword(s) || s == "true" || s == "false" || s == "null" || s == "_") {
+    return false;
+  }
+  for (size_t i = 0; i < s.size();) {
+    size_t w;
+    const char32_t r = DecodeRune(s, i, &w);
+    if (r == 0xFFFD && w == 1) return false;
+    const auto c = static_cast<UChar32>(r);
+    if (i == 0 ? !u_isJavaIDStart(c) : !u_isJavaIDPart(c)) return false;
+    // Java identifiers may hold controls that are ignorable; names never do.
+    if (u_iscntrl(c)) return false;
+    i += w;
+  }
+  return true;
+}
+
+// reservedName is the rename rule: Java's reserved words, its literals, the
+// lone underscore and the top package name java (which a field of that
+// name would hide from the qualified names of the generated code) get an
+// underscore appended.
+std::string reservedName(const std::string& s) {
+  if (IsJavaKeyword(s) || s == "true" || s == "false" || s == "null" || s == "_") return s + "_";
+  return s;
+}
+
+std::vector<std::string> split(std::string_view s, char sep) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (true) {
+    const size_t j = s.find(sep, i);
+    out.emplace_back(s.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i));
+    if (j == std::string_view::npos) break;
+    i = j + 1;
+  }
+  return out;
+}
+
+
+// foldCase is the case folding of case-insensitive file systems.
+std::string foldCase(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    size_t w;
+    const char32_t r = DecodeRune(s, i, &w);
+    AppendRune(out, static_cast<char32_t>(u_foldCase(static_cast<UChar32>(r), U_FOLD_CASE_DEFAULT)));
+    i += w;
+  }
+  return out;
+}
+
+// lowerCase is the Unicode lower case of each rune, for package names.
+std::string lowerCase(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    size_t w;
+    const char32_t r = DecodeRune(s, i, &w);
+    if (r == 0xFFFD && w == 1) {
+      out += s[i];
+    } else {
+      AppendRune(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(r))));
+    }
+    i += w;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Names.
+
+std::string packageNative(const Package& p) {
+  std::string out;
+  for (const std::string& seg : split(p.Name, '/')) {
+    const std::string name = reservedName(lowerCase(seg));
+    if (!isIdentifier(name)) {
+      throw Error("vexlin: package " + Quote(p.Name) + ": segment " + Quote(seg) +
+                  " is not a Java identifier");
+    }
+    if (!out.empty()) out += '.';
+    out += name;
+  }
+  if (out == "java" || out.rfind("java.", 0) == 0) {
+    throw Error("vexlin: package " + Quote(p.Name) + ": Java reserves the package name java");
+  }
+  return out;
+}
+
+std::string superNative(const Package& p) {
+  if (p.SuperClass.empty()) return "";
+  std::string out;
+  for (const std::string& seg : split(p.SuperClass, '/')) {
+    if (!out.empty()) out += '.';
+    out += IsJavaKeyword(seg) ? seg + "_" : seg;
+  }
+  for (const std::string& part : split(out, '.')) {
+    if (!isIdentifier(part)) {
+      throw Error("vexlin: super class " + Quote(p.SuperClass) + " of package " + Quote(p.Name) +
+                  " is not a Java class name");
+    }
+  }
+  return out;
+}
+
+// className is the class of a struct: its NameTitle, renamed like a
+// reserved word where it would be one (the lone underscore).
+std::string className(const Struct& s) { return reservedName(s.NameTitle()); }
+
+std::string fieldNative(const Field& f) {
+  const std::string name = reservedName(f.Name);
+  return name == "java" ? "java_" : name;
+}
+
+enum class Kind { kBool, kU8, kU16, kU32, kU64, kI32, kI64, kF32, kF64, kTime, kText, kBinary, kStruct };
+
+struct Builtin {
+  std::string_view name;
+  Kind kind;
+  std::string_view native;
+};
+
+constexpr Builtin kBuiltins[] = {
+    {"bool", Kind::kBool, "boolean"},   {"uint8", Kind::kU8, "byte"},
+    {"uint16", Kind::kU16, "short"},    {"uint32", Kind::kU32, "int"},
+    {"uint64", Kind::kU64, "long"},     {"int32", Kind::kI32, "int"},
+    {"int64", Kind::kI64, "long"},      {"float32", Kind::kF32, "float"},
+    {"float64", Kind::kF64, "double"},  {"timestamp", Kind::kTime, "java.time.Instant"},
+    {"text", Kind::kText, "String"},    {"binary", Kind::kBinary, "byte[]"},
+};
+
+const Builtin* findBuiltin(std::string_view type) {
+  for (const Builtin& b : kBuiltins) {
+    if (b.name == type) return &b;
+  }
+  return nullptr;
+}
+
+// The java.lang and imported classes that generated code names. Where a
+// schema class or a field of the same name would hide one, the generated
+// code names it in full.
+struct Platform {
+  std::string_view simple;
+  std::string_view full;
+  bool imported;
+};
+
+constexpr Platform kPlatform[] = {
+    {"IOException", "java.io.IOException", true},
+    {"InputStream", "java.io.InputStream", true},
+    {"ObjectInputStream", "java.io.ObjectInputStream", true},
+    {"ObjectOutputStream", "java.io.ObjectOutputStream", true},
+    {"ObjectStreamException", "java.io.ObjectStreamException", true},
+    {"OutputStream", "java.io.OutputStream", true},
+    {"Serializable", "java.io.Serializable", true},
+    {"StandardCharsets", "java.nio.charset.StandardCharsets", true},
+    {"InputMismatchException", "java.util.InputMismatchException", true},
+    {"BufferOverflowException", "java.nio.BufferOverflowException", true},
+    {"BufferUnderflowException", "java.nio.BufferUnderflowException", true},
+    {"String", "java.lang.String", false},
+    {"Object", "java.lang.Object", false},
+    {"Override", "java.lang.Override", false},
+    {"Float", "java.lang.Float", false},
+    {"Double", "java.lang.Double", false},
+    {"System", "java.lang.System", false},
+    {"SecurityException", "java.lang.SecurityException", false},
+    {"IllegalStateException", "java.lang.IllegalStateException", false},
+    {"ArrayIndexOutOfBoundsException", "java.lang.ArrayIndexOutOfBoundsException", false},
+    {"ClassNotFoundException", "java.lang.ClassNotFoundException", false},
+};
+
+// JField is a field with everything its code needs.
+struct JField {
+  const Field* f = nullptr;
+  Kind kind = Kind::kBool;
+  bool list = false;
+  std::string name;    // NameNative
+  std::string title;   // accessor suffix
+  std::string elem;    // TypeNative, with the platform names resolved
+  std::string type;    // the declared Java type
+  std::string str;     // display form
+  std::string idx;     // header, decimal
+  std::string flag;    // flagged header, as a Java byte expression
+};
+
+// ---------------------------------------------------------------------------
+// Fixed output texts, in the order in which they appear in the output.
+
+constexpr std::string_view kPackageInfo = R"java(
+// Code generated by vexl(1); DO NOT EDIT.
+// The compiler used schema file $files$.
+
+/**
+$docs$
+ */
+package $package$;
+)java";
+
+constexpr std::string_view kClassHead = R"java(
+package $package$;
+// Code generated by vexl(1); DO NOT EDIT.
+
+import static java.lang.String.format;
+
+$imports$
+
+/**
+ * Data bean with built-in serialization support.
+$docs$
+ * @author generated by vexl(1)
+ * @see "the Vexlin serial format"
+ */
+@javax.annotation.processing.Generated(value="vexl(1)", comments=$comments$)
+public class $C$$extends$ implements $Serializable$ {
+)java";
+
+constexpr std::string_view kSizeMax = R"java(
+
+/** The upper limit for serial byte sizes. */
+public static int vexlinSizeMax = $expr$;
+)java";
+
+constexpr std::string_view kListMax = R"java(
+
+/** The upper limit for the number of elements in a list. */
+public static int vexlinListMax = $expr$;
+)java";
+
+constexpr std::string_view kDepthMax = R"java(
+
+/** The upper limit for the nesting of records; a top record is at level 0. */
+public static int vexlinDepthMax = 100;
+)java";
+
+constexpr std::string_view kDataField = R"java(
+$doc$
+public $type$ $name$;
+)java";
+
+constexpr std::string_view kConstructor = R"java(
+
+/** Default constructor */
+public $C$() {
+	init();
+}
+)java";
+
+constexpr std::string_view kZeroBytes = R"java(
+private static final byte[] _zeroBytes = new byte[0];
+)java";
+
+constexpr std::string_view kZeroBinaries = R"java(
+private static final byte[][] _zeroBinaries = new byte[0][];
+)java";
+
+constexpr std::string_view kZeroList = R"java(
+private static final $T$[] _zero$F$ = new $T$[0];
+)java";
+
+constexpr std::string_view kInit = R"java(
+
+/** Vexlin zero values. */
+private void init() {
+	$inits$
+}
+)java";
+
+constexpr std::string_view kUnmarshaller = R"java(
+
+/**
+ * Reusable (see {@link #reset(InputStream) reset}) deserialization of Vexlin streams.
+ */
+public static class Unmarshaller {
+
+	/** The data source, or {@code null}. */
+	protected InputStream in;
+
+	/** The read buffer. */
+	public byte[] buf;
+
+	/** The buffer's data start index, inclusive: the first byte not yet decoded. */
+	protected int offset;
+
+	/** The buffer's data end index, exclusive: one past the last byte read from the source. */
+	protected int i;
+
+	/**
+	 * @param in the data source or {@code null}.
+	 * @param buf the initial buffer or {@code null}.
+	 */
+	public Unmarshaller(InputStream in, byte[] buf) {
+		if (buf == null || buf.length == 0) {
+			int n = vexlinSizeMax < 2048 ? vexlinSizeMax : 2048;
+			buf = new byte[n < 1 ? 1 : n];
+		}
+		this.buf = buf;
+		reset(in);
+	}
+
+	/**
+	 * Reuses the reader for a new source.
+	 * @param in the data source or {@code null}.
+	 * @throws $IllegalStateException$ on pending data.
+	 */
+	public void reset(InputStream in) {
+		if (this.i != this.offset)
+			throw new $IllegalStateException$("vexlin: pending data");
+		this.in = in;
+		this.offset = 0;
+		this.i = 0;
+	}
+
+	/**
+	 * Deserializes the following object.
+	 * @return the next object, or {@code null} at the end of the stream.
+	 * @throws IOException from the input stream.
+	 * @throws $SecurityException$ on an upper limit breach defined by $limits$.
+	 * @throws InputMismatchException when the data does not match the schema.
+	 */
+	public $C$ next() throws IOException {
+		if (this.in == null) return null;
+		while (true) {
+			if (this.i != this.offset) {
+				$C$ o = new $C$();
+				try {
+					this.offset = o.unmarshal(this.buf, this.offset, this.i);
+					return o;
+				} catch (BufferUnderflowException e) {
+					// the record continues beyond the data read so far
+				}
+				if (this.i == this.buf.length) {
+					byte[] dst = this.buf;
+					if (this.offset == 0) {
+						long n = 4L * dst.length;
+						dst = new byte[(int) (n < vexlinSizeMax ? n : vexlinSizeMax)];
+					}
+					$System$.arraycopy(this.buf, this.offset, dst, 0, this.i - this.offset);
+					this.buf = dst;
+					this.i -= this.offset;
+					this.offset = 0;
+				}
+			} else {
+				this.offset = 0;
+				this.i = 0;
+			}
+			assert this.i < this.buf.length : "vexlin: no room to read";
+			int n = this.in.read(this.buf, this.i, this.buf.length - this.i);
+			if (n < 0) {
+				if (this.i != this.offset)
+					throw new InputMismatchException("vexlin: pending data with EOF");
+				return null;
+			}
+			assert n > 0 : "vexlin: read returned no data";
+			this.i += n;
+		}
+	}
+
+}
+)java";
+
+constexpr std::string_view kMarshalStream = R"java(
+
+/**
+ * Serializes the object.$nulls$
+ * @param out the data destination.
+ * @param buf the initial buffer or {@code null}.
+ * @return the final buffer: {@code buf} itself when the record fitted, otherwise a new one that holds it.
+ * @throws IOException from {@code out}.
+ * @throws $IllegalStateException$ on an upper limit breach defined by $limits$.
+ */
+public byte[] marshal(OutputStream out, byte[] buf) throws IOException {
+	if (buf == null || buf.length == 0) {
+		int n = vexlinSizeMax < 2048 ? vexlinSizeMax : 2048;
+		buf = new byte[n < 1 ? 1 : n];
+	}
+	int i;
+	while (true) {
+		try {
+			i = marshal(buf, 0);
+			break;
+		} catch (BufferOverflowException e) {
+			if (buf.length >= vexlinSizeMax)
+				throw new $IllegalStateException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
+			long n = 4L * buf.length;
+			buf = new byte[(int) (n < vexlinSizeMax ? n : vexlinSizeMax)];
+		}
+	}
+	out.write(buf, 0, i);
+	return buf;
+}
+
+/**
+ * Serializes the object.$nulls$
+ * @param buf the data destination.
+ * @param offset the initial index for {@code buf}, inclusive.
+ * @return the final index for {@code buf}, exclusive.
+ * @throws BufferOverflowException when {@code buf} is too small.
+ * @throws $IllegalStateException$ on an upper limit breach defined by $limits$.
+ */
+public int marshal(byte[] buf, int offset) {
+	int i = offset;
+	try {
+		$fields$
+		buf[i++] = 0x7f;
+	} catch ($ArrayIndexOutOfBoundsException$ e) {
+		if ((long) i - offset > vexlinSizeMax)
+			throw new $IllegalStateException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
+		if (i > buf.length) throw new BufferOverflowException();
+		throw e;
+	}
+	if ((long) i - offset > vexlinSizeMax)
+		throw new $IllegalStateException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
+	return i;
+}
+)java";
+
+// Encoder snippets per field kind; $f$ is the field, $idx$ its header and
+// $flag$ the flagged header.
+constexpr std::string_view kMarshalBool = R"java(
+if ($f$) buf[i++] = $idx$;
+)java";
+
+constexpr std::string_view kMarshalU8 = R"java(
+if ($f$ != 0) {
+	buf[i++] = $idx$;
+	buf[i++] = $f$;
+}
+)java";
+
+constexpr std::string_view kMarshalU16 = R"java(
+if ($f$ != 0) {
+	short v = $f$;
+	if ((v & 0xff00) != 0) {
+		buf[i++] = $idx$;
+		buf[i++] = (byte) (v >>> 8);
+	} else {
+		buf[i++] = $flag$;
+	}
+	buf[i++] = (byte) v;
+}
+)java";
+
+constexpr std::string_view kMarshalU32 = R"java(
+if ($f$ != 0) {
+	int v = $f$;
+	if ((v & ~0x1fffff) != 0) {
+		buf[i++] = $flag$;
+		buf[i++] = (byte) (v >>> 24);
+		buf[i++] = (byte) (v >>> 16);
+		buf[i++] = (byte) (v >>> 8);
+	} else {
+		buf[i++] = $idx$;
+		for (; (v & ~0x7f) != 0; v >>>= 7) buf[i++] = (byte) (v | 0x80);
+	}
+	buf[i++] = (byte) v;
+}
+)java";
+
+constexpr std::string_view kMarshalU64 = R"java(
+if ($f$ != 0) {
+	long v = $f$;
+	if ((v & ~0x1ffffffffffffL) != 0) {
+		buf[i++] = $flag$;
+		for (int k = 56; k > 0; k -= 8) buf[i++] = (byte) (v >>> k);
+	} else {
+		buf[i++] = $idx$;
+		for (; (v & ~0x7fL) != 0; v >>>= 7) buf[i++] = (byte) (v | 0x80);
+	}
+	buf[i++] = (byte) v;
+}
+)java";
+
+constexpr std::string_view kMarshalI32 = R"java(
+if ($f$ != 0) {
+	int v = $f$;
+	if (v < 0) {
+		buf[i++] = $flag$;
+		v = -v;
+	} else {
+		buf[i++] = $idx$;
+	}
+	for (; (v & ~0x7f) != 0; v >>>= 7) buf[i++] = (byte) (v | 0x80);
+	buf[i++] = (byte) v;
+}
+)java";
+
+constexpr std::string_view kMarshalI64 = R"java(
+if ($f$ != 0) {
+	long v = $f$;
+	if (v < 0) {
+		buf[i++] = $flag$;
+		v = -v;
+	} else {
+		buf[i++] = $idx$;
+	}
+	for (int n = 0; n < 8 && (v & ~0x7fL) != 0; n++, v >>>= 7) buf[i++] = (byte) (v | 0x80);
+	buf[i++] = (byte) v;
+}
+)java";
+
+constexpr std::string_view kMarshalF32 = R"java(
+if ($f$ != 0.0f) {
+	buf[i++] = $idx$;
+	int v = $Float$.floatToRawIntBits($f$);
+	buf[i++] = (byte) (v >>> 24);
+	buf[i++] = (byte) (v >>> 16);
+	buf[i++] = (byte) (v >>> 8);
+	buf[i++] = (byte) v;
+}
+)java";
+
+constexpr std::string_view kMarshalF64 = R"java(
+if ($f$ != 0.0) {
+	buf[i++] = $idx$;
+	long v = $Double$.doubleToRawLongBits($f$);
+	for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (v >>> k);
+}
+)java";
+
+constexpr std::string_view kMarshalTime = R"java(
+if ($f$ != null && ($f$.getEpochSecond() != 0 || $f$.getNano() != 0)) {
+	long s = $f$.getEpochSecond();
+	if ((s >>> 32) == 0) {
+		buf[i++] = $idx$;
+		for (int k = 24; k >= 0; k -= 8) buf[i++] = (byte) (s >>> k);
+	} else {
+		buf[i++] = $flag$;
+		for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (s >>> k);
+	}
+	int ns = $f$.getNano();
+	buf[i++] = (byte) (ns >>> 24);
+	buf[i++] = (byte) (ns >>> 16);
+	buf[i++] = (byte) (ns >>> 8);
+	buf[i++] = (byte) ns;
+}
+)java";
+
+constexpr std::string_view kMarshalText = R"java(
+if (!$f$.isEmpty()) {
+	buf[i++] = $idx$;
+	$String$ s = $f$;
+	$text$
+}
+)java";
+
+// The sized text of s: the count byte is reserved first and the bytes are
+// moved up only when the count needs more than one byte.
+constexpr std::string_view kMarshalSizedText = R"java(
+int at = i++;
+int start = i;
+for (int j = 0, m = s.length(); j < m; j++) {
+	char c = s.charAt(j);
+	if (c < 0x80) {
+		buf[i++] = (byte) c;
+	} else if (c < 0x800) {
+		buf[i++] = (byte) (0xc0 | (c >>> 6));
+		buf[i++] = (byte) (0x80 | (c & 0x3f));
+	} else if (c < 0xd800 || c > 0xdfff) {
+		buf[i++] = (byte) (0xe0 | (c >>> 12));
+		buf[i++] = (byte) (0x80 | ((c >>> 6) & 0x3f));
+		buf[i++] = (byte) (0x80 | (c & 0x3f));
+	} else {
+		char d = j + 1 < m ? s.charAt(j + 1) : 0;
+		if (c < 0xdc00 && d >= 0xdc00 && d <= 0xdfff) {
+			int cp = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
+			j++;
+			buf[i++] = (byte) (0xf0 | (cp >>> 18));
+			buf[i++] = (byte) (0x80 | ((cp >>> 12) & 0x3f));
+			buf[i++] = (byte) (0x80 | ((cp >>> 6) & 0x3f));
+			buf[i++] = (byte) (0x80 | (cp & 0x3f));
+		} else {
+			// a surrogate without its partner
+			buf[i++] = '?';
+		}
+	}
+}
+int size = i - start;
+if (size > vexlinSizeMax)
+	throw new $IllegalStateException$($msg$);
+if (size < 0x80) {
+	buf[at] = (byte) size;
+} else {
+	int w = size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
+	i = i < 0x7ffffffc ? i + w - 1 : 0x7fffffff;
+	$System$.arraycopy(buf, start, buf, start + w - 1, size);
+	for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
+	buf[at] = (byte) size;
+}
+)java";
+
+constexpr std::string_view kMarshalBinary = R"java(
+if ($f$.length != 0) {
+	byte[] v = $f$;
+	buf[i++] = $idx$;
+	if (v.length > vexlinSizeMax)
+		throw new $IllegalStateException$(format("vexlin: $field$ size %d exceeds %d bytes", v.length, vexlinSizeMax));
+	$bytes$
+}
+)java";
+
+// The length and the bytes of the array v.
+constexpr std::string_view kMarshalBytes = R"java(
+int n = v.length;
+for (; (n & ~0x7f) != 0; n >>>= 7) buf[i++] = (byte) (n | 0x80);
+buf[i++] = (byte) n;
+int start = i;
+i = v.length <= 0x7fffffff - i ? i + v.length : 0x7fffffff;
+$System$.arraycopy(v, 0, buf, start, v.length);
+)java";
+
+constexpr std::string_view kMarshalStruct = R"java(
+if ($f$ != null) {
+	buf[i++] = $idx$;
+	i = $f$.marshal(buf, i);
+}
+)java";
+
+constexpr std::string_view kMarshalListHead = R"java(
+buf[i++] = $idx$;
+if ($a$.length > vexlinListMax)
+	throw new $IllegalStateException$(format("vexlin: $field$ length %d exceeds %d elements", $a$.length, vexlinListMax));
+for (int n = $a$.length; ; n >>>= 7) {
+	if ((n & ~0x7f) == 0) {
+		buf[i++] = (byte) n;
+		break;
+	}
+	buf[i++] = (byte) (n | 0x80);
+}
+)java";
+
+constexpr std::string_view kMarshalF32List = R"java(
+if ($f$.length != 0) {
+	float[] v = $f$;
+	$head$
+	for (float e : v) {
+		int b = $Float$.floatToRawIntBits(e);
+		buf[i++] = (byte) (b >>> 24);
+		buf[i++] = (byte) (b >>> 16);
+		buf[i++] = (byte) (b >>> 8);
+		buf[i++] = (byte) b;
+	}
+}
+)java";
+
+constexpr std::string_view kMarshalF64List = R"java(
+if ($f$.length != 0) {
+	double[] v = $f$;
+	$head$
+	for (double e : v) {
+		long b = $Double$.doubleToRawLongBits(e);
+		for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (b >>> k);
+	}
+}
+)java";
+
+constexpr std::string_view kMarshalTextList = R"java(
+if ($f$.length != 0) {
+	$String$[] v = $f$;
+	$head$
+	for (int k = 0; k < v.length; k++) {
+		$String$ s = v[k];
+		if (s == null) {
+			s = "";
+			v[k] = s;
+		}
+		$text$
+	}
+}
+)java";
+
+constexpr std::string_view kMarshalBinaryList = R"java(
+if ($f$.length != 0) {
+	byte[][] l = $f$;
+	$head$
+	for (int k = 0; k < l.length; k++) {
+		byte[] v = l[k];
+		if (v == null) {
+			v = _zeroBytes;
+			l[k] = v;
+		}
+		if (v.length > vexlinSizeMax)
+			throw new $IllegalStateException$(format("vexlin: $field$[%d] size %d exceeds %d bytes", k, v.length, vexlinSizeMax));
+		$bytes$
+	}
+}
+)java";
+
+constexpr std::string_view kMarshalStructList = R"java(
+if ($f$.length != 0) {
+	$T$[] v = $f$;
+	$head$
+	for (int k = 0; k < v.length; k++) {
+		$T$ e = v[k];
+		if (e == null) {
+			e = new $T$();
+			v[k] = e;
+		}
+		i = e.marshal(buf, i);
+	}
+}
+)java";
+
+constexpr std::string_view kUnmarshal = R"java(
+
+/**
+ * Deserializes the object.
+ * @param buf the data source.
+ * @param offset the initial index for {@code buf}, inclusive.
+ * @return the final index for {@code buf}, exclusive.
+ * @throws BufferUnderflowException when {@code buf} is incomplete. (EOF)
+ * @throws $SecurityException$ on an upper limit breach defined by $limits$.
+ * @throws InputMismatchException when the data does not match this object's schema.
+ */
+public int unmarshal(byte[] buf, int offset) {
+	return unmarshal(buf, offset, buf.length, 0);
+}
+
+/**
+ * Deserializes the object.
+ * @param buf the data source.
+ * @param offset the initial index for {@code buf}, inclusive.
+ * @param end the index limit for {@code buf}, exclusive.
+ * @return the final index for {@code buf}, exclusive.
+ * @throws BufferUnderflowException when {@code buf} is incomplete. (EOF)
+ * @throws $SecurityException$ on an upper limit breach defined by $limits$.
+ * @throws InputMismatchException when the data does not match this object's schema.
+ */
+public int unmarshal(byte[] buf, int offset, int end) {
+	return unmarshal(buf, offset, end, 0);
+}
+
+/**
+ * Deserializes the object as a record nested in others.
+ * @param buf the data source.
+ * @param offset the initial index for {@code buf}, inclusive.
+ * @param end the index limit for {@code buf}, exclusive.
+ * @param level the nesting level of the record: 0 for a top record.
+ * @return the final index for {@code buf}, exclusive.
+ * @throws BufferUnderflowException when {@code buf} is incomplete. (EOF)
+ * @throws $SecurityException$ on an upper limit breach defined by $limits$.
+ * @throws InputMismatchException when the data does not match this object's schema.
+ */
+public int unmarshal(byte[] buf, int offset, int end, int level) {
+	if (end > buf.length) end = buf.length;
+	if (end < offset) end = offset;
+	int i = offset;
+	boolean eof = false;
+	try {
+		byte header = buf[i++];
+		$fields$
+		if (header != 0x7f)
+			throw new InputMismatchException(format("vexlin: unknown header at byte %d", i - 1));
+	} catch (BufferUnderflowException e) {
+		eof = true;
+	} finally {
+		// Reads run unchecked: whatever happened past end, running out of
+		// data decides the outcome.
+		if (eof || i > end) {
+			if ((long) end - offset < vexlinSizeMax) throw new BufferUnderflowException();
+			throw new $SecurityException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
+		}
+		if ((long) i - offset > vexlinSizeMax || i < 0)
+			throw new $SecurityException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
+	}
+	return i;
+}
+)java";
+
+// Decoder snippets. A 32-bit varint takes at most five bytes; the fifth
+// ends it whatever its bit 7.
+constexpr std::string_view kVarint32 = R"java(
+int $x$ = 0;
+for (int shift = 0; ; shift += 7) {
+	byte b = buf[i++];
+	$x$ |= (b & 0x7f) << shift;
+	if (b >= 0 || shift == 28) break;
+}
+)java";
+
+constexpr std::string_view kUnmarshalBool = R"java(
+if (header == $idx$) {
+	$f$ = true;
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kUnmarshalU8 = R"java(
+if (header == $idx$) {
+	$f$ = buf[i++];
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kUnmarshalU16 = R"java(
+if (header == $idx$) {
+	int x = (buf[i++] & 0xff) << 8;
+	$f$ = (short) (x | (buf[i++] & 0xff));
+	header = buf[i++];
+} else if (header == $flag$) {
+	$f$ = (short) (buf[i++] & 0xff);
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kUnmarshalU32 = R"java(
+if (header == $idx$) {
+	$varint$
+	$f$ = x;
+	header = buf[i++];
+} else if (header == $flag$) {
+	int x = 0;
+	for (int k = 0; k < 4; k++) x = (x << 8) | (buf[i++] & 0xff);
+	$f$ = x;
+	header = buf[i++];
+}
+)java";
+
+// A 64-bit varint: the ninth byte counts whole and always ends it.
+constexpr std::string_view kVarint64 = R"java(
+long x = 0;
+for (int shift = 0; ; shift += 7) {
+	byte b = buf[i++];
+	if (b >= 0 || shift == 56) {
+		x |= (b & 0xffL) << shift;
+		break;
+	}
+	x |= (b & 0x7fL) << shift;
+}
+)java";
+
+constexpr std::string_view kUnmarshalU64 = R"java(
+if (header == $idx$) {
+	$varint$
+	$f$ = x;
+	header = buf[i++];
+} else if (header == $flag$) {
+	long x = 0;
+	for (int k = 0; k < 8; k++) x = (x << 8) | (buf[i++] & 0xff);
+	$f$ = x;
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kUnmarshalSigned = R"java(
+if (header == $idx$ || header == $flag$) {
+	$varint$
+	$f$ = header < 0 ? -x : x;
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kUnmarshalF32 = R"java(
+if (header == $idx$) {
+	int x = 0;
+	for (int k = 0; k < 4; k++) x = (x << 8) | (buf[i++] & 0xff);
+	$f$ = $Float$.intBitsToFloat(x);
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kUnmarshalF64 = R"java(
+if (header == $idx$) {
+	long x = 0;
+	for (int k = 0; k < 8; k++) x = (x << 8) | (buf[i++] & 0xff);
+	$f$ = $Double$.longBitsToDouble(x);
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kUnmarshalTime = R"java(
+if (header == $idx$ || header == $flag$) {
+	long s = 0;
+	if (header == $idx$) {
+		for (int k = 0; k < 4; k++) s = (s << 8) | (buf[i++] & 0xff);
+	} else {
+		for (int k = 0; k < 8; k++) s = (s << 8) | (buf[i++] & 0xff);
+	}
+	long ns = 0;
+	for (int k = 0; k < 4; k++) ns = (ns << 8) | (buf[i++] & 0xff);
+	$f$ = java.time.Instant.ofEpochSecond(s, ns);
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kUnmarshalText = R"java(
+if (header == $idx$) {
+	$varint$
+	if (size < 0 || size > vexlinSizeMax)
+		throw new $SecurityException$(format("vexlin: $field$ size %d exceeds %d UTF-8 bytes", size, vexlinSizeMax));
+	if (size > end - i) throw new BufferUnderflowException();
+	int start = i;
+	i += size;
+	$f$ = new $String$(buf, start, size, $StandardCharsets$.UTF_8);
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kUnmarshalBinary = R"java(
+if (header == $idx$) {
+	$varint$
+	if (size < 0 || size > vexlinSizeMax)
+		throw new $SecurityException$(format("vexlin: $field$ size %d exceeds %d bytes", size, vexlinSizeMax));
+	if (size > end - i) throw new BufferUnderflowException();
+	byte[] v = new byte[size];
+	$f$ = v;
+	int start = i;
+	i += size;
+	$System$.arraycopy(buf, start, v, 0, size);
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kDepthCheck = R"java(
+if (level >= vexlinDepthMax)
+	throw new $SecurityException$(format("vexlin: $struct$ exceeds %d levels of nesting", vexlinDepthMax));
+)java";
+
+constexpr std::string_view kUnmarshalStruct = R"java(
+if (header == $idx$) {
+	$depth$
+	$T$ v = new $T$();
+	$f$ = v;
+	i = v.unmarshal(buf, i, end, level + 1);
+	header = buf[i++];
+}
+)java";
+
+// The count of a list, checked against the limit and then against the
+// bytes left, so that nothing is allocated that the input cannot fill.
+constexpr std::string_view kUnmarshalListHead = R"java(
+$varint$
+if (count < 0 || count > vexlinListMax)
+	throw new $SecurityException$(format("vexlin: $field$ length %d exceeds %d elements", count, vexlinListMax));
+if (count > (end - i) / $min$) throw new BufferUnderflowException();
+)java";
+
+constexpr std::string_view kUnmarshalF32List = R"java(
+if (header == $idx$) {
+	$head$
+	float[] v = new float[count];
+	for (int n = 0; n < count; n++) {
+		int x = 0;
+		for (int k = 0; k < 4; k++) x = (x << 8) | (buf[i++] & 0xff);
+		v[n] = $Float$.intBitsToFloat(x);
+	}
+	$f$ = v;
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kUnmarshalF64List = R"java(
+if (header == $idx$) {
+	$head$
+	double[] v = new double[count];
+	for (int n = 0; n < count; n++) {
+		long x = 0;
+		for (int k = 0; k < 8; k++) x = (x << 8) | (buf[i++] & 0xff);
+		v[n] = $Double$.longBitsToDouble(x);
+	}
+	$f$ = v;
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kUnmarshalTextList = R"java(
+if (header == $idx$) {
+	$head$
+	$String$[] v = new $String$[count];
+	for (int n = 0; n < count; n++) {
+		$varint$
+		if (size < 0 || size > vexlinSizeMax)
+			throw new $SecurityException$(format("vexlin: $field$[%d] size %d exceeds %d UTF-8 bytes", n, size, vexlinSizeMax));
+		if (size > end - i) throw new BufferUnderflowException();
+		int start = i;
+		i += size;
+		v[n] = new $String$(buf, start, size, $StandardCharsets$.UTF_8);
+	}
+	$f$ = v;
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kUnmarshalBinaryList = R"java(
+if (header == $idx$) {
+	$head$
+	byte[][] v = new byte[count][];
+	for (int n = 0; n < count; n++) {
+		$varint$
+		if (size < 0 || size > vexlinSizeMax)
+			throw new $SecurityException$(format("vexlin: $field$[%d] size %d exceeds %d bytes", n, size, vexlinSizeMax));
+		if (size > end - i) throw new BufferUnderflowException();
+		byte[] e = new byte[size];
+		int start = i;
+		i += size;
+		$System$.arraycopy(buf, start, e, 0, size);
+		v[n] = e;
+	}
+	$f$ = v;
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kUnmarshalStructList = R"java(
+if (header == $idx$) {
+	$head$
+	$T$[] v = new $T$[count];
+	for (int n = 0; n < count; n++) {
+		$depth$
+		$T$ e = new $T$();
+		i = e.unmarshal(buf, i, end, level + 1);
+		v[n] = e;
+	}
+	$f$ = v;
+	header = buf[i++];
+}
+)java";
+
+constexpr std::string_view kSerialization = R"java(
+
+// Vexlin extension of Java serialization: the serialization version number.
+private static final long serialVersionUID = $fieldCount$L;
+
+// Vexlin extension of Java serialization: the record behind its size.
+private void writeObject(ObjectOutputStream out) throws IOException {
+	byte[] buf = new byte[1024];
+	int n;
+	while (true) {
+		try {
+			n = marshal(buf, 0);
+			break;
+		} catch (BufferOverflowException e) {
+			// 0x7ffffff7 is the largest array that every Java platform allocates.
+			if (buf.length >= 0x7ffffff7)
+				throw new $IllegalStateException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
+			long size = 4L * buf.length;
+			buf = new byte[(int) (size < 0x7ffffff7 ? size : 0x7ffffff7)];
+		}
+	}
+	out.writeInt(n);
+	out.write(buf, 0, n);
+}
+
+// Vexlin extension of Java serialization: the record behind its size.
+private void readObject(ObjectInputStream in) throws $ClassNotFoundException$, IOException {
+	init();
+	int n = in.readInt();
+	if (n < 0 || n > vexlinSizeMax)
+		throw new java.io.InvalidObjectException(format("vexlin: $struct$ serial size %d is not in 0 to %d bytes", n, vexlinSizeMax));
+	byte[] buf = new byte[n];
+	in.readFully(buf);
+	unmarshal(buf, 0);
+}
+
+// Vexlin extension of Java serialization: no data means zero values.
+private void readObjectNoData() throws ObjectStreamException {
+	init();
+}
+)java";
+
+constexpr std::string_view kAccessors = R"java(
+
+/**
+ * Gets $field$.
+ * @return the value.
+ */
+public $T$ get$F$() {
+	return this.$name$;
+}
+
+/**
+ * Sets $field$.
+ * @param value the replacement.
+ */
+public void set$F$($T$ value) {
+	this.$name$ = value;
+}
+
+/**
+ * Sets $field$.
+ * @param value the replacement.
+ * @return this object.
+ */
+public $C$ with$F$($T$ value) {
+	this.$name$ = value;
+	return this;
+}
+)java";
+
+constexpr std::string_view kHashCode = R"java(
+
+@$Override$
+public final int hashCode() {
+	int h = 1;
+	$fields$
+	return h;
+}
+)java";
+
+constexpr std::string_view kEquals = R"java(
+
+@$Override$
+public final boolean equals($Object$ o) {
+	return o instanceof $C$ && equals(($C$) o);
+}
+
+/**
+ * Compares every field; NaN equals NaN and 0.0 equals -0.0.
+ * @param o the other object.
+ * @return whether the two are the same.
+ */
+public final boolean equals($C$ o) {
+	if (o == null) return false;
+	if (o == this) return true;
+	if (o.getClass() != $C$.class) return false;
+	$fields$
+	return true;
+}
+)java";
+
+constexpr std::string_view kBinariesEquals = R"java(
+
+private static boolean _equals(byte[][] a, byte[][] b) {
+	if (a == b) return true;
+	if (a == null || b == null || a.length != b.length) return false;
+	for (int k = a.length - 1; k >= 0; k--)
+		if (!java.util.Arrays.equals(a[k], b[k])) return false;
+	return true;
+}
+)java";
+
+constexpr std::string_view kClassTail = R"java(
+
+}
+)java";
+
+// ---------------------------------------------------------------------------
+// Rendering.
+
+class ClassWriter {
+ public:
+  ClassWriter(const Struct& s, const std::set<std::string>& classNames) : s_(s) {
+    cls_ = className(s);
+    std::set<std::string> taken = classNames;
+    for (const auto& f : s.Fields) taken.insert(f->NameNative);
+    for (const Platform& p : kPlatform) {
+      // A class of the package hides an import; a field named like a class
+      // hides it from expressions such as Float.intBitsToFloat.
+      const bool hidden = taken.count(std::string(p.simple)) != 0;
+      names_[std::string(p.simple)] = std::string(hidden ? p.full : p.simple);
+      if (p.imported && !classNames.count(std::string(p.simple))) {
+        imports_.push_back(std::string(p.full));
+      }
+    }
+    for (const auto& f : s.Fields) fields_.push_back(makeField(*f));
+    for (const JField& f : fields_) {
+      hasStructRef_ = hasStructRef_ || f.kind == Kind::kStruct;
+    }
+    limits_ = s.HasList() ? "either {@link #vexlinSizeMax} or {@link #vexlinListMax}"
+                          : "{@link #vexlinSizeMax}";
+    if (hasStructRef_) {
+      limits_ = s.HasList()
+                    ? "{@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}"
+                    : "either {@link #vexlinSizeMax} or {@link #vexlinDepthMax}";
+    }
+  }
+
+  std::string Render() {
+    const Package& pkg = *s_.Pkg;
+    emit(kClassHead, {{"package", pkg.NameNative},
+                      {"imports", [&] { printImports(); }},
+                      {"docs", [&] { p_.Raw(docSafe(s_.DocText(" * "))); }},
+                      {"comments", literal("Vexlin from schema file " + s_.SchemaFile)},
+                      {"extends", pkg.SuperClassNative.empty()
+                                      ? std::string()
+                                      : " extends " + pkg.SuperClassNative}});
+    {
+      Printer::Indent in(p_);
+      emit(kSizeMax, {{"expr", pkg.SizeMax}});
+      if (s_.HasList()) emit(kListMax, {{"expr", pkg.ListMax}});
+      if (hasStructRef_) emit(kDepthMax);
+      for (const JField& f : fields_) {
+        const std::string doc = f.f->DocText(" * ");
+        emit(kDataField, {{"doc", [&] {
+                             if (doc.empty()) return;
+                             p_.Raw("\n/**\n" + docSafe(doc) + "\n */\n");
+                           }},
+                          {"type", f.type},
+                          {"name", f.name}});
+      }
+      emit(kConstructor);
+      printZeroValues();
+      emit(kInit, {{"inits", [&] { printInits(); }}});
+      emit(kUnmarshaller);
+      emit(kMarshalStream, {{"nulls", nullsDoc()}, {"fields", [&] { printMarshal(); }}});
+      emit(kUnmarshal, {{"fields", [&] { printUnmarshal(); }}});
+      emit(kSerialization, {{"fieldCount", std::to_string(fields_.size())}});
+      for (const JField& f : fields_) {
+        emit(kAccessors, {{"field", docSafe(f.str)}, {"T", f.type}, {"F", f.title},
+                          {"name", f.name}});
+      }
+      emit(kHashCode, {{"fields", [&] { printHashCode(); }}});
+      emit(kEquals, {{"fields", [&] { printEquals(); }}});
+      if (s_.HasBinaryList()) emit(kBinariesEquals);
+    }
+    emit(kClassTail);
+    return p_.Take();
+  }
+
+ private:
+  // emit adds the variables that every text may use.
+  void emit(std::string_view tmpl, std::initializer_list<Printer::Var> vars = {}) {
+    std::vector<Printer::Var> all(vars);
+    all.emplace_back("C", cls_);
+    all.emplace_back("struct", formatBody(s_.String()));
+    all.emplace_back("limits", limits_);
+    for (const auto& [simple, use] : names_) all.emplace_back(simple, use);
+    p_.Emit(tmpl, all);
+  }
+
+  // emitField adds the variables of one field.
+  void emitField(std::string_view tmpl, const JField& f,
+                 std::initializer_list<Printer::Var> vars = {}) {
+    std::vector<Printer::Var> all(vars);
+    all.emplace_back("f", "this." + f.name);
+    all.emplace_back("idx", f.idx);
+    all.emplace_back("flag", f.flag);
+    all.emplace_back("field", formatBody(f.str));
+    all.emplace_back("T", f.elem);
+    all.emplace_back("C", cls_);
+    all.emplace_back("struct", formatBody(s_.String()));
+    for (const auto& [simple, use] : names_) all.emplace_back(simple, use);
+    p_.Emit(tmpl, all);
+  }
+
+  JField makeField(const Field& f) {
+    JField j;
+    j.f = &f;
+    j.list = f.TypeList;
+    j.name = f.NameNative;
+    j.title = f.NameTitle();
+    if (j.title == "Class") j.title = "Class_";  // getClass is Object's
+    j.str = f.String();
+    j.idx = std::to_string(f.Index);
+    j.flag = "(byte) 0x" + hex(static_cast<unsigned>(f.Index) | 0x80);
+    if (const Builtin* b = findBuiltin(f.Type)) {
+      j.kind = b->kind;
+      j.elem = b->kind == Kind::kText ? names_["String"] : std::string(b->native);
+    } else {
+      j.kind = Kind::kStruct;
+      j.elem = f.TypeNative;
+    }
+    j.type = j.list ? j.elem + "[]" : j.elem;
+    return j;
+  }
+
+  static std::string hex(unsigned v) {
+    static const char digits[] = "0123456789abcdef";
+    return std::string{digits[(v >> 4) & 15], digits[v & 15]};
+  }
+
+  void printImports() {
+    for (const std::string& imp : imports_) p_.Raw("import " + imp + ";\n");
+  }
+
+  std::string nullsDoc() const {
+    std::string out;
+    for (const JField& f : fields_) {
+      if (!f.list) continue;
+      std::string with;
+      if (f.kind == Kind::kText) with = "{@code \"\"}";
+      if (f.kind == Kind::kBinary) with = "an empty byte array";
+      if (f.kind == Kind::kStruct) with = "a new value";
+      if (with.empty()) continue;
+      out += "\n * All {@code null} elements of " + docSafe(f.str) + " will be replaced with " +
+             with + ".";
+    }
+    return out;
+  }
+
+  void printZeroValues() {
+    bool first = true;
+    auto blank = [&] {
+      if (first) p_.Raw("\n");
+      first = false;
+    };
+    if (s_.HasBinary()) {
+      blank();
+      emit(kZeroBytes);
+    }
+    if (s_.HasBinaryList()) {
+      blank();
+      emit(kZeroBinaries);
+    }
+    for (const JField& f : fields_) {
+      if (!f.list || f.kind == Kind::kBinary) continue;
+      blank();
+      emit(kZeroList, {{"T", f.elem}, {"F", f.f->NameTitle()}});
+    }
+  }
+
+  void printInits() {
+    for (const JField& f : fields_) {
+      std::string zero;
+      if (f.list) {
+        zero = f.kind == Kind::kBinary ? "_zeroBinaries" : "_zero" + f.f->NameTitle();
+      } else if (f.kind == Kind::kText) {
+        zero = "\"\"";
+      } else if (f.kind == Kind::kBinary) {
+        zero = "_zeroBytes";
+      }
+      if (!zero.empty()) p_.Raw("this." + f.name + " = " + zero + ";\n");
+    }
+  }
+
+  void printSizedText(const JField& f, bool element) {
+    const std::string msg =
+        element ? "format(\"vexlin: " + formatBody(f.str) +
+                      "[%d] size %d exceeds %d UTF-8 bytes\", k, size, vexlinSizeMax)"
+                : "format(\"vexlin: " + formatBody(f.str) +
+                      " size %d exceeds %d UTF-8 bytes\", size, vexlinSizeMax)";
+    emitField(kMarshalSizedText, f, {{"msg", msg}});
+  }
+
+  void printMarshal() {
+    for (const JField& f : fields_) {
+      auto head = [&] {
+        emitField(kMarshalListHead, f, {{"a", f.kind == Kind::kBinary ? "l" : "v"}});
+      };
+      auto bytes = [&] { emitField(kMarshalBytes, f); };
+      if (f.list) {
+        switch (f.kind) {
+          case Kind::kF32: emitField(kMarshalF32List, f, {{"head", head}}); break;
+          case Kind::kF64: emitField(kMarshalF64List, f, {{"head", head}}); break;
+          case Kind::kText:
+            emitField(kMarshalTextList, f,
+                      {{"head", head}, {"text", [&] { printSizedText(f, true); }}});
+            break;
+          case Kind::kBinary:
+            emitField(kMarshalBinaryList, f, {{"head", head}, {"bytes", bytes}});
+            break;
+          case Kind::kStruct: emitField(kMarshalStructList, f, {{"head", head}}); break;
+          default: break;  // refused before rendering
+        }
+        continue;
+      }
+      switch (f.kind) {
+        case Kind::kBool: emitField(kMarshalBool, f); break;
+        case Kind::kU8: emitField(kMarshalU8, f); break;
+        case Kind::kU16: emitField(kMarshalU16, f); break;
+        case Kind::kU32: emitField(kMarshalU32, f); break;
+        case Kind::kU64: emitField(kMarshalU64, f); break;
+        case Kind::kI32: emitField(kMarshalI32, f); break;
+        case Kind::kI64: emitField(kMarshalI64, f); break;
+        case Kind::kF32: emitField(kMarshalF32, f); break;
+        case Kind::kF64: emitField(kMarshalF64, f); break;
+        case Kind::kTime: emitField(kMarshalTime, f); break;
+        case Kind::kText:
+          emitField(kMarshalText, f, {{"text", [&] { printSizedText(f, false); }}});
+          break;
+        case Kind::kBinary: emitField(kMarshalBinary, f, {{"bytes", bytes}}); break;
+        case Kind::kStruct: emitField(kMarshalStruct, f); break;
+      }
+    }
+  }
+
+  void printUnmarshal() {
+    for (const JField& f : fields_) {
+      auto v32 = [&](const char* x) {
+        return [this, &f, x] { emitField(kVarint32, f, {{"x", x}}); };
+      };
+      auto v64 = [&] { emitField(kVarint64, f); };
+      auto depth = [&] { emitField(kDepthCheck, f); };
+      auto head = [&](const char* min) {
+        return [this, &f, min, v32] { emitField(kUnmarshalListHead, f,
+                                                {{"varint", v32("count")}, {"min", min}}); };
+      };
+      if (f.list) {
+        switch (f.kind) {
+          case Kind::kF32: emitField(kUnmarshalF32List, f, {{"head", head("4")}}); break;
+          case Kind::kF64: emitField(kUnmarshalF64List, f, {{"head", head("8")}}); break;
+          case Kind::kText:
+            emitField(kUnmarshalTextList, f, {{"head", head("1")}, {"varint", v32("size")}});
+            break;
+          case Kind::kBinary:
+            emitField(kUnmarshalBinaryList, f, {{"head", head("1")}, {"varint", v32("size")}});
+            break;
+          case Kind::kStruct:
+            emitField(kUnmarshalStructList, f, {{"head", head("1")}, {"depth", depth}});
+            break;
+          default: break;  // refused before rendering
+        }
+        continue;
+      }
+      switch (f.kind) {
+        case Kind::kBool: emitField(kUnmarshalBool, f); break;
+        case Kind::kU8: emitField(kUnmarshalU8, f); break;
+        case Kind::kU16: emitField(kUnmarshalU16, f); break;
+        case Kind::kU32: emitField(kUnmarshalU32, f, {{"varint", v32("x")}}); break;
+        case Kind::kU64: emitField(kUnmarshalU64, f, {{"varint", v64}}); break;
+        case Kind::kI32: emitField(kUnmarshalSigned, f, {{"varint", v32("x")}}); break;
+        case Kind::kI64: emitField(kUnmarshalSigned, f, {{"varint", v64}}); break;
+        case Kind::kF32: emitField(kUnmarshalF32, f); break;
+        case Kind::kF64: emitField(kUnmarshalF64, f); break;
+        case Kind::kTime: emitField(kUnmarshalTime, f); break;
+        case Kind::kText: emitField(kUnmarshalText, f, {{"varint", v32("size")}}); break;
+        case Kind::kBinary: emitField(kUnmarshalBinary, f, {{"varint", v32("size")}}); break;
+        case Kind::kStruct: emitField(kUnmarshalStruct, f, {{"depth", depth}}); break;
+      }
+    }
+  }
+
+  void printHashCode() {
+    for (const JField& f : fields_) {
+      const std::string v = "this." + f.name;
+      std::string line;
+      if (f.list) {
+        switch (f.kind) {
+          case Kind::kF32:
+          case Kind::kF64: line = "h = 31 * h + java.util.Arrays.hashCode(" + v + ");"; break;
+          case Kind::kBinary:
+            line = "for (byte[] e : " + v + ") h = 31 * h + java.util.Arrays.hashCode(e);";
+            break;
+          default:
+            line = "for (" + f.elem + " e : " + v + ") h = 31 * h + (e == null ? 0 : e.hashCode());";
+        }
+        p_.Raw(line + "\n");
+        continue;
+      }
+      switch (f.kind) {
+        case Kind::kBool: line = "h = 31 * h + (" + v + " ? 1231 : 1237);"; break;
+        case Kind::kU8: line = "h = 31 * h + (" + v + " & 0xff);"; break;
+        case Kind::kU16: line = "h = 31 * h + (" + v + " & 0xffff);"; break;
+        case Kind::kU32:
+        case Kind::kI32: line = "h = 31 * h + " + v + ";"; break;
+        case Kind::kU64:
+        case Kind::kI64: line = "h = 31 * h + (int) (" + v + " ^ (" + v + " >>> 32));"; break;
+        case Kind::kF32:
+          // 0.0 and -0.0 are equal, so both hash as 0.
+          line = "h = 31 * h + (" + v + " == 0.0f ? 0 : " + names_["Float"] + ".floatToIntBits(" +
+                 v + "));";
+          break;
+        case Kind::kF64: {
+          const std::string bits = "_" + f.name + "Bits";
+          line = "long " + bits + " = " + v + " == 0.0 ? 0L : " + names_["Double"] +
+                 ".doubleToLongBits(" + v + ");\nh = 31 * h + (int) (" + bits + " ^ (" + bits +
+                 " >>> 32));";
+          break;
+        }
+        case Kind::kBinary: line = "for (byte b : " + v + ") h = 31 * h + b;"; break;
+        default: line = "if (" + v + " != null) h = 31 * h + " + v + ".hashCode();";
+      }
+      p_.Raw(line + "\n");
+    }
+  }
+
+  void printEquals() {
+    for (const JField& f : fields_) {
+      const std::string a = "this." + f.name;
+      const std::string b = "o." + f.name;
+      std::string test;
+      if (f.list) {
+        test = f.kind == Kind::kBinary ? "!_equals(" + a + ", " + b + ")"
+                                       : "!java.util.Arrays.equals(" + a + ", " + b + ")";
+      } else {
+        switch (f.kind) {
+          case Kind::kF32:
+          case Kind::kF64:
+            test = a + " != " + b + " && (" + a + " == " + a + " || " + b + " == " + b + ")";
+            break;
+          case Kind::kBinary: test = "!java.util.Arrays.equals(" + a + ", " + b + ")"; break;
+          case Kind::kText:
+          case Kind::kTime:
+          case Kind::kStruct:
+            test = a + " == null ? " + b + " != null : !" + a + ".equals(" + b + ")";
+            break;
+          default: test = a + " != " + b;
+        }
+      }
+      p_.Raw("if (" + test + ") return false;\n");
+    }
+  }
+
+  const Struct& s_;
+  std::string cls_;
+  std::map<std::string, std::string> names_;
+  std::vector<std::string> imports_;
+  std::vector<JField> fields_;
+  bool hasStructRef_ = false;
+  std::string limits_;
+  Printer p_;
+};
+
+std::string renderPackageInfo(const Package& p) {
+  Printer out;
+  out.Emit(kPackageInfo, {{"files", lineSafe(p.SchemaFileList())},
+                          {"docs", [&] { out.Raw(docSafe(p.DocText(" * "))); }},
+                          {"package", p.NameNative}});
+  return out.Take();
+}
+
+// ---------------------------------------------------------------------------
+// Checks: a schema either gives classes that compile with every field
+// distinct, or it is refused here with one line.
+
+// Members that every class declares in the name space of its fields.
+constexpr std::string_view kFixedMembers[] = {"vexlinSizeMax", "vexlinListMax", "vexlinDepthMax",
+                                              "serialVersionUID", "_zeroBytes", "_zeroBinaries"};
+
+void checkStruct(const Struct& s) {
+  const std::string cls = className(s);
+  if (!isIdentifier(cls)) {
+    throw Error("vexlin: struct " + Quote(s.String()) + ": " + Quote(cls) +
+                " is not a Java class name");
+  }
+  if (cls == "Unmarshaller") {
+    throw Error("vexlin: struct " + Quote(s.String()) +
+                ": class name Unmarshaller clashes with the nested class of every class");
+  }
+  std::map<std::string, const Field*> members;  // field name space
+  std::map<std::string, const Field*> methods;  // accessor names
+  for (const auto& fp : s.Fields) {
+    const Field& f = *fp;
+    if (f.Index > 126) {
+      throw Error("vexlin: field " + Quote(f.String()) +
+                  ": a struct holds at most 127 fields in the serial format");
+    }
+    if (!isIdentifier(f.NameNative)) {
+      throw Error("vexlin: field " + Quote(f.String()) + ": " + Quote(f.NameNative) +
+                  " is not a Java field name");
+    }
+    const Builtin* b = findBuiltin(f.Type);
+    if (!b && !f.TypeRef) {
+      throw Error("vexlin: field " + Quote(f.String()) + ": unknown type " + Quote(f.Type));
+    }
+    if (f.TypeList && b && b->kind != Kind::kF32 && b->kind != Kind::kF64 &&
+        b->kind != Kind::kText && b->kind != Kind::kBinary) {
+      throw Error("vexlin: field " + Quote(f.String()) + ": no lists of " + f.Type);
+    }
+    std::vector<std::string> names = {f.NameNative};
+    if (f.TypeList && !(b && b->kind == Kind::kBinary)) names.push_back("_zero" + f.NameTitle());
+    for (const std::string& n : names) {
+      for (std::string_view fixed : kFixedMembers) {
+        if (n == fixed) {
+          throw Error("vexlin: field " + Quote(f.String()) + ": Java name " + n +
+                      " clashes with a member that every class declares");
+        }
+      }
+      auto [it, fresh] = members.emplace(n, &f);
+      if (!fresh) {
+        throw Error("vexlin: field " + Quote(f.String()) + ": Java name " + n + " clashes with " +
+                    Quote(it->second->String()));
+      }
+    }
+    std::string title = f.NameTitle();
+    if (title == "Class") title = "Class_";
+    auto [it, fresh] = methods.emplace(title, &f);
+    if (!fresh) {
+      throw Error("vexlin: field " + Quote(f.String()) + ": accessor get" + title +
+                  " clashes with that of " + Quote(it->second->String()));
+    }
+  }
+}
+
+void checkPackages(const Packages& pkgs) {
+  std::map<std::string, const Package*> natives;
+  for (const Package* p : pkgs) {
+    auto [it, fresh] = natives.emplace(p->NameNative, p);
+    if (!fresh) {
+      throw Error("vexlin: package " + Quote(p->Name) + ": Java package " + p->NameNative +
+                  " clashes with package " + Quote(it->second->Name));
+    }
+  }
+  // Packages with the same directory on a case-insensitive file system.
+  std::map<std::string, const Package*> dirs;
+  for (const Package* p : pkgs) {
+    auto [it, fresh] = dirs.emplace(foldCase(p->NameNative), p);
+    if (!fresh) {
+      throw Error("vexlin: package " + Quote(p->Name) + ": directory of Java package " +
+                  p->NameNative + " differs only in case from that of package " +
+                  Quote(it->second->Name));
+    }
+  }
+  for (const Package* p : pkgs) {
+    std::map<std::string, const Struct*> classes;
+    std::map<std::string, const Struct*> files;
+    for (const auto& s : p->Structs) {
+      checkStruct(*s);
+      const std::string cls = className(*s);
+      auto [it, fresh] = classes.emplace(cls, s.get());
+      if (!fresh) {
+        throw Error("vexlin: struct " + Quote(s->String()) + ": Java class " + cls +
+                    " clashes with struct " + Quote(it->second->String()));
+      }
+      auto [ft, ffresh] = files.emplace(foldCase(cls), s.get());
+      if (!ffresh) {
+        throw Error("vexlin: struct " + Quote(s->String()) + ": file " + cls +
+                    ".java differs only in case from that of struct " +
+                    Quote(ft->second->String()));
+      }
+    }
+    // A class whose name is the first element of a package it refers to
+    // would be taken for that package.
+    for (const auto& s : p->Structs) {
+      for (const auto& f : s->Fields) {
+        if (!f->TypeRef || f->TypeRef->Pkg == p) continue;
+        const std::string top = split(f->TypeRef->Pkg->NameNative, '.')[0];
+        if (classes.count(top)) {
+          throw Error("vexlin: field " + Quote(f->String()) + ": Java package " +
+                      f->TypeRef->Pkg->NameNative + " is hidden by class " + top);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void GenerateJava(const std::string& basedir, Packages& pkgs) {
+  for (Package* p : pkgs) {
+    p->NameNative = packageNative(*p);
+    p->SuperClassNative = superNative(*p);
+  }
+  for (Package* p : pkgs) {
+    for (auto& s : p->Structs) {
+      for (auto& f : s->Fields) {
+        if (const Builtin* b = findBuiltin(f->Type)) {
+          f->TypeNative = std::string(b->native);
+        } else if (f->TypeRef) {
+          f->TypeNative = f->TypeRef->Pkg == p ? className(*f->TypeRef)
+                                             : f->TypeRef->Pkg->NameNative + "." +
+                                                   className(*f->TypeRef);
+        } else {
+          f->TypeNative = f->Type;
+        }
+        f->NameNative = fieldNative(*f);
+      }
+    }
+  }
+  checkPackages(pkgs);
+
+  for (Package* p : pkgs) {
+    std::string dir = p->NameNative;
+    for (char& c : dir) {
+      if (c == '.') c = '/';
+    }
+    dir = gen::JoinPath(basedir, dir);
+    gen::MkdirAll(dir);
+    if (!p->DocText(" * ").empty()) {
+      gen::WriteFile(gen::JoinPath(dir, "package-info.java"), renderPackageInfo(*p));
+    }
+    std::set<std::string> classNames;
+    for (const auto& s : p->Structs) classNames.insert(className(*s));
+    for (const auto& s : p->Structs) {
+      ClassWriter w(*s, classNames);
+      gen::WriteFile(gen::JoinPath(dir, className(*s) + ".java"), w.Render());
+    }
+  }
 }
 
 }  // namespace vexlin

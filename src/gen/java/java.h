@@ -1,13 +1,20 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "vexlin/model.h"
 
 namespace vexlin {
 
-// GenerateJava writes the Java output for the packages under basedir. It first
-// sets the native names in the model, then renders and writes the files.
-// It throws Error on the first failure.
+// GenerateJava writes the Java output for the packages under basedir: one
+// class source per struct and a package-info.java per documented package.
+// It first sets the native names in the model, then renders and writes
+// each file in turn. It throws Error on the first failure, and on a schema
+// whose Java form would not compile or would merge two fields or classes.
 void GenerateJava(const std::string& basedir, Packages& pkgs);
+
+// IsJavaKeyword reports whether s is one of the 50 reserved words of Java.
+// The literals true, false and null are not among them.
+bool IsJavaKeyword(std::string_view s);
 
 }  // namespace vexlin
