@@ -1,13 +1,18 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "vexlin/model.h"
 
 namespace vexlin {
 
-// GenerateC writes the C output for the packages under basedir. It first
-// sets the native names in the model, then renders and writes the files.
-// It throws Error on the first failure.
+// GenerateC writes Vexlin.h and Vexlin.c for all packages under basedir.
+// It first sets the native names in the model, then renders and writes
+// the files. It throws Error on the first failure, and when the C names
+// of a schema would not compile or would clash.
 void GenerateC(const std::string& basedir, Packages& pkgs);
+
+// IsCKeyword reports whether s is one of the 32 reserved words of C89.
+bool IsCKeyword(std::string_view s);
 
 }  // namespace vexlin
