@@ -1,0 +1,331 @@
+// The ECMAScript generator over models built by hand: names, refused clashes, comments that
+// stay comments, the limits and helpers that each module gets, and file errors. Running
+// the generated code is left to the Node.js tests beside this file.
+#include "gen/ecma/ecma.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vexlin/error.h"
+
+namespace vexlin {
+namespace {
+
+struct FieldSpec {
+  std::string name;
+  std::string type;
+  bool list = false;
+  std::vector<std::string> docs = {};
+};
+
+struct StructSpec {
+  std::string name;
+  std::vector<FieldSpec> fields;
+  std::vector<std::string> docs = {};
+};
+
+struct PkgSpec {
+  std::string name;
+  std::vector<StructSpec> structs;
+  std::vector<std::string> docs = {};
+  std::vector<std::string> files = {"x.vexl"};
+};
+
+bool builtin(const std::string& t) {
+  for (const char* b : {"bool", "uint8", "uint16", "uint32", "uint64", "int32", "int64",
+                        "float32", "float64", "timestamp", "text", "binary"}) {
+    if (t == b) return true;
+  }
+  return false;
+}
+
+// build makes a stamped model; a type "p.s" refers to struct s of package p, any other
+// type that is not built in to a struct of the same package.
+Packages build(const std::vector<PkgSpec>& specs) {
+  Packages pkgs;
+  for (const auto& ps : specs) {
+    Package& p = pkgs.Add(ps.name);
+    p.Docs = ps.docs;
+    p.SchemaFiles = ps.files;
+    p.SizeMax = "16 * 1024 * 1024";
+    p.ListMax = "64 * 1024";
+    for (const auto& ss : ps.structs) {
+      Struct& s = p.AddStruct();
+      s.Name = ss.name;
+      s.Docs = ss.docs;
+      s.SchemaFile = ps.files.front();
+      for (const auto& fs : ss.fields) {
+        Field& f = s.AddField();
+        f.Name = fs.name;
+        f.Type = fs.type;
+        f.TypeList = fs.list;
+        f.Docs = fs.docs;
+      }
+    }
+  }
+  for (Package* p : pkgs) {
+    for (auto& s : p->Structs) {
+      for (auto& f : s->Fields) {
+        if (builtin(f->Type)) continue;
+        std::string pkg = p->Name, name = f->Type;
+        if (auto dot = name.find('.'); dot != std::string::npos) {
+          pkg = name.substr(0, dot);
+          name = name.substr(dot + 1);
+        }
+        for (Package* q : pkgs) {
+          for (auto& t : q->Structs) {
+            if (q->Name == pkg && t->Name == name) f->TypeRef = t.get();
+          }
+        }
+        if (!f->TypeRef) ADD_FAILURE() << "no struct " << f->Type;
+      }
+    }
+  }
+  return pkgs;
+}
+
+class ECMATest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ecma_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string generate(Packages& pkgs) {
+    GenerateECMA(dir_, pkgs);
+    std::ifstream in(dir_ + "/Vexlin.js", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  std::string refusal(std::vector<PkgSpec> specs) {
+    Packages pkgs = build(specs);
+    std::filesystem::remove(dir_ + "/Vexlin.js");
+    try {
+      GenerateECMA(dir_, pkgs);
+    } catch (const Error& e) {
+      EXPECT_FALSE(std::filesystem::exists(dir_ + "/Vexlin.js")) << "written although refused";
+      return e.what();
+    }
+    return "(accepted)";
+  }
+
+  std::string dir_;
+};
+
+TEST(IsECMAKeywordTest, ExactlyTheListedWords) {
+  const std::vector<std::string> words = {
+      "break",  "case",   "catch",      "class",    "const", "continue", "debugger",
+      "default", "delete", "do",        "else",     "enum",  "export",   "extends",
+      "finally", "for",    "function",  "if",       "import", "in",      "instanceof",
+      "new",    "return", "super",      "switch",   "this",  "throw",    "try",
+      "typeof", "var",    "void",       "while",    "with",  "yield"};
+  ASSERT_EQ(words.size(), 34u);
+  for (const auto& w : words) EXPECT_TRUE(IsECMAKeyword(w)) << w;
+  for (const char* w : {"let", "null", "true", "false", "await", "static", "Class", "IN", "",
+                        "in ", "classes", "yiel", "undefined"}) {
+    EXPECT_FALSE(IsECMAKeyword(w)) << w;
+  }
+}
+
+TEST_F(ECMATest, NamesInTheModel) {
+  Packages pkgs = build({{"shop/orders/demo",
+                          {{"course", {{"class", "text"}, {"in", "timestamp"}, {"x", "uint8"}}}}},
+                         {"in", {{"item", {{"let", "int32"}}}}}});
+  const std::string js = generate(pkgs);
+  EXPECT_EQ(pkgs[0]->NameNative, "shop_orders_demo");
+  EXPECT_EQ(pkgs[1]->NameNative, "in_");
+  const Struct& course = *pkgs[0]->Structs[0];
+  EXPECT_EQ(course.NameNative, "");
+  EXPECT_EQ(course.Fields[0]->NameNative, "class_");
+  EXPECT_EQ(course.Fields[1]->NameNative, "in_");
+  EXPECT_EQ(course.Fields[2]->NameNative, "x");
+  EXPECT_EQ(pkgs[1]->Structs[0]->Fields[0]->NameNative, "let");
+  for (const auto& f : course.Fields) EXPECT_EQ(f->TypeNative, "");
+  for (const char* want :
+       {"var shop_orders_demo = new function() {\n",
+        "if (typeof exports !== 'undefined') exports.shop_orders_demo = shop_orders_demo;\n",
+        "var in_ = new function() {\n", "exports.in_ = in_;\n", "\tthis.Course = function(init) {\n",
+        "\t\tthis.class_ = '';\n", "\t\tthis.in_ = null;\n", "\t\tthis.in__ns = 0;\n",
+        "\tthis.Course.prototype.marshal = function() {\n",
+        "\tthis.Course.prototype.unmarshal = function(data, depth) {\n",
+        "// The compiler used schema file x.vexl for package shop/orders/demo.\n",
+        "'vexlin: shop_orders_demo/Course field x out of reach: '",
+        "'vexlin: shop/orders/demo.course serial size '"}) {
+    EXPECT_NE(js.find(want), std::string::npos) << want;
+  }
+  EXPECT_EQ(js.rfind("// Code generated by vexl(1); DO NOT EDIT.\n", 0), 0u);
+}
+
+TEST_F(ECMATest, LimitsAndHelpersWhereNeeded) {
+  Packages pkgs = build({{"plain", {{"pair", {{"a", "uint16"}, {"b", "text"}}}}},
+                         {"full", {{"s", {{"t", "timestamp"}, {"l", "float32", true}}}}}});
+  const std::string js = generate(pkgs);
+  const size_t second = js.find("var full = new function() {");
+  ASSERT_NE(second, std::string::npos);
+  const std::string plain = js.substr(0, second), full = js.substr(second);
+  EXPECT_EQ(plain.find("vexlinListMax"), std::string::npos);
+  EXPECT_EQ(plain.find("decodeInt64"), std::string::npos);
+  EXPECT_NE(plain.find("\tvar vexlinSizeMax = 16 * 1024 * 1024;\n"), std::string::npos);
+  EXPECT_NE(plain.find("\tvar vexlinDepthMax = 100;\n"), std::string::npos);
+  EXPECT_NE(plain.find("function encodeVarint(bytes, x) {"), std::string::npos);
+  EXPECT_NE(plain.find("function decodeUTF8(bytes) {"), std::string::npos);
+  EXPECT_NE(full.find("\tvar vexlinListMax = 64 * 1024;\n"), std::string::npos);
+  EXPECT_NE(full.find("function decodeInt64(data, i) {"), std::string::npos);
+  EXPECT_NE(full.find("Object.defineProperty(this, 'vexlinListMax', {"), std::string::npos);
+  // The private section keeps the order of the helpers.
+  EXPECT_LT(full.find("// private section"), full.find("function encodeVarint("));
+  EXPECT_LT(full.find("function encodeVarint("), full.find("function decodeInt64("));
+  EXPECT_LT(full.find("function decodeInt64("), full.find("function encodeUTF8("));
+  EXPECT_LT(full.find("function encodeUTF8("), full.find("function decodeUTF8("));
+}
+
+TEST_F(ECMATest, PackageWithoutDocsGetsAnEmptyLine) {
+  Packages pkgs =
+      build({{"pa", {}, {}}, {"pb", {}, {"// B is documented.", "//", "/* gone */"}}});
+  const std::string js = generate(pkgs);
+  EXPECT_NE(js.find("for package pb.\n\n\nvar pa = new function() {\n"), std::string::npos)
+      << js;
+  EXPECT_NE(js.find("\n\n// B is documented.\n\n\nvar pb = new function() {\n"),
+            std::string::npos)
+      << js;
+}
+
+TEST_F(ECMATest, RefusesClashes) {
+  const std::vector<std::pair<std::vector<PkgSpec>, std::string>> cases = {
+      {{{"demo", {{"item", {}}, {"Item", {}}}}},
+       "vexlin: structs demo.item and demo.Item both have the constructor demo.Item"},
+      {{{"demo", {{"s", {{"t", "timestamp"}, {"t_ns", "uint8"}}}}}},
+       "vexlin: fields demo.s.t and demo.s.t_ns both use the property t_ns"},
+      {{{"demo", {{"s", {{"t_ns", "uint8"}, {"t", "timestamp"}}}}}},
+       "vexlin: fields demo.s.t_ns and demo.s.t both use the property t_ns"},
+      {{{"demo", {{"s", {{"class", "text"}, {"class_", "bool"}}}}}},
+       "vexlin: fields demo.s.class and demo.s.class_ both use the property class_"},
+      {{{"demo", {{"s", {{"marshal", "bool"}}}}}},
+       "vexlin: field demo.s.marshal: the property marshal would not hold the field in an "
+       "ECMAScript object"},
+      {{{"demo", {{"s", {{"unmarshal", "timestamp"}}}}}},
+       "vexlin: field demo.s.unmarshal: the property unmarshal would not hold the field in an "
+       "ECMAScript object"},
+      {{{"demo", {{"s", {{"__proto__", "text"}}}}}},
+       "vexlin: field demo.s.__proto__: the property __proto__ would not hold the field in an "
+       "ECMAScript object"},
+      {{{"demo", {{"__proto__", {}}}}},
+       "vexlin: struct demo.__proto__: the constructor demo.__proto__ cannot be a property of "
+       "the module"},
+      {{{"location", {}}},
+       "vexlin: package location: the module variable location would replace the global "
+       "location of browsers or Node.js"},
+      {{{"data", {}}},
+       "vexlin: package data: the module variable data would be hidden by the local data of the "
+       "generated code"},
+      {{{"fail", {}}},
+       "vexlin: package fail: the module variable fail would be hidden by the local fail of the "
+       "generated code"},
+      {{{"true", {}}}, "vexlin: package true: the module variable true is not an ECMAScript identifier"},
+      {{{"my-shop/demo", {}}},
+       "vexlin: package my-shop/demo: the module variable my-shop_demo is not an ECMAScript "
+       "identifier"},
+      {{{"in", {}}, {"in_", {}}}, "vexlin: packages in and in_ both have the module variable in_"},
+  };
+  for (const auto& [specs, want] : cases) EXPECT_EQ(refusal(specs), want);
+}
+
+TEST_F(ECMATest, RefusesBrowserAndNodeGlobals) {
+  for (const char* name : {"name", "status", "top", "document", "window", "self", "parent",
+                           "history", "navigator", "frames", "length", "origin", "opener",
+                           "exports", "require", "module", "global", "process", "Date", "Error",
+                           "Math", "Number", "Object", "Uint8Array", "DataView", "undefined",
+                           "NaN", "Infinity", "globalThis", "console"}) {
+    EXPECT_EQ(refusal({{name, {}}}), std::string("vexlin: package ") + name +
+                                         ": the module variable " + name +
+                                         " would replace the global " + name +
+                                         " of browsers or Node.js");
+  }
+  for (const char* name : {"demo", "shop", "names", "tops", "wire", "let", "static"}) {
+    EXPECT_EQ(refusal({{name, {}}}), "(accepted)") << name;
+  }
+}
+
+TEST_F(ECMATest, RefusesMoreFieldsThanAHeaderHolds) {
+  std::vector<FieldSpec> fields;
+  for (int i = 0; i < 127; i++) fields.push_back({"f" + std::to_string(i), "bool"});
+  EXPECT_EQ(refusal({{"demo", {{"s", fields}}}}), "(accepted)");
+  fields.push_back({"f127", "bool"});
+  EXPECT_EQ(refusal({{"demo", {{"s", fields}}}}),
+            "vexlin: struct demo.s has 128 fields; a record holds at most 127");
+}
+
+// Text from schema files and their names lands in comments and string literals only: a
+// line terminator in it must not end the comment.
+TEST_F(ECMATest, CommentsCannotEndEarly) {
+  const std::string ls = "\xE2\x80\xA8", ps = "\xE2\x80\xA9";
+  Packages pkgs = build({{"demo",
+                          {{"s",
+                            {{"f", "text", false, {"// field" + ls + "alert(1)"}}},
+                            {"// struct" + ps + "alert(2)", "// cr\ralert(3)"}}},
+                          {"// package" + ls + "alert(4)", "// lf\nalert(5)"},
+                          {"a\nalert(6).vexl", "b" + ps + "alert(7).vexl", "c\ralert(8).vexl"}}});
+  const std::string js = generate(pkgs);
+  EXPECT_EQ(js.find(ls), std::string::npos);
+  EXPECT_EQ(js.find(ps), std::string::npos);
+  EXPECT_EQ(js.find('\r'), std::string::npos);
+  std::istringstream lines(js);
+  int seen = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("alert(") == std::string::npos) continue;
+    seen++;
+    EXPECT_EQ(line.substr(line.find_first_not_of('\t'), 2), "//") << line;
+  }
+  EXPECT_EQ(seen, 6);  // the three file names share one line
+  EXPECT_NE(js.find("// field\\u2028alert(1)"), std::string::npos);
+  EXPECT_NE(js.find("// lf\\u000aalert(5)"), std::string::npos);
+  EXPECT_NE(js.find("schema file b\\u2029alert(7).vexl, c\\u000dalert(8).vexl and "
+                    "a\\u000aalert(6).vexl for package demo."),
+            std::string::npos);
+}
+
+TEST_F(ECMATest, NamesInStringsAreEscaped) {
+  Packages pkgs = build({{"demo", {{"\xC3\xA9lan", {{"\xC3\xBC", "uint8"}}}}}});
+  const std::string js = generate(pkgs);
+  EXPECT_NE(js.find("this.\xC3\x89lan = function(init) {"), std::string::npos);
+  EXPECT_NE(js.find("'vexlin: demo/\\u00c9lan field \\u00fc out of reach: '"), std::string::npos);
+  EXPECT_NE(js.find("'vexlin: demo.\\u00e9lan serial size '"), std::string::npos);
+}
+
+TEST_F(ECMATest, OverwritesTheFile) {
+  Packages big = build({{"demo", {{"a", {{"x", "text"}}}, {"b", {{"y", "text"}}}}}});
+  const std::string first = generate(big);
+  Packages small = build({{"demo", {{"a", {}}}}});
+  const std::string second = generate(small);
+  EXPECT_LT(second.size(), first.size());
+  EXPECT_EQ(second.find("this.B = function"), std::string::npos);
+}
+
+TEST_F(ECMATest, ReportsFileErrors) {
+  Packages pkgs = build({{"demo", {{"a", {}}}}});
+  const std::string file = dir_ + "/plain";
+  std::ofstream(file) << "x";
+  EXPECT_THROW(GenerateECMA(file + "/out", pkgs), Error);
+  // A write that fails, as on a full disk, is an error too.
+  ASSERT_EQ(symlink("/dev/full", (dir_ + "/Vexlin.js").c_str()), 0);
+  try {
+    GenerateECMA(dir_, pkgs);
+    ADD_FAILURE() << "a failed write was not reported";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("Vexlin.js"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace vexlin

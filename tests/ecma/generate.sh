@@ -1,0 +1,44 @@
+#!/bin/sh
+# generate.sh VEXL SOURCE_DIR OUT: writes the Vexlin.js of every fixture under OUT and runs
+# node --check on each. A test fixture that vexl refuses must be refused with one line.
+set -eu
+vexl=$1 src=$2 out=$3
+td=$src/tests/testdata
+rm -rf "$out"
+mkdir -p "$out/testdata"
+run() {
+  dir=$1
+  shift
+  "$vexl" -b "$out/$dir" "$@"
+}
+run wire js "$src/tests/vectors/wire.vexl"
+run types js "$td/ecma_types.vexl" "$td/ecma_other.vexl"
+run prefixed -p shop/orders js "$td/ecma_types.vexl" "$td/ecma_other.vexl"
+run reserved js "$td/ecma_reserved.vexl"
+run plain js "$td/ecma_plain.vexl"
+run examples js "$src/examples"
+for f in "$td"/*.vexl; do
+  name=$(basename "$f" .vexl)
+  err=$out/testdata/$name.err
+  if "$vexl" -b "$out/testdata/$name" js "$f" 2>"$err"; then
+    :
+  else
+    status=$?
+    lines=$(wc -l <"$err")
+    if [ "$status" -ne 1 ] || [ "$lines" -ne 1 ]; then
+      echo "$f: vexl exited with $status and $lines lines:" >&2
+      cat "$err" >&2
+      exit 1
+    fi
+  fi
+done
+count=0
+for js in $(find "$out" -name Vexlin.js | sort); do
+  node --check "$js"
+  count=$((count + 1))
+done
+if [ "$count" -lt 6 ]; then
+  echo "only $count files were generated" >&2
+  exit 1
+fi
+echo "node --check passed on $count files"

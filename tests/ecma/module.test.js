@@ -1,0 +1,485 @@
+// The generated ECMAScript module at work: constructors and the init merge, the encoder's
+// bytes, checks and messages, the decoder's outcomes and messages, the nesting limit, the
+// limit properties and the UTF-8 conversions. VEXL_JS_OUT is the folder that generate.sh
+// filled; the expected bytes are worked out by hand from the format.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+
+const out = process.env.VEXL_JS_OUT;
+if (!out) throw new Error('VEXL_JS_OUT is not set');
+const {demo, other} = require(path.join(out, 'types', 'Vexlin.js'));
+const prefixed = require(path.join(out, 'prefixed', 'Vexlin.js'));
+const reserved = require(path.join(out, 'reserved', 'Vexlin.js'));
+const plain = require(path.join(out, 'plain', 'Vexlin.js'));
+
+function bytes(text) {
+  const clean = text.replace(/ /g, '');
+  return Uint8Array.from(clean.match(/../g) || [], (h) => parseInt(h, 16));
+}
+
+function hexOf(a) {
+  return Array.from(a, (b) => b.toString(16).padStart(2, '0').toUpperCase()).join(' ');
+}
+
+function marshalHex(obj) {
+  return hexOf(obj.marshal());
+}
+
+function course(init) {
+  return new demo.Course(init);
+}
+
+function decode(text) {
+  const c = course();
+  const n = c.unmarshal(bytes(text));
+  return {c, n};
+}
+
+function throwsMessage(fn, message) {
+  assert.throws(fn, (e) => {
+    assert.ok(e instanceof Error, 'an Error');
+    assert.equal(e.message, message);
+    return true;
+  });
+}
+
+// Every test starts from the default limits.
+function withLimits(limits, fn) {
+  const saved = [];
+  for (const [mod, name, value] of limits) {
+    saved.push([mod, name, mod[name]]);
+    mod[name] = value;
+  }
+  try {
+    fn();
+  } finally {
+    for (const [mod, name, value] of saved) mod[name] = value;
+  }
+}
+
+test('the file loads through require with one module object per package', () => {
+  assert.equal(typeof demo.Course, 'function');
+  assert.equal(typeof demo.Part, 'function');
+  assert.equal(typeof other.Hop, 'function');
+  assert.deepEqual(Object.keys(demo), ['Course', 'Part']);
+  assert.equal(typeof prefixed.shop_orders_demo.Course, 'function');
+  assert.equal(typeof prefixed.shop_orders_other.Hop, 'function');
+  assert.equal(typeof reserved.in_.Item, 'function');
+  assert.deepEqual(Object.keys(plain.plain), ['Pair', 'None']);
+});
+
+test('a new object holds every default', () => {
+  const c = course();
+  const want = {
+    flag: false, u8: 0, u16: 0, u32: 0, u64: 0, i32: 0, i64: 0, f32: 0, f64: 0, when: null,
+    when_ns: 0, title: '', blob: new Uint8Array(0), f32s: new Float32Array(0),
+    f64s: new Float64Array(0), tags: [], blobs: [], parts: [], next: null, class_: '',
+    in_: null, in__ns: 0, link: null,
+  };
+  assert.deepEqual(Object.keys(c), Object.keys(want));
+  for (const k of Object.keys(want)) assert.deepEqual(c[k], want[k], k);
+  assert.ok(c.blob instanceof Uint8Array && c.f32s instanceof Float32Array);
+  assert.ok(c.f64s instanceof Float64Array && Array.isArray(c.tags));
+  const item = new reserved.in_.Item();
+  assert.deepEqual(Object.keys(item),
+    ['class_', 'new_', 'this_', 'typeof_', 'typeof__ns', 'let', 'yield_']);
+});
+
+test('init merges every enumerable property but __proto__', () => {
+  const c = course({title: 'x', extra: 1});
+  assert.equal(c.title, 'x');
+  assert.equal(c.extra, 1);
+  assert.equal(c.u8, 0);
+  const inherited = course(Object.create({u8: 5}));
+  assert.equal(inherited.u8, 5);
+  // JSON.parse makes __proto__ an own key; merged, it would replace the methods.
+  const hostile = course(JSON.parse('{"__proto__": {"marshal": 1, "unmarshal": 2}, "title": "t"}'));
+  assert.equal(Object.getPrototypeOf(hostile), demo.Course.prototype);
+  assert.equal(typeof hostile.marshal, 'function');
+  assert.equal(hostile.title, 't');
+  assert.equal(marshalHex(hostile), '0A 01 74 7F');
+  assert.equal(marshalHex(course(null)), '7F');
+});
+
+test('marshal writes each type in its form', () => {
+  const cases = [
+    [{}, '7F'],
+    [{flag: true}, '00 7F'],
+    [{u8: 200}, '01 C8 7F'],
+    [{u8: 1.5}, '01 01 7F'],
+    [{u16: 255}, '82 FF 7F'],
+    [{u16: 256}, '02 01 00 7F'],
+    [{u32: 300}, '03 AC 02 7F'],
+    [{u32: 16256}, '03 80 7F 7F'],
+    [{u32: 16320}, '03 C0 FF 00 7F'],
+    [{u32: 2097151}, '03 FF FF FF 00 7F'],
+    [{u32: 2097152}, '83 00 20 00 00 7F'],
+    [{u32: 4294967295}, '83 FF FF FF FF 7F'],
+    [{u64: 2 ** 49}, '84 00 02 00 00 00 00 00 00 7F'],
+    [{u64: 2 ** 53 - 1}, '84 00 1F FF FF FF FF FF FF 7F'],
+    [{i32: -1}, '85 01 7F'],
+    [{i32: -2147483648}, '85 80 80 80 80 08 7F'],
+    [{i32: 2147483647}, '05 FF FF FF FF 07 7F'],
+    [{i64: -(2 ** 53 - 1)}, '86 FF FF FF FF FF FF FF 0F 7F'],
+    [{i64: 5}, '06 05 7F'],
+    [{f32: 1}, '07 3F 80 00 00 7F'],
+    [{f32: NaN}, '07 7F C0 00 00 7F'],
+    [{f32: -0}, '7F'],
+    [{f64: 1.5}, '08 3F F8 00 00 00 00 00 00 7F'],
+    [{f64: -0}, '7F'],
+    [{when: new Date(1500)}, '09 00 00 00 01 1D CD 65 00 7F'],
+    [{when: new Date(-1)}, '89 FF FF FF FF FF FF FF FF 3B 8B 87 C0 7F'],
+    [{when: new Date(0)}, '7F'],
+    [{when: new Date(0), when_ns: 1}, '09 00 00 00 00 00 00 00 01 7F'],
+    [{when_ns: 5}, '09 00 00 00 00 00 00 00 05 7F'],
+    [{when: new Date(NaN)}, '7F'],
+    [{when: new Date(4294967295000)}, '09 FF FF FF FF 00 00 00 00 7F'],
+    [{when: new Date(4294967295500)}, '89 00 00 00 00 FF FF FF FF 1D CD 65 00 7F'],
+    [{when: new Date(4294967296000)}, '89 00 00 00 01 00 00 00 00 00 00 00 00 7F'],
+    [{when: new Date(-1500), when_ns: 7}, '89 FF FF FF FF FF FF FF FE 1D CD 65 07 7F'],
+    [{title: 'abc'}, '0A 03 61 62 63 7F'],
+    [{blob: Uint8Array.of(1, 2)}, '0B 02 01 02 7F'],
+    [{f32s: Float32Array.of(1, 0)}, '0C 02 3F 80 00 00 00 00 00 00 7F'],
+    [{f64s: Float64Array.of(1)}, '0D 01 3F F0 00 00 00 00 00 00 7F'],
+    [{tags: ['x', '']}, '0E 02 01 78 00 7F'],
+    [{blobs: [Uint8Array.of(3)]}, '0F 01 01 03 7F'],
+    [{parts: [new demo.Part({name: 'a'}), new demo.Part({size: 1})]},
+      '10 02 00 01 61 7F 01 01 7F 7F'],
+    [{next: new demo.Part()}, '11 7F 7F'],
+    [{class_: 'c'}, '12 01 63 7F'],
+    [{in_: new Date(1000)}, '13 00 00 00 01 00 00 00 00 7F'],
+    [{link: new other.Hop({n: 2})}, '14 01 02 7F 7F'],
+    [{link: new other.Hop({back: course({flag: true})})}, '14 00 00 7F 7F 7F'],
+    [{flag: true, u8: 1, title: 'a', link: new other.Hop()}, '00 01 01 0A 01 61 14 7F 7F'],
+  ];
+  for (const [init, want] of cases) {
+    assert.equal(marshalHex(course(init)), want, JSON.stringify(init));
+  }
+});
+
+test('marshal replaces null list entries in place', () => {
+  const c = course({tags: [null, undefined, 'a'], blobs: [null], parts: [null]});
+  assert.equal(marshalHex(c), '0E 03 00 00 01 61 0F 01 00 10 01 7F 7F');
+  assert.deepEqual(c.tags, ['', '', 'a']);
+  assert.ok(c.blobs[0] instanceof Uint8Array && c.blobs[0].length === 0);
+  assert.ok(c.parts[0] instanceof demo.Part);
+});
+
+test('marshal refuses values beyond their types', () => {
+  const cases = [
+    [{u8: 256}, 'vexlin: demo/Course field u8 out of reach: 256'],
+    [{u8: -1}, 'vexlin: demo/Course field u8 out of reach: -1'],
+    [{u16: 65536}, 'vexlin: demo/Course field u16 out of reach: 65536'],
+    [{u16: -3}, 'vexlin: demo/Course field u16 out of reach: -3'],
+    [{u32: 4294967296}, 'vexlin: demo/Course field u32 out of reach: 4294967296'],
+    [{u32: -1}, 'vexlin: demo/Course field u32 out of reach: -1'],
+    [{u64: -1}, 'vexlin: demo/Course field u64 out of reach: -1'],
+    [{u64: 2 ** 53}, 'vexlin: demo/Course field u64 exceeds Number.MAX_SAFE_INTEGER'],
+    [{u64: Infinity}, 'vexlin: demo/Course field u64 exceeds Number.MAX_SAFE_INTEGER'],
+    [{i32: 2147483648}, 'vexlin: demo/Course field i32 exceeds 32-bit range'],
+    [{i32: -2147483649}, 'vexlin: demo/Course field i32 exceeds 32-bit range'],
+    [{i64: 2 ** 53}, 'vexlin: demo/Course field i64 exceeds Number.MAX_SAFE_INTEGER'],
+    [{i64: -(2 ** 53)}, 'vexlin: demo/Course field i64 exceeds Number.MIN_SAFE_INTEGER'],
+    [{f32: Infinity}, 'vexlin: demo/Course field f32 exceeds 32-bit range'],
+    [{f32: -Infinity}, 'vexlin: demo/Course field f32 exceeds 32-bit range'],
+    [{f32: 3.5e38}, 'vexlin: demo/Course field f32 exceeds 32-bit range'],
+    [{when_ns: 1000000}, 'vexlin: demo/Course field when_ns not in range (0, 1ms>'],
+    [{when: new Date(5), when_ns: -1}, 'vexlin: demo/Course field when_ns not in range (0, 1ms>'],
+    [{in_: new Date(5), in__ns: 1e6}, 'vexlin: demo/Course field in__ns not in range (0, 1ms>'],
+    [{f32s: [1, Infinity]}, 'vexlin: demo.course.f32s[1] exceeds 32-bit range'],
+    [{next: new demo.Part({size: -1})}, 'vexlin: demo/Part field size out of reach: -1'],
+  ];
+  for (const [init, message] of cases) {
+    throwsMessage(() => course(init).marshal(), message);
+  }
+  // Values within reach at the edges pass.
+  assert.equal(marshalHex(course({i64: -(2 ** 53 - 1)})).slice(0, 2), '86');
+  assert.equal(marshalHex(course({f32: 3.4028234663852886e38})), '07 7F 7F FF FF 7F');
+});
+
+test('marshal keeps lists and records within the limits', () => {
+  withLimits([[demo, 'vexlinListMax', 2]], () => {
+    assert.equal(marshalHex(course({tags: ['a', 'b']})), '0E 02 01 61 01 62 7F');
+    throwsMessage(() => course({tags: ['a', 'b', 'c']}).marshal(),
+      'vexlin: demo.course.tags length exceeds vexlinListMax');
+    throwsMessage(() => course({f32s: new Float32Array(3)}).marshal(),
+      'vexlin: demo.course.f32s length exceeds vexlinListMax');
+    // Refused before any element is looked at: these elements have no marshal.
+    throwsMessage(() => course({parts: [1, 2, 3]}).marshal(),
+      'vexlin: demo.course.parts length exceeds vexlinListMax');
+  });
+  withLimits([[demo, 'vexlinSizeMax', 6]], () => {
+    assert.equal(course({title: 'abc'}).marshal().length, 6);
+    throwsMessage(() => course({title: 'abcd'}).marshal(),
+      'vexlin: demo.course serial size 7 exceeds 6 bytes');
+  });
+  // A nested record keeps the limit of its own package.
+  withLimits([[other, 'vexlinSizeMax', 2]], () => {
+    throwsMessage(() => course({link: new other.Hop({n: 2})}).marshal(),
+      'vexlin: other.hop serial size 3 exceeds 2 bytes');
+  });
+});
+
+test('unmarshal reads what the record holds and returns its length', () => {
+  let r = decode('03 05 7F');
+  assert.equal(r.n, 3);
+  assert.equal(r.c.u32, 5);
+  r = decode('03 05 7F 00');
+  assert.equal(r.n, 3);
+  r = decode('7F');
+  assert.equal(r.n, 1);
+  assert.deepEqual(r.c, course());
+  r = decode('85 00 7F');
+  assert.ok(Object.is(r.c.i32, -0));
+  r = decode('09 00 00 00 01 00 16 E3 60 7F');
+  assert.equal(r.c.when.getTime(), 1001);
+  assert.equal(r.c.when_ns, 500000);
+  r = decode('89 00 00 07 DB A8 21 80 00 00 00 00 00 7F');
+  assert.equal(r.c.when.getTime(), 8.64e15);
+  r = decode('89 FF FF FF FF FF FF FF FE 1D CD 65 07 7F');
+  assert.equal(r.c.when.getTime(), -1500);
+  assert.equal(r.c.when_ns, 7);
+  r = decode('84 00 1F FF FF FF FF FF FF 7F');
+  assert.equal(r.c.u64, 2 ** 53 - 1);
+  r = decode('83 00 00 00 05 7F');
+  assert.equal(r.n, 6);
+  assert.equal(r.c.u32, 5);
+  r = decode('02 00 05 7F');
+  assert.equal(r.n, 4);
+  assert.equal(r.c.u16, 5);
+  r = decode('82 00 7F');
+  assert.equal(r.n, 3);
+  assert.equal(r.c.u16, 0);
+  r = decode('0B 02 01 02 10 02 7F 00 01 61 7F 14 00 00 7F 7F 7F');
+  assert.equal(r.n, 17);
+  assert.deepEqual(Array.from(r.c.blob), [1, 2]);
+  assert.equal(r.c.parts.length, 2);
+  assert.ok(r.c.parts[0] instanceof demo.Part && r.c.parts[1].name === 'a');
+  assert.ok(r.c.link instanceof other.Hop && r.c.link.back.flag === true);
+  // A view into a larger buffer reads from its own first byte.
+  const big = bytes('AA BB 01 07 7F');
+  const c = course();
+  assert.equal(c.unmarshal(big.subarray(2)), 3);
+  assert.equal(c.u8, 7);
+  // A list decoded into an object that holds a longer one keeps exactly the decoded elements.
+  const full = course({tags: ['a', 'b', 'c'], parts: [new demo.Part(), new demo.Part()]});
+  full.unmarshal(bytes('0E 01 01 78 10 01 7F 7F'));
+  assert.deepEqual(full.tags, ['x']);
+  assert.equal(full.parts.length, 1);
+});
+
+test('unmarshal reports the end of data', () => {
+  for (const data of [new Uint8Array(0), null, undefined]) {
+    throwsMessage(() => course().unmarshal(data), 'vexlin: EOF');
+  }
+  for (const text of ['03', '03 05', '03 80 80', '01', '01 05', '02 01', '82', '83 00 00',
+    '07 00 00', '09 00 00 00 00 00 00 00', '89 00', '0A 03 61', '0E 02 00', '10 01',
+    '10 01 00', '11 00', '14 00 7F']) {
+    throwsMessage(() => course().unmarshal(bytes(text)), 'vexlin: EOF');
+  }
+});
+
+test('unmarshal reports schema mismatches where they are', () => {
+  const cases = [
+    ['01 05 7E 7F', 'vexlin: unknown header at byte 2'],
+    ['00 00 7F', 'vexlin: unknown header at byte 1'],
+    ['80 7F', 'vexlin: unknown header at byte 0'],
+    ['8A 00 7F', 'vexlin: unknown header at byte 0'],
+    ['03 05 02 00 01 7F', 'vexlin: unknown header at byte 2'],
+    // A nested record counts from its own first byte.
+    ['00 11 00 00 05 7F 7F', 'vexlin: unknown header at byte 2'],
+  ];
+  for (const [text, message] of cases) {
+    throwsMessage(() => course().unmarshal(bytes(text)), message);
+  }
+});
+
+test('unmarshal refuses numbers and dates that ECMAScript cannot hold', () => {
+  const cases = [
+    ['03 80 80 80 80 80 80 80 80 01 7F', 'vexlin: demo/Course field u32 exceeds Number.MAX_SAFE_INTEGER'],
+    ['04 80 80 80 80 80 80 80 10 7F', 'vexlin: demo/Course field u64 exceeds Number.MAX_SAFE_INTEGER'],
+    ['84 00 20 00 00 00 00 00 00 7F', 'vexlin: demo/Course field u64 exceeds Number.MAX_SAFE_INTEGER'],
+    ['86 80 80 80 80 80 80 80 10 7F', 'vexlin: demo/Course field i64 exceeds Number.MAX_SAFE_INTEGER'],
+    ['05 80 80 80 80 80 80 80 80 7F', 'vexlin: demo/Course field i32 exceeds Number.MAX_SAFE_INTEGER'],
+    ['89 40 00 00 00 00 00 00 00 00 00 00 00 7F', 'vexlin: demo/Course field when exceeds ECMA Date range'],
+    ['89 00 00 07 DB A8 21 80 01 00 00 00 00 7F', 'vexlin: demo/Course field when exceeds ECMA Date range'],
+    ['89 FF FF F8 24 57 DE 7F FF 00 00 00 00 7F', 'vexlin: demo/Course field when exceeds ECMA Date range'],
+    ['0A 80 80 80 80 80 80 80 80', 'vexlin: demo.course.title size exceeds Number.MAX_SAFE_INTEGER'],
+    ['0B 80 80 80 80 80 80 80 80', 'vexlin: demo.course.blob size exceeds Number.MAX_SAFE_INTEGER'],
+    ['0C 80 80 80 80 80 80 80 80', 'vexlin: demo.course.f32s length exceeds Number.MAX_SAFE_INTEGER'],
+    ['0E 80 80 80 80 80 80 80 80', 'vexlin: demo.course.tags length exceeds Number.MAX_SAFE_INTEGER'],
+    ['0E 01 80 80 80 80 80 80 80 80', 'vexlin: demo.course.tags element 0 size exceeds Number.MAX_SAFE_INTEGER'],
+    ['0F 02 00 80 80 80 80 80 80 80 80', 'vexlin: demo.course.blobs element 1 size exceeds Number.MAX_SAFE_INTEGER'],
+  ];
+  for (const [text, message] of cases) {
+    throwsMessage(() => course().unmarshal(bytes(text)), message);
+  }
+  // A varint of 2^53 - 1 in 8 bytes is the largest that passes.
+  assert.equal(decode('03 FF FF FF FF FF FF FF 0F 7F').c.u32, 2 ** 53 - 1);
+});
+
+test('unmarshal keeps lists, values and records within the limits', () => {
+  withLimits([[demo, 'vexlinListMax', 2], [demo, 'vexlinSizeMax', 4]], () => {
+    const cases = [
+      ['0E 03', 'vexlin: demo.course.tags length 3 exceeds 2 elements'],
+      ['0C 03', 'vexlin: demo.course.f32s length 3 exceeds 2 elements'],
+      ['0D 03', 'vexlin: demo.course.f64s length 3 exceeds 2 elements'],
+      ['0F 03', 'vexlin: demo.course.blobs length 3 exceeds 2 elements'],
+      ['10 03', 'vexlin: demo.course.parts length 3 exceeds 2 elements'],
+      ['0E 02 00 05', 'vexlin: demo.course.tags element 1 size 5 exceeds 4 UTF-8 bytes'],
+      ['0F 01 05', 'vexlin: demo.course.blobs element 0 size 5 exceeds 4 bytes'],
+      ['0A 05', 'vexlin: demo.course.title size 5 exceeds 4 UTF-8 bytes'],
+      ['0B 05', 'vexlin: demo.course.blob size 5 exceeds 4 bytes'],
+      ['0A 03 61 62 63 7F', 'vexlin: demo.course serial size 6 exceeds 4 bytes'],
+    ];
+    for (const [text, message] of cases) {
+      throwsMessage(() => course().unmarshal(bytes(text)), message);
+    }
+    // Exactly at the limits passes; a too long record keeps what was stored.
+    assert.equal(decode('0E 01 00 7F').n, 4);
+    assert.equal(decode('0A 01 61 7F').n, 4);
+    const c = course();
+    assert.throws(() => c.unmarshal(bytes('0A 03 61 62 63 7F')));
+    assert.equal(c.title, 'abc');
+    // Truncated input is the end of data however long the record would be.
+    throwsMessage(() => course().unmarshal(bytes('0A 04 61 62 63')), 'vexlin: EOF');
+  });
+  withLimits([[demo, 'vexlinListMax', 2]], () => {
+    assert.deepEqual(decode('0E 02 00 00 7F').c.tags, ['', '']);
+  });
+});
+
+// course -> hop -> course ...: each course holds its hop in field link (header 14), each hop
+// its course in field back (header 00); the innermost record is empty.
+function chain(records) {
+  const head = [];
+  for (let k = 0; k < records - 1; k++) head.push(k % 2 === 0 ? 0x14 : 0x00);
+  return Uint8Array.from([...head, ...new Array(records).fill(0x7F)]);
+}
+
+test('unmarshal bounds the nesting, each package by its own limit', () => {
+  // Levels 0 to 100 decode by default; a record at level 101 is refused.
+  assert.equal(course().unmarshal(chain(101)), 201);
+  throwsMessage(() => course().unmarshal(chain(102)),
+    'vexlin: other.hop exceeds 100 levels of nesting');
+  // A long hostile chain is refused, not a stack overflow.
+  throwsMessage(() => course().unmarshal(chain(200001)),
+    'vexlin: other.hop exceeds 100 levels of nesting');
+  withLimits([[demo, 'vexlinDepthMax', 2]], () => {
+    assert.equal(course().unmarshal(chain(3)), 5);
+    assert.equal(course().unmarshal(chain(4)), 7);
+    throwsMessage(() => course().unmarshal(chain(5)), 'vexlin: demo.course exceeds 2 levels of nesting');
+  });
+  withLimits([[other, 'vexlinDepthMax', 0]], () => {
+    throwsMessage(() => course().unmarshal(chain(2)), 'vexlin: other.hop exceeds 0 levels of nesting');
+    // A hop as the top record is level 0.
+    assert.equal(new other.Hop().unmarshal(bytes('7F')), 1);
+  });
+  withLimits([[demo, 'vexlinDepthMax', 1000], [other, 'vexlinDepthMax', 1000]], () => {
+    assert.equal(course().unmarshal(chain(1001)), 2001);
+  });
+  // Nothing of a failed decode stays behind for the next one.
+  assert.equal(course().unmarshal(chain(3)), 5);
+});
+
+test('the limits change through their properties, to numbers only', () => {
+  assert.equal(demo.vexlinSizeMax, 16 * 1024 * 1024);
+  assert.equal(demo.vexlinListMax, 64 * 1024);
+  assert.equal(demo.vexlinDepthMax, 100);
+  assert.equal(plain.plain.vexlinListMax, undefined);
+  assert.equal(plain.plain.vexlinDepthMax, 100);
+  for (const [name, bad, shown] of [['vexlinSizeMax', 'x', 'x'], ['vexlinListMax', NaN, 'NaN'],
+    ['vexlinDepthMax', -1, '-1'], ['vexlinSizeMax', undefined, 'undefined'],
+    ['vexlinListMax', '5', '5']]) {
+    const before = demo[name];
+    throwsMessage(() => { demo[name] = bad; },
+      'vexlin: demo.' + name + ' takes a number from 0 up, not ' + shown);
+    assert.equal(demo[name], before);
+  }
+  withLimits([[demo, 'vexlinSizeMax', Infinity]], () => {
+    assert.equal(decode('0A 01 61 7F').n, 4);
+  });
+  // Each package has limits of its own.
+  withLimits([[demo, 'vexlinSizeMax', 1]], () => {
+    assert.equal(other.vexlinSizeMax, 16 * 1024 * 1024);
+  });
+});
+
+test('encodeUTF8 converts UTF-16 as the format says', () => {
+  const cases = [
+    ['\uD800', '3F'],
+    ['a\uDC00', '61 ED B0 80'],
+    ['\uD800x', '3F 78'],
+    ['\uD800\uD800\uDC00', '3F F0 90 80 80'],
+    ['\uD83D\uDE00', 'F0 9F 98 80'],
+    ['\u00E9', 'C3 A9'],
+    ['\u07FF', 'DF BF'],
+    ['\u0800', 'E0 A0 80'],
+    ['\u20AC', 'E2 82 AC'],
+    ['\uFFFF', 'EF BF BF'],
+    ['\u0000', '00'],
+  ];
+  for (const [s, want] of cases) {
+    const n = bytes(want).length;
+    assert.equal(marshalHex(course({title: s})),
+      '0A ' + n.toString(16).padStart(2, '0').toUpperCase() + ' ' + want + ' 7F', JSON.stringify(s));
+  }
+});
+
+test('decodeUTF8 replaces malformed input with ?', () => {
+  const cases = [
+    ['E2 82', '??'],
+    ['C3 41', '\u00C1'],
+    ['F8', '?'],
+    ['80', '?'],
+    ['BF 61', '?a'],
+    ['F7 BF BF BF', '?'],
+    ['F4 8F BF BF', '\uDBFF\uDFFF'],
+    ['F0 9F 98 80', '\uD83D\uDE00'],
+    ['ED A0 80', '\uD800'],
+    ['C0 80', '\u0000'],
+    ['E2 41', '?A'],
+    ['F0 9F 98', '???'],
+    ['61 E2 82 AC 62', 'a\u20ACb'],
+  ];
+  for (const [text, want] of cases) {
+    const data = bytes(text);
+    const record = Uint8Array.from([0x0A, data.length, ...data, 0x7F]);
+    const c = course();
+    assert.equal(c.unmarshal(record), data.length + 3);
+    assert.equal(c.title, want, text);
+  }
+});
+
+test('messages name the stamped package', () => {
+  const {shop_orders_demo: p} = prefixed;
+  throwsMessage(() => new p.Course({u8: 256}).marshal(),
+    'vexlin: shop_orders_demo/Course field u8 out of reach: 256');
+  withLimits([[p, 'vexlinListMax', 0], [p, 'vexlinSizeMax', 3]], () => {
+    throwsMessage(() => new p.Course({tags: ['a']}).marshal(),
+      'vexlin: shop/orders/demo.course.tags length exceeds vexlinListMax');
+    throwsMessage(() => new p.Course({title: 'ab'}).marshal(),
+      'vexlin: shop/orders/demo.course serial size 5 exceeds 3 bytes');
+    throwsMessage(() => new p.Course().unmarshal(bytes('0E 01')),
+      'vexlin: shop/orders/demo.course.tags length 1 exceeds 0 elements');
+  });
+  throwsMessage(() => new p.Course().unmarshal(chain(102)),
+    'vexlin: shop/orders/other.hop exceeds 100 levels of nesting');
+  withLimits([[p, 'vexlinDepthMax', 0]], () => {
+    throwsMessage(() => new p.Course().unmarshal(chain(3)),
+      'vexlin: shop/orders/demo.course exceeds 0 levels of nesting');
+  });
+});
+
+test('reserved words become properties with an underscore', () => {
+  const item = new reserved.in_.Item({class_: 'a', new_: 2, this_: true, let: -1, yield_: ['y'],
+    typeof_: new Date(1000)});
+  const data = item.marshal();
+  assert.equal(hexOf(data), '00 01 61 01 02 02 03 00 00 00 01 00 00 00 00 84 01 05 01 01 79 7F');
+  const back = new reserved.in_.Item();
+  assert.equal(back.unmarshal(data), data.length);
+  assert.deepEqual(back, item);
+});
