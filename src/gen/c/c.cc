@@ -211,6 +211,7 @@ void collect(const Packages& pkgs, Needs& n) {
         const Kind k = kindOf(*f);
         if (f->TypeList) {
           n.add({"vexlin_varint_len", "vexlin_put_varint", "vexlin_get_len"});
+          if (k == Kind::kText || k == Kind::kBinary) n.add({"vexlin_short_list"});
           if (k == Kind::kF32) n.le.insert({"vexlin_put_be32", "vexlin_get_be32"});
           if (k == Kind::kF64) n.le.insert({"vexlin_put_be64", "vexlin_get_be64"});
           continue;

@@ -82,7 +82,12 @@ constexpr std::string_view kGlobals =
     "vexlin_add vexlin_varint_len vexlin_varint64_len vexlin_seconds vexlin_put_varint "
     "vexlin_put_varint64 vexlin_put_be32 vexlin_put_be64 vexlin_put_fix32 vexlin_put_fix64 "
     "vexlin_get_u32 vexlin_get_u64 vexlin_get_m32 vexlin_get_m64 vexlin_get_len "
-    "vexlin_get_be32 vexlin_get_be64 vexlin_get_fix32 vexlin_get_fix64 vexlin_i32 vexlin_i64";
+    "vexlin_get_be32 vexlin_get_be64 vexlin_get_fix32 vexlin_get_fix64 vexlin_i32 vexlin_i64 "
+    "vexlin_short_list "
+    // The parameters and locals of the generated functions, which would
+    // hide a type of the same name.
+    "o buf data datalen depth n m i p h q b e u v s ns end enderr bound rest err x shift width "
+    "bounded";
 
 bool isUpperWord(std::string_view s) {
   for (char c : s) {

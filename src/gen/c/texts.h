@@ -344,6 +344,23 @@ static const uint8_t* vexlin_get_len(const uint8_t* p, const uint8_t* end, size_
 	return p;
 }
 )c"},
+    {"vexlin_short_list", R"c(
+
+// vexlin_short_list finds the failure of a text or binary list whose count
+// the data cannot hold, entry by entry as if they were read, without
+// allocating for them: each entry takes at least one byte, so it ends
+// before the count does.
+static size_t vexlin_short_list(const uint8_t* p, const uint8_t* end, int enderr) {
+	for (;;) {
+		size_t m;
+		p = vexlin_get_len(p, end, &m, 0);
+		if (p == NULL) return vexlin_fail(enderr);
+		if (m > vexlin_size_max) return vexlin_fail(EFBIG);
+		if ((size_t)(end - p) <= m) return vexlin_fail(enderr);
+		p += m;
+	}
+}
+)c"},
     {"vexlin_get_be32", R"c(
 
 static uint32_t vexlin_get_be32(const uint8_t* p) {
@@ -771,15 +788,16 @@ if (h == $h$) {
 }
 )c";
 
-// The entry block is zero-filled and stored at once, so that after a
-// failure every entry is complete or {NULL, 0} and can be released.
+// The entry block is allocated only when the data can hold its entries. It
+// is zero-filled and stored at once, so that after a failure every entry is
+// complete or {NULL, 0} and can be released.
 inline constexpr std::string_view kGetBytesList = R"c(
 if (h == $h$) {
 	size_t n;
 	p = vexlin_get_len(p, end, &n, 0);
 	if (p == NULL) return vexlin_fail(enderr);
 	if (n > vexlin_list_max) return vexlin_fail(EFBIG);
-	if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
+	if ((size_t)(end - p) <= n) return vexlin_short_list(p, end, enderr);
 	$etype$* b = calloc(n, sizeof *b);
 	if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
 	$f$.list = b;
@@ -821,7 +839,19 @@ if (h == $h$) {
 	p = vexlin_get_len(p, end, &n, 0);
 	if (p == NULL) return vexlin_fail(enderr);
 	if (n > vexlin_list_max) return vexlin_fail(EFBIG);
-	if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
+	if ((size_t)(end - p) <= n) {
+		// The data cannot hold n elements: find the failure by decoding them
+		// one at a time, without allocating for all of them.
+		for (;;) {
+			$T$ e;
+			memset(&e, 0, sizeof e);
+			size_t m = $T$_decode(&e, p, (size_t)(end - p), depth + 1);
+			const int err = errno;
+			$T$_release(&e);
+			if (m == 0) return vexlin_fail(err == EWOULDBLOCK ? enderr : err);
+			p += m;
+		}
+	}
 	void* q = calloc(n, sizeof *$f$.list);
 	if (q == NULL && n != 0) return vexlin_fail(ENOMEM);
 	$f$.list = q;
