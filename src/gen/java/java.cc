@@ -408,12 +408,12 @@ private void init() {
 constexpr std::string_view kUnmarshaller = R"java(
 
 /**
- * Reusable (see {@link #reset(InputStream) reset}) deserialization of Vexlin streams.
+ * Reusable (see {@link #reset($InputStream$) reset}) deserialization of Vexlin streams.
  */
 public static class Unmarshaller {
 
 	/** The data source, or {@code null}. */
-	protected InputStream in;
+	protected $InputStream$ in;
 
 	/** The read buffer. */
 	public byte[] buf;
@@ -428,7 +428,7 @@ public static class Unmarshaller {
 	 * @param in the data source or {@code null}.
 	 * @param buf the initial buffer or {@code null}.
 	 */
-	public Unmarshaller(InputStream in, byte[] buf) {
+	public Unmarshaller($InputStream$ in, byte[] buf) {
 		if (buf == null || buf.length == 0) {
 			int n = vexlinSizeMax < 2048 ? vexlinSizeMax : 2048;
 			buf = new byte[n < 1 ? 1 : n];
@@ -442,7 +442,7 @@ public static class Unmarshaller {
 	 * @param in the data source or {@code null}.
 	 * @throws $IllegalStateException$ on pending data.
 	 */
-	public void reset(InputStream in) {
+	public void reset($InputStream$ in) {
 		if (this.i != this.offset)
 			throw new $IllegalStateException$("vexlin: pending data");
 		this.in = in;
@@ -453,11 +453,11 @@ public static class Unmarshaller {
 	/**
 	 * Deserializes the following object.
 	 * @return the next object, or {@code null} at the end of the stream.
-	 * @throws IOException from the input stream.
+	 * @throws $IOException$ from the input stream.
 	 * @throws $SecurityException$ on an upper limit breach defined by $limits$.
-	 * @throws InputMismatchException when the data does not match the schema.
+	 * @throws $InputMismatchException$ when the data does not match the schema.
 	 */
-	public $C$ next() throws IOException {
+	public $C$ next() throws $IOException$ {
 		if (this.in == null) return null;
 		while (true) {
 			if (this.i != this.offset) {
@@ -465,7 +465,7 @@ public static class Unmarshaller {
 				try {
 					this.offset = o.unmarshal(this.buf, this.offset, this.i);
 					return o;
-				} catch (BufferUnderflowException e) {
+				} catch ($BufferUnderflowException$ e) {
 					// the record continues beyond the data read so far
 				}
 				if (this.i == this.buf.length) {
@@ -487,7 +487,7 @@ public static class Unmarshaller {
 			int n = this.in.read(this.buf, this.i, this.buf.length - this.i);
 			if (n < 0) {
 				if (this.i != this.offset)
-					throw new InputMismatchException("vexlin: pending data with EOF");
+					throw new $InputMismatchException$("vexlin: pending data with EOF");
 				return null;
 			}
 			assert n > 0 : "vexlin: read returned no data";
@@ -505,10 +505,10 @@ constexpr std::string_view kMarshalStream = R"java(
  * @param out the data destination.
  * @param buf the initial buffer or {@code null}.
  * @return the final buffer: {@code buf} itself when the record fitted, otherwise a new one that holds it.
- * @throws IOException from {@code out}.
+ * @throws $IOException$ from {@code out}.
  * @throws $IllegalStateException$ on an upper limit breach defined by $limits$.
  */
-public byte[] marshal(OutputStream out, byte[] buf) throws IOException {
+public byte[] marshal($OutputStream$ out, byte[] buf) throws $IOException$ {
 	if (buf == null || buf.length == 0) {
 		int n = vexlinSizeMax < 2048 ? vexlinSizeMax : 2048;
 		buf = new byte[n < 1 ? 1 : n];
@@ -518,7 +518,7 @@ public byte[] marshal(OutputStream out, byte[] buf) throws IOException {
 		try {
 			i = marshal(buf, 0);
 			break;
-		} catch (BufferOverflowException e) {
+		} catch ($BufferOverflowException$ e) {
 			if (buf.length >= vexlinSizeMax)
 				throw new $IllegalStateException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
 			long n = 4L * buf.length;
@@ -534,7 +534,7 @@ public byte[] marshal(OutputStream out, byte[] buf) throws IOException {
  * @param buf the data destination.
  * @param offset the initial index for {@code buf}, inclusive.
  * @return the final index for {@code buf}, exclusive.
- * @throws BufferOverflowException when {@code buf} is too small.
+ * @throws $BufferOverflowException$ when {@code buf} is too small.
  * @throws $IllegalStateException$ on an upper limit breach defined by $limits$.
  */
 public int marshal(byte[] buf, int offset) {
@@ -545,7 +545,7 @@ public int marshal(byte[] buf, int offset) {
 	} catch ($ArrayIndexOutOfBoundsException$ e) {
 		if ((long) i - offset > vexlinSizeMax)
 			throw new $IllegalStateException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
-		if (i > buf.length) throw new BufferOverflowException();
+		if (i > buf.length) throw new $BufferOverflowException$();
 		throw e;
 	}
 	if ((long) i - offset > vexlinSizeMax)
@@ -847,9 +847,9 @@ constexpr std::string_view kUnmarshal = R"java(
  * @param buf the data source.
  * @param offset the initial index for {@code buf}, inclusive.
  * @return the final index for {@code buf}, exclusive.
- * @throws BufferUnderflowException when {@code buf} is incomplete. (EOF)
+ * @throws $BufferUnderflowException$ when {@code buf} is incomplete. (EOF)
  * @throws $SecurityException$ on an upper limit breach defined by $limits$.
- * @throws InputMismatchException when the data does not match this object's schema.
+ * @throws $InputMismatchException$ when the data does not match this object's schema.
  */
 public int unmarshal(byte[] buf, int offset) {
 	return unmarshal(buf, offset, buf.length, 0);
@@ -861,9 +861,9 @@ public int unmarshal(byte[] buf, int offset) {
  * @param offset the initial index for {@code buf}, inclusive.
  * @param end the index limit for {@code buf}, exclusive.
  * @return the final index for {@code buf}, exclusive.
- * @throws BufferUnderflowException when {@code buf} is incomplete. (EOF)
+ * @throws $BufferUnderflowException$ when {@code buf} is incomplete. (EOF)
  * @throws $SecurityException$ on an upper limit breach defined by $limits$.
- * @throws InputMismatchException when the data does not match this object's schema.
+ * @throws $InputMismatchException$ when the data does not match this object's schema.
  */
 public int unmarshal(byte[] buf, int offset, int end) {
 	return unmarshal(buf, offset, end, 0);
@@ -876,9 +876,9 @@ public int unmarshal(byte[] buf, int offset, int end) {
  * @param end the index limit for {@code buf}, exclusive.
  * @param level the nesting level of the record: 0 for a top record.
  * @return the final index for {@code buf}, exclusive.
- * @throws BufferUnderflowException when {@code buf} is incomplete. (EOF)
+ * @throws $BufferUnderflowException$ when {@code buf} is incomplete. (EOF)
  * @throws $SecurityException$ on an upper limit breach defined by $limits$.
- * @throws InputMismatchException when the data does not match this object's schema.
+ * @throws $InputMismatchException$ when the data does not match this object's schema.
  */
 public int unmarshal(byte[] buf, int offset, int end, int level) {
 	if (end > buf.length) end = buf.length;
@@ -889,14 +889,14 @@ public int unmarshal(byte[] buf, int offset, int end, int level) {
 		byte header = buf[i++];
 		$fields$
 		if (header != 0x7f)
-			throw new InputMismatchException(format("vexlin: unknown header at byte %d", i - 1));
-	} catch (BufferUnderflowException e) {
+			throw new $InputMismatchException$(format("vexlin: unknown header at byte %d", i - 1));
+	} catch ($BufferUnderflowException$ e) {
 		eof = true;
 	} finally {
 		// Reads run unchecked: whatever happened past end, running out of
 		// data decides the outcome.
 		if (eof || i > end) {
-			if ((long) end - offset < vexlinSizeMax) throw new BufferUnderflowException();
+			if ((long) end - offset < vexlinSizeMax) throw new $BufferUnderflowException$();
 			throw new $SecurityException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
 		}
 		if ((long) i - offset > vexlinSizeMax || i < 0)
@@ -1027,7 +1027,7 @@ if (header == $idx$) {
 	$varint$
 	if (size < 0 || size > vexlinSizeMax)
 		throw new $SecurityException$(format("vexlin: $field$ size %d exceeds %d UTF-8 bytes", size, vexlinSizeMax));
-	if (size > end - i) throw new BufferUnderflowException();
+	if (size > end - i) throw new $BufferUnderflowException$();
 	int start = i;
 	i += size;
 	$f$ = new $String$(buf, start, size, $StandardCharsets$.UTF_8);
@@ -1040,7 +1040,7 @@ if (header == $idx$) {
 	$varint$
 	if (size < 0 || size > vexlinSizeMax)
 		throw new $SecurityException$(format("vexlin: $field$ size %d exceeds %d bytes", size, vexlinSizeMax));
-	if (size > end - i) throw new BufferUnderflowException();
+	if (size > end - i) throw new $BufferUnderflowException$();
 	byte[] v = new byte[size];
 	$f$ = v;
 	int start = i;
@@ -1071,7 +1071,7 @@ constexpr std::string_view kUnmarshalListHead = R"java(
 $varint$
 if (count < 0 || count > vexlinListMax)
 	throw new $SecurityException$(format("vexlin: $field$ length %d exceeds %d elements", count, vexlinListMax));
-if (count > (end - i) / $min$) throw new BufferUnderflowException();
+if (count > (end - i) / $min$) throw new $BufferUnderflowException$();
 )java";
 
 constexpr std::string_view kUnmarshalF32List = R"java(
@@ -1110,7 +1110,7 @@ if (header == $idx$) {
 		$varint$
 		if (size < 0 || size > vexlinSizeMax)
 			throw new $SecurityException$(format("vexlin: $field$[%d] size %d exceeds %d UTF-8 bytes", n, size, vexlinSizeMax));
-		if (size > end - i) throw new BufferUnderflowException();
+		if (size > end - i) throw new $BufferUnderflowException$();
 		int start = i;
 		i += size;
 		v[n] = new $String$(buf, start, size, $StandardCharsets$.UTF_8);
@@ -1128,7 +1128,7 @@ if (header == $idx$) {
 		$varint$
 		if (size < 0 || size > vexlinSizeMax)
 			throw new $SecurityException$(format("vexlin: $field$[%d] size %d exceeds %d bytes", n, size, vexlinSizeMax));
-		if (size > end - i) throw new BufferUnderflowException();
+		if (size > end - i) throw new $BufferUnderflowException$();
 		byte[] e = new byte[size];
 		int start = i;
 		i += size;
@@ -1161,14 +1161,14 @@ constexpr std::string_view kSerialization = R"java(
 private static final long serialVersionUID = $fieldCount$L;
 
 // Vexlin extension of Java serialization: the record behind its size.
-private void writeObject(ObjectOutputStream out) throws IOException {
+private void writeObject($ObjectOutputStream$ out) throws $IOException$ {
 	byte[] buf = new byte[1024];
 	int n;
 	while (true) {
 		try {
 			n = marshal(buf, 0);
 			break;
-		} catch (BufferOverflowException e) {
+		} catch ($BufferOverflowException$ e) {
 			// 0x7ffffff7 is the largest array that every Java platform allocates.
 			if (buf.length >= 0x7ffffff7)
 				throw new $IllegalStateException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
@@ -1181,7 +1181,7 @@ private void writeObject(ObjectOutputStream out) throws IOException {
 }
 
 // Vexlin extension of Java serialization: the record behind its size.
-private void readObject(ObjectInputStream in) throws $ClassNotFoundException$, IOException {
+private void readObject($ObjectInputStream$ in) throws $ClassNotFoundException$, $IOException$ {
 	init();
 	int n = in.readInt();
 	if (n < 0 || n > vexlinSizeMax)
@@ -1192,7 +1192,7 @@ private void readObject(ObjectInputStream in) throws $ClassNotFoundException$, I
 }
 
 // Vexlin extension of Java serialization: no data means zero values.
-private void readObjectNoData() throws ObjectStreamException {
+private void readObjectNoData() throws $ObjectStreamException$ {
 	init();
 }
 )java";

@@ -1,0 +1,109 @@
+import java.io.ByteArrayInputStream;
+import java.io.ByteArrayOutputStream;
+import java.time.Instant;
+
+/**
+ * Round trips through the classes of the Java fixtures and the examples. The
+ * names used here (getClass_, true_, new_.String, ...) are the ones the
+ * generator must give; javac checks them when it compiles this file.
+ */
+class JavaFixtures {
+
+	static byte[] bytes(Object o) throws Throwable {
+		ByteArrayOutputStream out = new ByteArrayOutputStream();
+		try {
+			o.getClass().getMethod("marshal", java.io.OutputStream.class, byte[].class).invoke(o, out, null);
+		} catch (java.lang.reflect.InvocationTargetException e) {
+			throw e.getCause();
+		}
+		return out.toByteArray();
+	}
+
+	/** Encodes o, decodes the bytes into a new object and compares. */
+	static void roundTrip(String what, Object o, int wantLength) throws Throwable {
+		byte[] b = bytes(o);
+		Object back = o.getClass().getConstructor().newInstance();
+		int n = (Integer) o.getClass().getMethod("unmarshal", byte[].class, int.class).invoke(back, b, 0);
+		VexlinTest.checkEq(n, b.length, what + ": length");
+		if (wantLength >= 0) VexlinTest.checkEq(b.length, wantLength, what + ": record size");
+		VexlinTest.checkEq(back, o, what + ": round trip");
+		VexlinTest.checkEq(back.hashCode(), o.hashCode(), what + ": hash");
+	}
+
+	static void run() throws Throwable {
+		// Names that Java reserves or that hide the platform's classes.
+		new_.String s = new new_.String()
+			.withV("v")
+			.withFloat(1.5f)
+			.withDouble(-2.0)
+			.withSystem(new byte[] {1, 2})
+			.withJava(3.0)
+			.withClass_((byte) 7)
+			.withTrue(true)
+			.withFalse(true)
+			.withNull("\u0000")
+			.withMath(new String[] {"m"})
+			.withInteger(-1);
+		VexlinTest.check(s.class_ == 7 && s.true_ && s.false_ && s.java_ == 3.0 && s.getClass_() == 7,
+			"renamed fields");
+		// v 1+2, Float 1+4, Double 1+8, System 1+3, java 1+8, class 1+1, true 1, false 1,
+		// null 1+2, Math 1+1+2, Integer 1+1, closing 1
+		roundTrip("new_.String", s, 44);
+
+		new_.Object o = new new_.Object().withInt(5).withObject(s).withOverride((short) 300)
+			.withStandardCharsets("utf-8").withFormat("%d").withÉlan(new double[] {Double.NaN})
+			.withString(new new_.String[] {null, new new_.String().withV("w")});
+		o.public_ = new new_.Object[] {new new_.Object().withInt(-5)};
+		roundTrip("new_.Object", o, -1);
+		VexlinTest.check(o.String[0] != null, "null element replaced");
+		VexlinTest.check(new_.Object.class.getSuperclass() == Object.class, "no super class without -x");
+
+		roundTrip("new_.Serializable", new new_.Serializable().withInputStream(new byte[][] {{9}, {}}), 6);
+		// the fixed form: header and 8 bytes, then the closing byte
+		roundTrip("new_.Override", new new_.Override().withX(-1L), 10);
+		roundTrip("new_.Float", new new_.Float().withF(Float.MIN_VALUE), 6);
+		roundTrip("new_.System", new new_.System().withB(new byte[300]), 304);
+		roundTrip("new_.SecurityException", new new_.SecurityException().withS(new String[] {"a", "b"}), 7);
+		roundTrip("new_.BufferUnderflowException",
+			new new_.BufferUnderflowException().withT(Instant.ofEpochSecond(-5, 1)), 14);
+		roundTrip("new_.Größe", new new_.Größe().withMaß(0.5f), 6);
+		VexlinTest.check(java.io.Serializable.class.isAssignableFrom(new_.Serializable.class),
+			"implements java.io.Serializable");
+
+		// Package prefix and super class.
+		org.new_.sup.Base b = new org.new_.sup.Base().withId(1L << 60).withLeaf(new org.new_.sup.Leaf().withName("x"));
+		// id in the fixed form 1+8, leaf 1 + (1+1+1 + 1), closing 1
+		roundTrip("org.new_.sup.Base", b, 15);
+		VexlinTest.check(org.new_.sup.Base.class.getSuperclass() == Object.class, "extends java.lang.Object");
+		VexlinTest.checkEq(org.new_.sup.Base.class.getPackageName(), "org.new_.sup", "prefixed package");
+
+		// The examples: a struct of one package refers to one of another.
+		shop.Order order = new shop.Order()
+			.withId(42)
+			.withPlaced(Instant.parse("2024-05-01T10:00:00.000000123Z"))
+			.withCustomer("Zoë")
+			.withLines(new shop.Line[] {new shop.Line().withSku("a-1").withCount(3).withPrice(-250)
+				.withDiscount(0.25f).withImage(new byte[] {(byte) 0x89, 'P', 'N', 'G'})})
+			.withNotes(new String[] {"gift", ""})
+			.withPaid(true)
+			.withTotal(7.5)
+			.withShip(new school.Address().withCity("Gent"));
+		roundTrip("shop.Order", order, -1);
+		school.Course course = new school.Course().withTitle("Logic").withCode((short) 0xBEEF)
+			.withStudents(new school.Student[] {new school.Student().withName("Ann")
+				.withHome(new school.Address().withZip("9000")).withGrades(new float[] {9.5f})})
+			.withWeights(new double[] {-0.0}).withSyllabus(new byte[][] {{1}});
+		roundTrip("school.Course", course, -1);
+
+		// Streams of records of the examples.
+		ByteArrayOutputStream out = new ByteArrayOutputStream();
+		byte[] buf = null;
+		for (int i = 0; i < 100; i++) buf = order.withId(i).marshal(out, buf);
+		shop.Order.Unmarshaller u = new shop.Order.Unmarshaller(new ByteArrayInputStream(out.toByteArray()), new byte[16]);
+		int n = 0;
+		for (shop.Order got; (got = u.next()) != null; n++) {
+			if (got.id != n) VexlinTest.fail("stream of orders: record " + n + " has id " + got.id);
+		}
+		VexlinTest.checkEq(n, 100, "stream of orders");
+	}
+}

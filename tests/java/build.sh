@@ -1,0 +1,18 @@
+#!/bin/sh
+# build.sh VEXL SOURCE_DIR OUT: writes the Java code of the shared vectors, the
+# Java fixtures and the examples with vexl, and compiles all of it with the
+# test program in one javac run into OUT/classes.
+set -eu
+vexl=$1 src=$2 out=$3
+for tool in javac java; do
+	command -v "$tool" >/dev/null || { echo "build.sh: $tool not found; a JDK 17 is needed" >&2; exit 1; }
+done
+rm -rf "$out/gen" "$out/classes"
+mkdir -p "$out/gen" "$out/classes"
+"$vexl" -b "$out/gen" java "$src/tests/vectors/wire.vexl"
+"$vexl" -b "$out/gen" java "$src/tests/testdata/java_names.vexl"
+"$vexl" -b "$out/gen" -p org/new -x java/lang/Object java "$src/tests/testdata/java_super.vexl"
+"$vexl" -b "$out/gen" java "$src/examples"
+find "$out/gen" -name '*.java' | sort > "$out/sources"
+javac --release 11 -Xlint:all -Werror -encoding UTF-8 -d "$out/classes" @"$out/sources" \
+	"$src/tests/java/VexlinTest.java" "$src/tests/java/JavaFixtures.java"
