@@ -128,7 +128,7 @@ bool Ident::IsExported() const {
 Pos Ellipsis::Start() const { return Ellipsis; }
 Pos Ellipsis::End() const { return Elt ? E(Elt) : Len(Ellipsis, 3); }
 Pos BasicLit::Start() const { return ValuePos; }
-Pos BasicLit::End() const { return Len(ValuePos, Value.size()); }
+Pos BasicLit::End() const { return IsValid(ValueEnd) ? ValueEnd : Len(ValuePos, Value.size()); }
 Pos FuncLit::Start() const { return S(Type); }
 Pos FuncLit::End() const { return E(Body); }
 Pos CompositeLit::Start() const { return Type ? S(Type) : Lbrace; }

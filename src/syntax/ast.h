@@ -201,6 +201,7 @@ class BasicLit : public Expr {
  public:
   VEXL_AST_NODE(BasicLit);
   Pos ValuePos = kNoPos;
+  Pos ValueEnd = kNoPos;            // end in the source; Value may be shorter (carriage returns)
   Token LitKind = Token::kIllegal;  // kInt, kFloat, kImag, kChar or kString
   std::string Value;                // the literal as written, raw strings without carriage returns
 };
