@@ -1,13 +1,167 @@
 #include "schema/format.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "schema/sysfile.h"
+#include "syntax/parser.h"
+#include "syntax/printer.h"
 #include "vexlin/error.h"
+#include "vexlin/quote.h"
 
 namespace vexlin {
 
-std::string FormatSource(std::string_view src, const std::string&) { return std::string(src); }
+namespace {
+
+Error fileError(const char* op, const std::string& path, int err) {
+  return Error(std::string(op) + " " + ShowPath(path) + ": " + ErrnoText(err));
+}
+
+std::string dirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// writeAll writes data to fd whole; it returns 0 or the errno of the failure.
+int writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+// makeTemp creates an empty file beside target, readable and writable by
+// the owner only until it gets the original's mode. It returns its fd and
+// sets name, or returns -1 with errno set.
+int makeTemp(const std::string& target, std::string* name) {
+  std::string dir = dirOf(target);
+  std::string tmpl = (dir == "." && target.find('/') == std::string::npos ? "" : dir + "/") + "." +
+                     baseOf(target) + ".vexl-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int fd = ::mkstemp(buf.data());
+  if (fd >= 0) *name = buf.data();
+  return fd;
+}
+
+// fillTemp writes content into a new temporary file beside target with
+// target's mode and owner. On failure the temporary file is gone.
+std::string fillTemp(const std::string& path, const std::string& target, const struct stat& st,
+                     std::string_view content) {
+  std::string tmp;
+  int fd = makeTemp(target, &tmp);
+  if (fd < 0) throw fileError("write", path, errno);
+  int err = writeAll(fd, content);
+  if (err == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+  if (err == 0) {
+    // Keep the owner where we may; a plain user cannot, and need not.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      (void)0;
+    }
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    throw fileError("write", path, err);
+  }
+  return tmp;
+}
+
+// replaceByRename puts content in place of target through a temporary
+// file and a rename, so that target holds either all of the old or all of
+// the new text at every moment.
+void replaceByRename(const std::string& path, const std::string& target, const struct stat& st,
+                     std::string_view content) {
+  std::string tmp = fillTemp(path, target, st, content);
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    throw fileError("write", path, err);
+  }
+}
+
+// replaceInPlace keeps the file's identity, for a file with several hard
+// links: a backup of the old text is written first, the file is rewritten,
+// and the backup goes only when the new text is all there.
+void replaceInPlace(const std::string& path, const std::string& target, const struct stat& st,
+                    std::string_view old_content, std::string_view content) {
+  std::string backup = fillTemp(path, target, st, old_content);
+  int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  int err = fd < 0 ? errno : writeAll(fd, content);
+  if (fd >= 0 && ::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    // Put the old text back; if even that fails the backup stays and the
+    // message says where it is.
+    int rfd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    bool restored = rfd >= 0 && writeAll(rfd, old_content) == 0;
+    if (rfd >= 0 && ::close(rfd) != 0) restored = false;
+    if (restored) {
+      ::unlink(backup.c_str());
+      throw fileError("write", path, err);
+    }
+    throw Error("write " + ShowPath(path) + ": " + ErrnoText(err) + " (the original text is in " +
+                ShowPath(backup) + ")");
+  }
+  ::unlink(backup.c_str());
+}
+
+}  // namespace
+
+std::string FormatSource(std::string_view src, const std::string& filename) {
+  std::unique_ptr<syntax::File> file = syntax::ParseFile(src, filename);
+  return syntax::PrintFile(*file);
+}
 
 bool Format(const std::string& file) {
-  throw Error("vexlin: format " + file + ": the formatter is not available in this build");
+  std::string src = ReadFileText(file);
+  std::string out;
+  try {
+    out = FormatSource(src, file);
+  } catch (const Error& e) {
+    throw Error("vexlin: format " + Quote(file) + ": " + e.what());
+  }
+  if (out == src) return false;
+
+  // Write through a symbolic link to the file it names, so the link stays.
+  char resolved[PATH_MAX];
+  if (::realpath(file.c_str(), resolved) == nullptr) throw fileError("open", file, errno);
+  std::string target = resolved;
+  struct stat st;
+  if (::stat(target.c_str(), &st) != 0) throw fileError("open", file, errno);
+  // A file or folder without write permission is left alone, even for a
+  // user whom the system would let write it.
+  if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+    throw fileError("open", file, EACCES);
+  }
+  struct stat dst;
+  std::string dir = dirOf(target);
+  if (::stat(dir.c_str(), &dst) == 0 && ((dst.st_mode & 0222) == 0 || ::access(dir.c_str(), W_OK) != 0)) {
+    throw fileError("write", file, EACCES);
+  }
+  if (st.st_nlink > 1) {
+    replaceInPlace(file, target, st, src, out);
+  } else {
+    replaceByRename(file, target, st, out);
+  }
+  return true;
 }
 
 }  // namespace vexlin

@@ -59,72 +59,169 @@ struct Block {
   bool loose = false;        // for lists: blank lines between items
 };
 
-// ListMarker recognises "-", "*", "+", "•" or a decimal number with "." or
-// ")", followed by a blank or the end of the line. It returns the marker's
-// canonical form and sets rest to the text after it.
-bool ListMarker(std::string_view line, std::string* marker, std::string_view* rest) {
-  std::string_view s = TrimLeft(line);
-  size_t n = 0;
-  if (s.substr(0, 3) == "\u2022") {
-    n = 3;
-    *marker = "-";
-  } else if (!s.empty() && (s[0] == '-' || s[0] == '*' || s[0] == '+')) {
-    n = 1;
-    *marker = "-";
-  } else {
-    while (n < s.size() && s[n] >= '0' && s[n] <= '9') n++;
-    if (n == 0 || n > 8 || n >= s.size() || (s[n] != '.' && s[n] != ')')) return false;
-    *marker = std::string(s.substr(0, n)) + ".";
-    n++;
+bool IsBlankText(std::string_view s) {
+  for (char c : s) {
+    if (!IsSpace(c) && c != '\r' && c != '\n' && c != '\v' && c != '\f') return false;
   }
-  if (n < s.size() && !IsSpace(s[n])) return false;
-  *rest = TrimLeft(s.substr(n));
   return true;
 }
 
-bool SameListKind(const std::string& a, const std::string& b) { return (a == "-") == (b == "-"); }
+std::string_view TrimSpace(std::string_view s) {
+  s = TrimLeft(s);
+  size_t n = s.size();
+  while (n > 0 && (IsSpace(s[n - 1]) || s[n - 1] == '\r' || s[n - 1] == '\n')) n--;
+  return s.substr(0, n);
+}
 
-// An old-style heading: one line that starts with an upper-case letter,
-// ends with a letter or digit, and has no punctuation beyond what a title
-// carries.
-bool OldHeadingText(std::string_view line) {
+// ListMarker recognises "-", "*", "+", "•" or a decimal number with "." or
+// ")", followed by a blank and some text. It sets number ("" for a
+// bullet) and rest, the text after the marker.
+bool ListMarker(std::string_view line, std::string* number, std::string_view* rest) {
+  std::string_view s = TrimSpace(line);
+  if (s.empty()) return false;
+  std::string_view after;
+  if (s.substr(0, 3) == "\u2022") {
+    *number = "";
+    after = s.substr(3);
+  } else if (s[0] == '-' || s[0] == '*' || s[0] == '+') {
+    *number = "";
+    after = s.substr(1);
+  } else if (s[0] >= '0' && s[0] <= '9') {
+    size_t n = 1;
+    while (n < s.size() && s[n] >= '0' && s[n] <= '9') n++;
+    if (n >= s.size() || (s[n] != '.' && s[n] != ')')) return false;
+    *number = std::string(s.substr(0, n));
+    after = s.substr(n + 1);
+  } else {
+    return false;
+  }
+  if (!Indented(after) || TrimSpace(after).empty()) return false;
+  *rest = after;
+  return true;
+}
+
+bool IsList(std::string_view line) {
+  std::string n;
+  std::string_view r;
+  return ListMarker(line, &n, &r);
+}
+
+bool IsHeading(std::string_view line) {
+  return line.size() >= 2 && line[0] == '#' && IsSpace(line[1]) && TrimSpace(line) != "#";
+}
+
+// An old-style heading: a line alone between blank lines, with a
+// paragraph after it, that starts with an upper-case letter, ends with a
+// letter or digit and has no punctuation beyond what a title carries.
+bool IsOldHeading(std::string_view line, const std::vector<std::string>& all, size_t off) {
+  if (off == 0 || !all[off - 1].empty() || off + 2 >= all.size() || !all[off + 1].empty() ||
+      Indented(all[off + 2])) {
+    return false;
+  }
+  line = TrimSpace(line);
   if (line.empty()) return false;
   size_t w = 0;
-  char32_t first = DecodeRune(line, 0, &w);
-  if (!u_isupper(static_cast<UChar32>(first))) return false;
-  // The last rune.
+  auto first = static_cast<UChar32>(DecodeRune(line, 0, &w));
+  if (!u_isalpha(first) || !u_isupper(first)) return false;
   size_t start = line.size() - 1;
   while (start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) start--;
-  char32_t last = DecodeRune(line, start, &w);
-  if (!u_isalnum(static_cast<UChar32>(last))) return false;
-  static constexpr std::string_view kBad = ";:!?+*/=[]{}_^&~%#@<\">\\`|$";
-  for (size_t i = 0; i < line.size(); i++) {
-    char c = line[i];
-    if (kBad.find(c) != std::string_view::npos) return false;
-    if (c == '\'') {
-      // Only the possessive "'s" passes.
-      if (i + 1 >= line.size() || line[i + 1] != 's') return false;
-      if (i + 2 < line.size() && line[i + 2] != ' ') return false;
-    }
-  }
+  auto last = static_cast<UChar32>(DecodeRune(line, start, &w));
+  if (!u_isalpha(last) && !u_isdigit(last)) return false;
+  static constexpr std::string_view kBad = ";:!?+*/=[]{}_^&~%#@<\">\\";
+  if (line.find_first_of(kBad) != std::string_view::npos) return false;
   if (line.find("\u00b0") != std::string_view::npos || line.find("\u00a7") != std::string_view::npos) {
     return false;
   }
+  for (size_t i = 0; i < line.size(); i++) {
+    std::string_view b = line.substr(i + 1);
+    if (line[i] == '\'' && b != "s" && b.substr(0, 2) != "s ") return false;
+    if (line[i] == '.' && (b.empty() || b[0] == ' ')) return false;
+  }
   return true;
 }
 
-std::vector<Block> Parse(std::vector<std::string> lines) {
-  // Strip the indentation that all non-blank lines share.
+enum class SpanKind { kPara, kHeading, kOldHeading, kCode, kList };
+
+struct Span {
+  size_t start;
+  size_t end;
+  SpanKind kind;
+};
+
+// Spans divides the lines into paragraphs, headings, code blocks and
+// lists, with the usual repairs of text that was never formatted: a list
+// whose items were not indented, a code block whose first or last line
+// was not.
+std::vector<Span> Spans(const std::vector<std::string>& lines) {
+  std::vector<Span> spans;
+  size_t i = 0;
+  size_t force_indent = 0;
+  size_t watchdog = 2 * lines.size() + 2;
+  while (true) {
+    while (i < lines.size() && lines[i].empty()) i++;
+    if (i >= lines.size() || watchdog-- == 0) break;
+    size_t start = i;
+    size_t end = i;
+    SpanKind kind;
+    if (i < force_indent || Indented(lines[i])) {
+      bool unindented_list_ok = IsList(lines[i]) && i < force_indent;
+      i++;
+      while (i < lines.size() && (lines[i].empty() || i < force_indent || Indented(lines[i]) ||
+                                  (unindented_list_ok && IsList(lines[i])))) {
+        if (lines[i].empty()) unindented_list_ok = false;
+        i++;
+      }
+      end = i;
+      while (end > start && lines[end - 1].empty()) end--;
+      // A closing brace right after code belongs to it.
+      if (end < lines.size() && !lines[end].empty() && lines[end][0] == '}') end++;
+      kind = IsList(lines[start]) ? SpanKind::kList : SpanKind::kCode;
+    } else {
+      i++;
+      while (i < lines.size() && !lines[i].empty() && !Indented(lines[i])) i++;
+      end = i;
+      if (i < lines.size() && !lines[i].empty() && !IsList(lines[i])) {
+        const std::string& prev = lines[i - 1];
+        if (IsList(prev)) {
+          // Unindented list items whose wrapped lines are indented.
+          force_indent = end;
+          end--;
+          while (end > start && IsList(lines[end - 1])) end--;
+        } else if (!prev.empty() && (prev.back() == '{' || prev.back() == '\\')) {
+          force_indent = end;
+          end--;
+        }
+        if (start == end && force_indent > start) {
+          i = start;
+          continue;
+        }
+      }
+      if (end - start == 1 && IsHeading(lines[start])) {
+        kind = SpanKind::kHeading;
+      } else if (end - start == 1 && IsOldHeading(lines[start], lines, start)) {
+        kind = SpanKind::kOldHeading;
+      } else {
+        kind = SpanKind::kPara;
+      }
+    }
+    spans.push_back({start, end, kind});
+    i = end;
+  }
+  return spans;
+}
+
+// Unindent removes the leading white space that all non-blank lines
+// share and turns blank lines into empty ones.
+std::vector<std::string> Unindent(std::vector<std::string> lines) {
   std::string prefix;
-  bool have_prefix = false;
-  for (auto& l : lines) {
-    l = TrimRight(l);
-    if (l.empty()) continue;
+  bool have = false;
+  for (const auto& l : lines) {
+    if (IsBlankText(l)) continue;
     size_t n = 0;
     while (n < l.size() && IsSpace(l[n])) n++;
-    if (!have_prefix) {
+    if (!have) {
       prefix = l.substr(0, n);
-      have_prefix = true;
+      have = true;
     } else {
       size_t k = 0;
       while (k < prefix.size() && k < n && prefix[k] == l[k]) k++;
@@ -132,100 +229,81 @@ std::vector<Block> Parse(std::vector<std::string> lines) {
     }
   }
   for (auto& l : lines) {
-    if (!l.empty()) l.erase(0, prefix.size());
+    if (IsBlankText(l)) {
+      l.clear();
+    } else {
+      l.erase(0, prefix.size());
+    }
   }
+  return lines;
+}
+
+std::vector<Block> Parse(std::vector<std::string> raw) {
+  while (!raw.empty() && IsBlankText(raw.front())) raw.erase(raw.begin());
+  while (!raw.empty() && IsBlankText(raw.back())) raw.pop_back();
+  std::vector<std::string> lines = Unindent(std::move(raw));
 
   std::vector<Block> blocks;
-  size_t i = 0;
-  const size_t n = lines.size();
-  bool blank = false;  // a blank line precedes line i
-  while (i < n) {
-    if (lines[i].empty()) {
-      blank = true;
-      i++;
-      continue;
-    }
+  size_t prev_end = 0;
+  for (const Span& sp : Spans(lines)) {
     Block b;
-    if (!Indented(lines[i])) {
-      b.kind = Kind::kPara;
-      while (i < n && !lines[i].empty() && !Indented(lines[i])) b.lines.push_back(lines[i++]);
-      if (b.lines.size() == 1) {
-        const std::string& l = b.lines[0];
-        bool blank_after = i < n && lines[i].empty();
-        if (l.size() > 2 && l.compare(0, 2, "# ") == 0 && (blocks.empty() || blank) &&
-            (i >= n || blank_after)) {
-          b.kind = Kind::kHeading;
-          b.lines[0] = l.substr(2);
-        } else if (!blocks.empty() && blank && blank_after) {
-          size_t j = i;
-          while (j < n && lines[j].empty()) j++;
-          if (j < n && !Indented(lines[j]) && OldHeadingText(l)) b.kind = Kind::kHeading;
-        }
-      }
-    } else {
-      // An indented span runs to the next unindented line; blank lines at
-      // its end belong to no block.
-      size_t end = i;
-      size_t last = i;
-      while (end < n && (lines[end].empty() || Indented(lines[end]))) {
-        if (!lines[end].empty()) last = end;
-        end++;
-      }
-      std::string marker;
-      std::string_view rest;
-      if (ListMarker(lines[i], &marker, &rest)) {
+    std::vector<std::string> part(lines.begin() + static_cast<long>(sp.start),
+                                  lines.begin() + static_cast<long>(sp.end));
+    switch (sp.kind) {
+      case SpanKind::kPara:
+        b.kind = Kind::kPara;
+        b.lines = std::move(part);
+        break;
+      case SpanKind::kHeading:
+        b.kind = Kind::kHeading;
+        b.lines = {std::string(TrimSpace(std::string_view(part[0]).substr(1)))};
+        break;
+      case SpanKind::kOldHeading:
+        b.kind = Kind::kHeading;
+        b.lines = {std::string(TrimSpace(part[0]))};
+        break;
+      case SpanKind::kCode:
+        b.kind = Kind::kCode;
+        b.lines = Unindent(std::move(part));
+        break;
+      case SpanKind::kList: {
         b.kind = Kind::kList;
-        b.blank_before = blank || blocks.empty();
-        std::string kind = marker;
-        bool gap = false;
-        for (size_t k = i; k <= last; k++) {
-          if (lines[k].empty()) {
-            gap = true;
-            continue;
+        std::string first_number;
+        std::string_view rest;
+        ListMarker(part[0], &first_number, &rest);
+        bool paragraphs = false;  // an item with more than one paragraph
+        for (const auto& line : part) {
+          std::string number;
+          std::string_view text = line;
+          if (ListMarker(line, &number, &rest) && number.empty() == first_number.empty()) {
+            b.items.push_back(Item{number.empty() ? "-" : number + ".", {}});
+            text = rest;
           }
-          std::string m;
-          std::string_view r;
-          if (ListMarker(lines[k], &m, &r) && SameListKind(m, kind)) {
-            if (gap && !b.items.empty()) b.loose = true;
-            b.items.push_back(Item{m, {std::string(r)}});
-          } else {
-            if (gap) {
-              b.loose = true;
+          text = TrimSpace(text);
+          if (text.empty()) {
+            b.loose = true;
+            if (!b.items.empty() && !b.items.back().lines.empty() &&
+                !b.items.back().lines.back().empty()) {
               b.items.back().lines.emplace_back();
             }
-            b.items.back().lines.emplace_back(TrimLeft(lines[k]));
+            continue;
           }
-          gap = false;
+          if (b.items.empty()) b.items.push_back(Item{"-", {}});
+          b.items.back().lines.emplace_back(text);
         }
-        if (b.loose) b.blank_before = true;
-      } else {
-        b.kind = Kind::kCode;
-        std::vector<std::string> code(lines.begin() + static_cast<long>(i),
-                                      lines.begin() + static_cast<long>(last) + 1);
-        std::string common;
-        bool have = false;
-        for (const auto& l : code) {
-          if (l.empty()) continue;
-          size_t m = 0;
-          while (m < l.size() && IsSpace(l[m])) m++;
-          if (!have) {
-            common = l.substr(0, m);
-            have = true;
-          } else {
-            size_t k = 0;
-            while (k < common.size() && k < m && common[k] == l[k]) k++;
-            common.resize(k);
+        for (auto& it : b.items) {
+          while (!it.lines.empty() && it.lines.back().empty()) it.lines.pop_back();
+          for (const auto& l : it.lines) {
+            if (l.empty()) paragraphs = true;
           }
         }
-        for (auto& l : code) {
-          if (!l.empty()) l.erase(0, common.size());
-        }
-        b.lines = std::move(code);
+        if (paragraphs) b.loose = true;
+        b.blank_before = prev_end < sp.start || b.loose;
+        break;
       }
-      i = end;
     }
     blocks.push_back(std::move(b));
-    blank = false;
+    prev_end = sp.end;
   }
   return blocks;
 }

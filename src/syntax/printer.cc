@@ -473,6 +473,15 @@ std::pair<bool, bool> Printer::intersperseComments(SrcPos next, Token t) {
       std::vector<std::string> texts;
       for (const Comment* c : orig) texts.push_back(c->Text);
       std::vector<std::string> formatted = FormatDocComment(texts);
+      if (formatted.empty()) {
+        // The doc comment was all blank lines and goes; the white space
+        // before it stays, and printing goes on at the next token.
+        writeCommentPrefix(first, next, last, t);
+        pos_ = next;
+        last_ = next;
+        nextComment();
+        return writeCommentSuffix(false);
+      }
       if (formatted != texts) {
         changed = true;
         for (auto& s : formatted) {
@@ -575,56 +584,84 @@ void Printer::writeCommentPrefix(SrcPos pos, SrcPos next, const Comment* prev, T
   if (n > 0) writeByte('\f', NLimit(n));
 }
 
-// Removes the indentation that all lines but the first of a /*-comment
-// share, keeping the closing line in step with it.
+bool IsBlankLine(const std::string& s) {
+  for (char c : s) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != '\v') return false;
+  }
+  return true;
+}
+
+// The white space (and stars) that a and b begin with in common.
+std::string CommonPrefix(const std::string& a, const std::string& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i] && (a[i] <= ' ' || a[i] == '*')) i++;
+  return a.substr(0, i);
+}
+
+// StripCommonPrefix re-indents the lines of a /*-comment after the first:
+// the indentation they share goes, so that the printer can indent them
+// anew. It knows the usual shapes: text aligned under the text of the
+// first line, a column of stars, a closing line of its own.
 void StripCommonPrefix(std::vector<std::string>& lines) {
   if (lines.size() <= 1) return;
   std::string prefix;
   bool prefix_set = false;
-  auto is_space = [](char c) { return c == ' ' || c == '\t'; };
-  for (size_t i = 1; i < lines.size(); i++) {
-    const std::string& l = lines[i];
-    bool blank = std::all_of(l.begin(), l.end(), is_space);
-    if (blank && i + 1 < lines.size()) continue;
-    if (!prefix_set) {
-      prefix = l;
-      prefix_set = true;
+  if (lines.size() > 2) {
+    for (size_t i = 1; i + 1 < lines.size(); i++) {
+      if (IsBlankLine(lines[i])) {
+        lines[i].clear();
+      } else {
+        if (!prefix_set) {
+          prefix = lines[i];
+          prefix_set = true;
+        }
+        prefix = CommonPrefix(prefix, lines[i]);
+      }
+    }
+  }
+  if (!prefix_set) prefix = CommonPrefix(lines.back(), lines.back());
+
+  bool stars = false;
+  size_t star = prefix.find('*');
+  if (star != std::string::npos) {
+    prefix.resize(star);
+    if (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
+    stars = true;
+  } else {
+    const std::string& first = lines[0];
+    if (IsBlankLine(first.substr(2))) {
+      // No text after the opening: keep text indented relative to it.
+      size_t i = prefix.size();
+      for (int n = 0; n < 3 && i > 0 && prefix[i - 1] == ' '; n++) i--;
+      if (i == prefix.size() && i > 0 && prefix[i - 1] == '\t') i--;
+      prefix.resize(i);
     } else {
-      size_t k = 0;
-      while (k < prefix.size() && k < l.size() && prefix[k] == l[k]) k++;
-      prefix.resize(k);
+      // Text on the first line: the white space after the opening stands
+      // for two blanks in place of it, or for a tab.
+      size_t n = 2;
+      while (n < first.size() && first[n] <= ' ') n++;
+      std::string suffix;
+      if (n > 2 && first[2] == '\t') {
+        suffix = first.substr(2, n - 2);
+      } else {
+        suffix = "  " + first.substr(2, n - 2);
+      }
+      if (prefix.size() >= suffix.size() &&
+          prefix.compare(prefix.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        prefix.resize(prefix.size() - suffix.size());
+      }
     }
   }
-  if (!prefix_set) {
-    prefix = "";
-  }
-  // Only white space and, for starred comments, the star column count.
-  size_t n = 0;
-  while (n < prefix.size() && is_space(prefix[n])) n++;
-  bool starred = n < prefix.size() && prefix[n] == '*';
-  prefix.resize(n);
-  const std::string& last = lines.back();
-  size_t lastws = 0;
-  while (lastws < last.size() && is_space(last[lastws])) lastws++;
-  bool last_closes = last.compare(lastws, std::string::npos, "*/") == 0;
-  if (!starred && last_closes) {
-    // The closing line aligns with the text when it is alone.
+
+  std::string& last = lines.back();
+  size_t close = last.find("*/");
+  if (close != std::string::npos && IsBlankLine(last.substr(0, close))) {
+    last = prefix + (stars ? " */" : "*/");
+  } else {
+    prefix = CommonPrefix(prefix, last);
   }
   for (size_t i = 1; i < lines.size(); i++) {
-    std::string& l = lines[i];
-    if (l.compare(0, prefix.size(), prefix) == 0) {
-      l.erase(0, prefix.size());
-    } else {
-      size_t k = 0;
-      while (k < l.size() && is_space(l[k])) k++;
-      l.erase(0, k);
-    }
-  }
-  if (starred) {
-    // " * x": keep one blank before the star.
-    for (size_t i = 1; i < lines.size(); i++) {
-      if (!lines[i].empty() && lines[i][0] == '*') lines[i] = " " + lines[i];
-    }
+    if (!lines[i].empty()) lines[i].erase(0, std::min(prefix.size(), lines[i].size()));
   }
 }
 
@@ -729,15 +766,19 @@ int Printer::nodeSize(const syntax::Node* n, int max_size) {
   // The size of the text as one line would show it.
   bool newline = false;
   int count = 0;
+  int trailing = 0;  // blanks at the end, which do not count
   bool escaped = false;
   for (char c : raw) {
     if (c == kEscape) {
       escaped = !escaped;
+      trailing = 0;
       continue;
     }
-    if (!escaped && (c == '\n' || c == '\f')) newline = true;
+    if (c == '\n' || c == '\f') newline = true;
     count++;
+    trailing = !escaped && (c == ' ' || c == '\t' || c == '\v') ? trailing + 1 : 0;
   }
+  count -= trailing;
   if (count <= max_size && !newline) {
     size = count;
     (*sizes_)[n] = size;
@@ -1635,10 +1676,9 @@ void Printer::stmtList(const std::vector<Stmt*>& list, int nindent, bool next_is
   if (nindent > 0) ws(kIndent);
   int line = 0;
   size_t i = 0;
-  size_t n = 0;
-  for (const Stmt* s : list) {
-    if (As<EmptyStmt>(s) == nullptr) n++;
-  }
+  // Counted against the whole list, empty statements included, as the
+  // canonical layout has always done.
+  size_t n = list.size();
   for (const Stmt* s : list) {
     if (As<EmptyStmt>(s) != nullptr) continue;
     if (!out_.empty()) {

@@ -1,0 +1,135 @@
+// The formatter against the real gofmt: many schema layouts made from a
+// fixed seed, Go code shaped like the Go target's output, the Go target's
+// own output when the Go tests have left it in the build folder, and a
+// measure over the Go printer's own golden files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "layouts.h"
+#include "schema/format.h"
+#include "testutil.h"
+#include "vexlin/error.h"
+
+namespace vexlin {
+namespace {
+
+namespace fs = std::filesystem;
+using formattest::ReadAll;
+using formattest::RemoveTree;
+using formattest::TempDir;
+using formattest::WriteAll;
+
+// GofmtAll formats every text with one run of gofmt over a folder.
+std::vector<std::string> GofmtAll(const std::vector<std::string>& texts, std::string* errors) {
+  std::string dir = TempDir();
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < texts.size(); i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/f%04zu.go", i);
+    paths.push_back(dir + name);
+    WriteAll(paths.back(), texts[i]);
+  }
+  std::string out;
+  if (formattest::Run({VEXL_GOFMT, "-w", dir}, &out) != 0) *errors = out;
+  std::vector<std::string> result;
+  for (const auto& p : paths) result.push_back(ReadAll(p));
+  RemoveTree(dir);
+  return result;
+}
+
+// Compare formats every text with FormatSource and with gofmt and counts
+// the differences; the first few are shown in full.
+void Compare(const std::vector<std::string>& texts, const char* what) {
+  ASSERT_STRNE(VEXL_GOFMT, "") << "gofmt is needed for this test and was not found";
+  std::string errors;
+  std::vector<std::string> want = GofmtAll(texts, &errors);
+  ASSERT_EQ(errors, "") << "gofmt refused generated " << what;
+  // gofmt's second pass, to which ours must come: gofmt itself is not
+  // always stable (a general comment before a declaration on its line).
+  std::vector<std::string> again = GofmtAll(want, &errors);
+  int bad = 0;
+  for (size_t i = 0; i < texts.size(); i++) {
+    std::string got;
+    try {
+      got = FormatSource(texts[i], "case.go");
+    } catch (const Error& e) {
+      got = std::string("error: ") + e.what();
+    }
+    if (got != want[i]) {
+      if (++bad <= 3) {
+        ADD_FAILURE() << what << " " << i << " differs from gofmt.\n--- input:\n"
+                      << texts[i] << "\n--- gofmt:\n"
+                      << want[i] << "\n--- ours:\n"
+                      << got;
+      }
+    } else {
+      EXPECT_EQ(FormatSource(got, "again.go"), again[i]) << what << " " << i << ": second pass";
+    }
+  }
+  EXPECT_EQ(bad, 0) << bad << " of " << texts.size() << " " << what << " differ from gofmt";
+}
+
+TEST(Gofmt, SchemaLayouts) { Compare(formattest::GenerateLayouts(400, 20261221), "schema layouts"); }
+
+TEST(Gofmt, GoCodeLayouts) { Compare(formattest::GenerateGoLayouts(150, 4242), "Go layouts"); }
+
+TEST(Gofmt, GoldenInputs) {
+  std::vector<std::string> texts;
+  for (const auto& e : fs::directory_iterator(VEXL_FORMAT_TESTDATA)) {
+    if (e.path().extension() == ".input") texts.push_back(ReadAll(e.path().string()));
+  }
+  ASSERT_FALSE(texts.empty());
+  Compare(texts, "golden inputs");
+}
+
+// The Go target writes its files through Format; gofmt must agree with them.
+TEST(Gofmt, GoTargetOutput) {
+  std::vector<std::string> texts;
+  std::error_code ec;
+  if (fs::is_directory(VEXL_GO_OUTPUT_DIR, ec)) {
+    for (auto it = fs::recursive_directory_iterator(VEXL_GO_OUTPUT_DIR, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_regular_file() && it->path().extension() == ".go") {
+        texts.push_back(ReadAll(it->path().string()));
+      }
+    }
+  }
+  if (texts.empty()) GTEST_SKIP() << "no Go output under " << VEXL_GO_OUTPUT_DIR << " yet";
+  Compare(texts, "Go target files");
+}
+
+// How many of the Go printer's golden files come back unchanged: a figure
+// to raise over time, recorded in the test's output.
+TEST(Gofmt, GoPrinterGoldensFigure) {
+  ASSERT_STRNE(VEXL_GO, "") << "go is needed for this test and was not found";
+  std::string root;
+  ASSERT_EQ(formattest::Run({VEXL_GO, "env", "GOROOT"}, &root), 0) << root;
+  while (!root.empty() && (root.back() == '\n' || root.back() == '\r')) root.pop_back();
+  std::string dir = root + "/src/go/printer/testdata";
+  int total = 0;
+  int same = 0;
+  std::string names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".golden") continue;
+    total++;
+    std::string text = ReadAll(e.path().string());
+    try {
+      if (FormatSource(text, e.path().string()) == text) {
+        same++;
+        names += " " + e.path().filename().string();
+      }
+    } catch (const Error&) {
+    }
+  }
+  ASSERT_GT(total, 0) << "no golden files in " << dir;
+  RecordProperty("unchanged", same);
+  RecordProperty("total", total);
+  std::printf("go/printer goldens unchanged: %d of %d:%s\n", same, total, names.c_str());
+}
+
+}  // namespace
+}  // namespace vexlin

@@ -1,0 +1,251 @@
+// The formatter against golden files made by gofmt, and its parts: the
+// tab writer, the doc comment reflow, and Format on files of a real file
+// system.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "schema/format.h"
+#include "syntax/doccomment.h"
+#include "syntax/tabwriter.h"
+#include "testutil.h"
+#include "vexlin/error.h"
+
+namespace vexlin {
+namespace {
+
+using formattest::ListDir;
+using formattest::ReadAll;
+using formattest::RemoveTree;
+using formattest::TempDir;
+using formattest::WriteAll;
+
+// Every NAME.input of testdata/ has a NAME.golden that gofmt made from it.
+// With VEXL_UPDATE_GOLDEN=1 the goldens are made again by running gofmt.
+const char* const kGoldens[] = {
+    "schema_basic", "schema_layout", "schema_comments", "schema_odd",
+    "doc_comments", "go_code",       "go_generated",
+};
+
+class GoldenTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GoldenTest, MatchesGofmtAndIsStable) {
+  std::string base = std::string(VEXL_FORMAT_TESTDATA) + "/" + GetParam();
+  std::string input = ReadAll(base + ".input");
+  const char* update = std::getenv("VEXL_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    ASSERT_STRNE(VEXL_GOFMT, "") << "updating goldens needs gofmt";
+    std::string out;
+    ASSERT_EQ(formattest::Run({VEXL_GOFMT, base + ".input"}, &out), 0) << out;
+    WriteAll(base + ".golden", out);
+  }
+  std::string golden = ReadAll(base + ".golden");
+  std::string got = FormatSource(input, base + ".input");
+  EXPECT_EQ(got, golden);
+  EXPECT_EQ(FormatSource(got, "again.go"), got) << "a second pass changed the output";
+  EXPECT_EQ(FormatSource(golden, "golden.go"), golden) << "canonical text was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GoldenTest, ::testing::ValuesIn(kGoldens));
+
+TEST(FormatSource, SyntaxErrorNamesFileLineAndColumn) {
+  try {
+    FormatSource("package p\ntype T struct {\n\ta int32\n", "bad.vexl");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("bad.vexl:", 0), 0u) << e.what();
+  }
+}
+
+struct TabCase {
+  const char* in;
+  const char* want;
+};
+
+TEST(TabWriter, AlignsCellsAsGofmtConfiguresIt) {
+  const TabCase cases[] = {
+      // Column width is the widest cell plus one blank.
+      {"a\tb\nccc\td\n", "a   b\nccc d\n"},
+      // Soft cells that are all empty make no column.
+      {"\vx\n\vy\n", "x\ny\n"},
+      // Leading empty hard cells are indentation, written as tabs.
+      {"\ta\n\t\tb\n", "\ta\n\t\tb\n"},
+      // Escaped text is one piece of a cell; the escapes disappear.
+      {"\xff" "a\tb\xff\tc\nd\te\n", "a\tb c\nd   e\n"},
+      // Blanks and tabs at the end of a line go.
+      {"a \t\nb\n", "a\nb\n"},
+      // A form feed ends the column block.
+      {"a\tb\fccc\td\n", "a b\nccc d\n"},
+      // A line without cells ends the block too.
+      {"a\tb\n\nccc\td\n", "a b\n\nccc d\n"},
+      // Widths count runes, not bytes.
+      {"\xc3\xa9\tx\nab\ty\n", "\xc3\xa9  x\nab y\n"},
+      // Nested columns: the second column is aligned within the block of
+      // lines that have it.
+      {"a\tb\tc\naa\tbbb\tc\nx\ty\n", "a  b   c\naa bbb c\nx  y\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(syntax::TabFormat(c.in), c.want) << "input: " << c.in;
+  }
+}
+
+struct DocCase {
+  std::vector<std::string> in;
+  std::vector<std::string> want;
+};
+
+TEST(DocComment, ReflowsAsGofmtDoes) {
+  const DocCase cases[] = {
+      {{"//x"}, {"// x"}},
+      {{"// a", "//", "//", "// b", "//"}, {"// a", "//", "// b"}},
+      // Indented lines are code, set off by blank lines and a tab.
+      {{"// a", "//   code", "// b"}, {"// a", "//", "//\tcode", "//", "// b"}},
+      // An indented list keeps its place; markers become "  - " or " N. ".
+      {{"// a", "//  * one", "//  * two", "// b"},
+       {"// a", "//   - one", "//   - two", "//", "// b"}},
+      {{"// a", "//", "//  1) one", "//  2) two"}, {"// a", "//", "//  1. one", "//  2. two"}},
+      // A line alone between paragraphs that reads as a title is a heading.
+      {{"// a", "//", "// The Title", "//", "// b"}, {"// a", "//", "// # The Title", "//", "// b"}},
+      {{"// a", "//", "// Not a title.", "//", "// b"}, {"// a", "//", "// Not a title.", "//", "// b"}},
+      // Directives go to the end, after a blank comment line.
+      {{"//go:generate x", "// a"}, {"// a", "//", "//go:generate x"}},
+      // One-line block comments and blank groups.
+      {{"/* a */"}, {"/* a */"}},
+      {{"//", "//"}, {}},
+      {{"/*\na\n  b\n*/"}, {"/*\na\n\n\tb\n*/"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(syntax::FormatDocComment(c.in), c.want) << "first line: " << c.in[0];
+  }
+}
+
+// Files on disk.
+class FormatFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = TempDir(); }
+  void TearDown() override { RemoveTree(dir_); }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+const char kCanonical[] = "package demo\n\ntype A struct {\n\tid   uint64\n\tname text\n}\n";
+const char kSpaced[] = "package demo\ntype A struct {\n    id uint64\n    name text\n}\n";
+
+TEST_F(FormatFileTest, CanonicalFileIsNotWritten) {
+  std::string f = path("a.vexl");
+  WriteAll(f, kCanonical);
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+  EXPECT_FALSE(Format(f));
+  struct stat st;
+  ASSERT_EQ(::stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(ReadAll(f), kCanonical);
+}
+
+TEST_F(FormatFileTest, ChangedFileIsReplacedWithItsMode) {
+  std::string f = path("a.vexl");
+  WriteAll(f, kSpaced);
+  ASSERT_EQ(::chmod(f.c_str(), 0640), 0);
+  EXPECT_TRUE(Format(f));
+  EXPECT_EQ(ReadAll(f), kCanonical);
+  struct stat st;
+  ASSERT_EQ(::stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ListDir(dir_), std::vector<std::string>{"a.vexl"}) << "something was left behind";
+  EXPECT_FALSE(Format(f)) << "the second run must find nothing to do";
+}
+
+TEST_F(FormatFileTest, SymbolicLinkStaysALink) {
+  ASSERT_EQ(::mkdir(path("real").c_str(), 0755), 0);
+  WriteAll(path("real/a.vexl"), kSpaced);
+  ASSERT_EQ(::symlink("real/a.vexl", path("link.vexl").c_str()), 0);
+  EXPECT_TRUE(Format(path("link.vexl")));
+  struct stat st;
+  ASSERT_EQ(::lstat(path("link.vexl").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadAll(path("real/a.vexl")), kCanonical);
+  EXPECT_EQ(ListDir(path("real")), std::vector<std::string>{"a.vexl"});
+}
+
+TEST_F(FormatFileTest, HardLinkedFileKeepsItsLinks) {
+  WriteAll(path("a.vexl"), kSpaced);
+  ASSERT_EQ(::link(path("a.vexl").c_str(), path("b.vexl").c_str()), 0);
+  EXPECT_TRUE(Format(path("a.vexl")));
+  EXPECT_EQ(ReadAll(path("a.vexl")), kCanonical);
+  EXPECT_EQ(ReadAll(path("b.vexl")), kCanonical);
+  EXPECT_EQ(ListDir(dir_), (std::vector<std::string>{"a.vexl", "b.vexl"}));
+}
+
+TEST_F(FormatFileTest, ReadOnlyFileIsRefusedAndKept) {
+  std::string f = path("a.vexl");
+  WriteAll(f, kSpaced);
+  ASSERT_EQ(::chmod(f.c_str(), 0444), 0);
+  try {
+    Format(f);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "open " + f + ": permission denied");
+  }
+  EXPECT_EQ(ReadAll(f), kSpaced);
+  EXPECT_EQ(ListDir(dir_), std::vector<std::string>{"a.vexl"});
+}
+
+TEST_F(FormatFileTest, ReadOnlyFolderIsRefusedAndFileKept) {
+  ASSERT_EQ(::mkdir(path("ro").c_str(), 0755), 0);
+  std::string f = path("ro/a.vexl");
+  WriteAll(f, kSpaced);
+  ASSERT_EQ(::chmod(path("ro").c_str(), 0555), 0);
+  try {
+    Format(f);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "write " + f + ": permission denied");
+  }
+  EXPECT_EQ(ReadAll(f), kSpaced);
+  EXPECT_EQ(ListDir(path("ro")), std::vector<std::string>{"a.vexl"});
+}
+
+TEST_F(FormatFileTest, SyntaxErrorIsReportedAndFileKept) {
+  std::string f = path("bad.vexl");
+  std::string text = "package demo\ntype A struct {\n";
+  WriteAll(f, text);
+  try {
+    Format(f);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    std::string want = "vexlin: format \"" + f + "\": " + f + ":";
+    EXPECT_EQ(std::string(e.what()).rfind(want, 0), 0u) << e.what();
+  }
+  EXPECT_EQ(ReadAll(f), text);
+}
+
+TEST_F(FormatFileTest, MissingFileGivesTheSystemsError) {
+  std::string f = path("none.vexl");
+  try {
+    Format(f);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "open " + f + ": no such file or directory");
+  }
+}
+
+TEST_F(FormatFileTest, PathWithQuoteIsQuotedInSyntaxMessage) {
+  std::string f = path("a\"b.vexl");
+  WriteAll(f, "package\n");
+  try {
+    Format(f);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    std::string want = "vexlin: format \"" + dir_ + "/a\\\"b.vexl\": ";
+    EXPECT_EQ(std::string(e.what()).rfind(want, 0), 0u) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace vexlin

@@ -1,0 +1,219 @@
+#include "layouts.h"
+
+#include <random>
+
+namespace vexlin::formattest {
+
+namespace {
+
+class Gen {
+ public:
+  explicit Gen(std::uint32_t seed) : rng_(seed) {}
+
+  int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  bool Chance(int percent) { return Int(1, 100) <= percent; }
+  template <class T>
+  const T& Pick(const std::vector<T>& v) {
+    return v[static_cast<size_t>(Int(0, static_cast<int>(v.size()) - 1))];
+  }
+
+  // Horizontal space, sometimes with a general comment in it.
+  std::string Space() {
+    static const std::vector<std::string> kSpaces = {" ", " ", " ", "  ", "\t", " \t ", "   "};
+    std::string s = Pick(kSpaces);
+    if (Chance(5)) s += "/* c */ ";
+    return s;
+  }
+  std::string Indent() {
+    static const std::vector<std::string> kIndents = {"\t", "\t", "    ", "  ", "", "\t\t", " \t"};
+    return Pick(kIndents);
+  }
+  // A line break, sometimes with blank lines or a trailing comment.
+  std::string Break() {
+    std::string s;
+    if (Chance(8)) s += Space() + "// trailing " + std::to_string(Int(0, 99));
+    s += "\n";
+    int blanks = Chance(15) ? Int(1, 3) : 0;
+    for (int i = 0; i < blanks; i++) s += Chance(30) ? "  \n" : "\n";
+    return s;
+  }
+  std::string Name(const char* stem) {
+    static const std::vector<std::string> kSuffixes = {"", "x", "Long", "VeryLongName", "2", "_id"};
+    return std::string(stem) + Pick(kSuffixes);
+  }
+  std::string Type() {
+    static const std::vector<std::string> kTypes = {
+        "bool",   "uint8", "uint16",    "uint32", "uint64", "int32",   "int64",
+        "float32", "float64", "timestamp", "text", "binary", "Course", "school.Course"};
+    static const std::vector<std::string> kListable = {"float32", "float64", "text", "binary",
+                                                       "Course", "school.Course"};
+    if (Chance(25)) {
+      static const std::vector<std::string> kLens = {"", "", "4", "16", "2*3", " 8 ", "N"};
+      std::string t = "[" + Pick(kLens) + "]";
+      if (Chance(15)) t += "[]";
+      return t + Pick(kListable);
+    }
+    return Pick(kTypes);
+  }
+  std::string Comment() {
+    static const std::vector<std::string> kComments = {
+        "// plain comment", "//tight comment", "//  indented code", "/* block */",
+        "// Title Case Line", "// - dash", "//go:generate x"};
+    return Pick(kComments);
+  }
+  std::string Field(int index) {
+    std::string s;
+    if (Chance(20)) s += Comment() + "\n" + Indent();
+    s += Name("field") + std::to_string(index);
+    if (Chance(15)) s += "," + (Chance(30) ? std::string("\n") + Indent() : Space()) + "other" +
+                         std::to_string(index);
+    s += Space() + Type();
+    if (Chance(20)) s += Space() + "`json:\"f" + std::to_string(index) + "\"`";
+    if (Chance(10)) s += Space() + "/* after */";
+    return s;
+  }
+  std::string Struct(const std::string& name) {
+    std::string s = name + Space() + "struct";
+    s += Chance(10) ? "\n{" : Space() + "{";
+    int n = Int(0, 6);
+    bool one_line = Chance(20);
+    if (one_line) {
+      for (int i = 0; i < n; i++) s += Space() + Field(i) + ";";
+      s += Space() + "}";
+      return s;
+    }
+    if (Chance(10)) s += Space() + "// open";
+    s += "\n";
+    for (int i = 0; i < n; i++) {
+      s += Indent() + Field(i);
+      if (Chance(15)) s += ";";
+      s += Break();
+    }
+    if (Chance(10)) s += Indent() + "// before close\n";
+    s += Indent() + "}";
+    return s;
+  }
+  std::string Decl(int index) {
+    std::string s;
+    if (Chance(40)) {
+      int lines = Int(1, 3);
+      for (int i = 0; i < lines; i++) s += Comment() + "\n";
+    }
+    std::string name = "T" + std::to_string(index);
+    if (Chance(25)) {
+      s += "type" + Space() + "(";
+      int n = Int(0, 3);
+      if (n == 0 && Chance(50)) return s + " )";
+      s += "\n";
+      for (int i = 0; i < n; i++) {
+        if (Chance(30)) s += Indent() + Comment() + "\n";
+        s += Indent() + Struct(name + "g" + std::to_string(i));
+        s += Chance(15) ? ";" : "";
+        s += Break();
+      }
+      return s + ")";
+    }
+    s += "type" + (Chance(5) ? std::string("\n") : Space()) + Struct(name);
+    return s;
+  }
+  std::string File() {
+    std::string s;
+    if (Chance(50)) {
+      int lines = Int(1, 4);
+      for (int i = 0; i < lines; i++) s += Comment() + "\n";
+      if (Chance(20)) s += "\n";
+    }
+    s += "package" + Space() + "demo";
+    if (Chance(10)) s += ";";
+    s += Break();
+    int n = Int(0, 5);
+    for (int i = 0; i < n; i++) {
+      s += Chance(20) ? "" : "\n";
+      s += Decl(i);
+      if (Chance(10)) s += ";";
+      s += Break();
+    }
+    if (Chance(15)) s += "\n// the end\n";
+    return s;
+  }
+  std::string Expr(int depth) {
+    static const std::vector<std::string> kAtoms = {"x", "n", "len(buf)", "0x7F", "1", "i + 1",
+                                                    "o.ID", "buf[i]", "VexlinSizeMax"};
+    static const std::vector<std::string> kOps = {"+", "-", "*", "/", "<<", ">>", "&", "|",
+                                                  "&^", "==", "<", "&&", "||"};
+    if (depth <= 0 || Chance(30)) return Pick(kAtoms);
+    std::string e = Expr(depth - 1) + Space() + Pick(kOps) + Space() + Expr(depth - 1);
+    return Chance(20) ? "(" + e + ")" : e;
+  }
+  std::string Stmt(int depth, const std::string& ind) {
+    switch (Int(0, depth > 0 ? 7 : 3)) {
+      case 0:
+        return ind + "x" + Space() + "=" + Space() + Expr(2);
+      case 1:
+        return ind + "i++";
+      case 2:
+        return ind + "buf[i]" + Space() + "=" + Space() + "byte(" + Expr(1) + ")";
+      case 3:
+        return ind + "return" + (Chance(50) ? " " + Expr(1) + ", nil" : "");
+      case 4:
+        return ind + "if" + Space() + Expr(2) + Space() + "{\n" + Stmt(depth - 1, ind + "\t") +
+               "\n" + ind + "}" + (Chance(30) ? " else {\n" + Stmt(depth - 1, ind + "\t") + "\n" +
+                                                    ind + "}"
+                                              : "");
+      case 5:
+        return ind + "for" + Space() + "i := 0; i < " + Expr(1) + "; i++" + Space() + "{\n" +
+               Stmt(depth - 1, ind + "\t") + "\n" + ind + "}";
+      case 6:
+        return ind + "switch" + Space() + "x" + Space() + "{\n" + ind + "case 1, 2:\n" +
+               Stmt(depth - 1, ind + "\t") + "\n" + ind + "default:\n" + ind + "}";
+      default:
+        return ind + "v := []int{" + Expr(1) + ", " + Expr(1) + "}\n" + ind + "_ = v";
+    }
+  }
+  std::string GoFile() {
+    std::string s = "// Code generated by vexl(1); DO NOT EDIT.\n\npackage demo\n\n";
+    s += "import (\n\t\"fmt\"\n)\n\nvar _ = fmt.Sprint\n\n";
+    s += "var (\n";
+    for (int i = 0; i < Int(1, 4); i++) {
+      s += Indent() + "V" + std::to_string(i) + Name("") + (Chance(50) ? " int" : "") + " = " +
+           Expr(2) + (Chance(30) ? " // limit" : "") + "\n";
+    }
+    s += ")\n\n";
+    s += "type Rec struct {\n";
+    for (int i = 0; i < Int(1, 5); i++) {
+      s += Indent() + Name("F") + std::to_string(i) + Space() +
+           Pick(std::vector<std::string>{"uint64", "string", "[]byte", "[]*Rec", "float64"}) +
+           (Chance(30) ? " // c" : "") + "\n";
+    }
+    s += "}\n\n";
+    for (int f = 0; f < Int(1, 3); f++) {
+      s += "// M" + std::to_string(f) + " does things.\n";
+      s += "func (o *Rec) M" + std::to_string(f) + "(buf []byte) (int, error) {\n";
+      s += "\ti, x := 0, 0\n\t_ = i\n\t_ = x\n";
+      for (int k = 0; k < Int(1, 5); k++) s += Stmt(2, "\t") + "\n" + (Chance(20) ? "\n" : "");
+      s += "\treturn 0, nil\n}\n\n";
+    }
+    return s;
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+}  // namespace
+
+std::vector<std::string> GenerateLayouts(int count, std::uint32_t seed) {
+  Gen g(seed);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; i++) out.push_back(g.File());
+  return out;
+}
+
+std::vector<std::string> GenerateGoLayouts(int count, std::uint32_t seed) {
+  Gen g(seed);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; i++) out.push_back(g.GoFile());
+  return out;
+}
+
+}  // namespace vexlin::formattest

@@ -1,0 +1,15 @@
+#pragma once
+// Schema files laid out in many ways, from a fixed seed: the inputs of the
+// differential test against gofmt.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vexlin::formattest {
+
+std::vector<std::string> GenerateLayouts(int count, std::uint32_t seed);
+
+// Go source shaped like generated code, in a varied layout.
+std::vector<std::string> GenerateGoLayouts(int count, std::uint32_t seed);
+
+}  // namespace vexlin::formattest
