@@ -2,8 +2,7 @@
 // vectors: every errno outcome, the reading bound at vexlin_size_max, limits
 // changed at run time, the nesting limit, timestamp normalisation, sums that
 // would overflow, failed allocations and the release of partial objects.
-// Vexlin.c is compiled with malloc and calloc renamed to the counting
-// versions below, so that any allocation can be made to fail.
+// Vexlin.c is compiled with the allocation hooks of alloc.h.
 #define _POSIX_C_SOURCE 200809L
 
 #include <errno.h>
@@ -14,27 +13,7 @@
 #include <string.h>
 
 #include "Vexlin.h"
-
-// ---- allocation control ----
-
-static long allocs;        // allocations of more than zero bytes since the last reset
-static long fail_at = -1;  // the allocation that fails, counting from 0
-static int null_for_zero;  // whether allocations of zero bytes give NULL
-
-void* vt_malloc(size_t n);
-void* vt_calloc(size_t n, size_t size);
-
-void* vt_malloc(size_t n) {
-	if (n == 0) return null_for_zero ? NULL : malloc(0);
-	if (allocs++ == fail_at) return NULL;
-	return malloc(n);
-}
-
-void* vt_calloc(size_t n, size_t size) {
-	if (n == 0 || size == 0) return null_for_zero ? NULL : calloc(n, size);
-	if (allocs++ == fail_at) return NULL;
-	return calloc(n, size);
-}
+#include "alloc.h"
 
 // ---- checking ----
 
@@ -68,7 +47,7 @@ static void reset_limits(void) {
 	vexlin_size_max = 16 * 1024 * 1024;
 	vexlin_list_max = 64 * 1024;
 	vexlin_depth_max = 100;
-	fail_at = -1;
+	vt_fail_at = -1;
 }
 
 // ---- decoding ----
@@ -245,15 +224,15 @@ static void test_enomem(void) {
 	reset_limits();
 	wire_scalars o;
 	memset(&o, 0, sizeof o);
-	allocs = 0;
+	vt_allocs = 0;
 	expect(wire_scalars_unmarshal(&o, data, n) == n, "the full record decodes");
 	wire_scalars_release(&o);
-	long total = allocs;
+	long total = vt_allocs;
 	expect(total > 5, "the record allocates (%ld)", total);
 	for (long k = 0; k < total; k++) {
 		memset(&o, 0, sizeof o);
-		allocs = 0;
-		fail_at = k;
+		vt_allocs = 0;
+		vt_fail_at = k;
 		errno = 0;
 		size_t got = wire_scalars_unmarshal(&o, data, n);
 		expect(got == 0 && errno == ENOMEM, "allocation %ld fails: got %zu errno %d", k, got, errno);
@@ -263,21 +242,21 @@ static void test_enomem(void) {
 
 	// A zero-length text or list may come from malloc(0) as NULL: no failure.
 	memset(&o, 0, sizeof o);
-	null_for_zero = 1;
+	vt_null_for_zero = 1;
 	n = unhex("0A000B000C000D000E000F00"
 	          "1100"
 	          "7F",
 	          data);
 	expect(wire_scalars_unmarshal(&o, data, n) == n, "empty values decode when malloc(0) is NULL");
-	null_for_zero = 0;
+	vt_null_for_zero = 0;
 	wire_scalars_release(&o);
 
 	// Counts that the input cannot hold allocate nothing.
 	vexlin_list_max = SIZE_MAX;
 	n = unhex("0E8080808001", data);
-	allocs = 0;
+	vt_allocs = 0;
 	memset(&o, 0, sizeof o);
-	expect(wire_scalars_unmarshal(&o, data, n) == 0 && errno == EWOULDBLOCK && allocs == 0,
+	expect(wire_scalars_unmarshal(&o, data, n) == 0 && errno == EWOULDBLOCK && vt_allocs == 0,
 	       "a count beyond the input allocates nothing");
 	reset_limits();
 }

@@ -70,8 +70,8 @@ inline constexpr std::string_view kForward = "typedef struct $S$ $S$;\n";
 inline constexpr std::string_view kStructOpen = "\n$docs$struct $S$ {\n";
 inline constexpr std::string_view kMember = "$docs$$decl$;\n";
 inline constexpr std::string_view kPlaceholder = R"c(
-	// $display$ has no fields; C99 wants at least one member.
-	char unused;
+// $display$ has no fields; C99 wants at least one member.
+char unused;
 )c";
 inline constexpr std::string_view kStructClose = "};\n";
 

@@ -1,0 +1,350 @@
+// The C generator over hand-built models: naming, refused names, the
+// header's shape, comment safety and file errors. What the generated code
+// does is tested by compiling and running it (run.sh).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "gen/c/c.h"
+#include "vexlin/error.h"
+#include "wire_model.h"
+
+namespace vexlin {
+namespace {
+
+using ctest::addField;
+using ctest::addPackage;
+using ctest::addStruct;
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/c_gen_test.XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// generate runs GenerateC into a fresh folder and returns the header and
+// the source.
+std::pair<std::string, std::string> generate(Packages& pkgs) {
+  TempDir dir;
+  GenerateC(dir.path(), pkgs);
+  return {readFile(dir.path() + "/Vexlin.h"), readFile(dir.path() + "/Vexlin.c")};
+}
+
+// failure runs GenerateC and returns the message it throws.
+std::string failure(Packages& pkgs) {
+  TempDir dir;
+  try {
+    GenerateC(dir.path(), pkgs);
+  } catch (const Error& e) {
+    EXPECT_FALSE(fs::exists(dir.path() + "/Vexlin.h")) << "a refused schema writes nothing";
+    return e.what();
+  }
+  return "";
+}
+
+TEST(IsCKeyword, ExactlyTheListedWords) {
+  const char* words[] = {"auto",   "break",    "case",     "char",   "const",    "continue",
+                         "default", "do",      "double",   "else",   "enum",     "extern",
+                         "float",  "for",      "goto",     "if",     "int",      "long",
+                         "register", "return", "short",    "signed", "sizeof",   "static",
+                         "struct", "switch",   "typedef",  "union",  "unsigned", "void",
+                         "volatile", "while"};
+  for (const char* w : words) EXPECT_TRUE(IsCKeyword(w)) << w;
+  for (const char* w : {"Int", "inline", "restrict", "_Bool", "class", "text", "", "in", "ints",
+                        "true", "NULL", "errno", "int "}) {
+    EXPECT_FALSE(IsCKeyword(w)) << w;
+  }
+}
+
+TEST(GenerateC, FieldNames) {
+  // Each field name with the C name it must get.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"courseName", "course_name"}, {"int", "int_"},       {"long", "long_"},
+      {"text", "text"},              {"Xy", "xy"},          {"inline", "inline_"},
+      {"restrict", "restrict_"},     {"bool", "bool_"},     {"class", "class_"},
+      {"new", "new_"},               {"public", "public_"}, {"errno", "errno_"},
+      {"NULL", "NULL_"},             {"EDOM", "EDOM_"},     {"INT_MAX", "INT_MAX_"},
+      {"CHAR_BIT", "CHAR_BIT_"},     {"uint8_t", "uint8_t_"}, {"size_t", "size_t_"},
+      {"_", "_"},                    {"_1", "_1"},          {"ID", "ID"},
+      {"userID", "user_ID"},         {"list", "list"},      {"len", "len"},
+      {"x", "x"},                    {"Über", "über"},      {"E", "E"},
+  };
+  Packages pkgs;
+  Package& p = addPackage(pkgs, "demo", "demo.vexl");
+  Struct& s = addStruct(p, "Course");
+  for (auto& [name, _] : cases) addField(s, name, "uint8");
+  generate(pkgs);
+  EXPECT_EQ(s.NameNative, "demo_course");
+  for (size_t i = 0; i < cases.size(); i++) {
+    EXPECT_EQ(s.Fields[i]->NameNative, cases[i].second) << cases[i].first;
+  }
+}
+
+TEST(GenerateC, StructNamesAndTypes) {
+  Packages pkgs;
+  Package& p = addPackage(pkgs, "shop/orders/demo", "demo.vexl");
+  Struct& s = addStruct(p, "Course");
+  const std::vector<std::pair<std::string, std::string>> types = {
+      {"bool", "char"},       {"uint8", "uint8_t"},   {"uint16", "uint16_t"},
+      {"uint32", "uint32_t"}, {"uint64", "uint64_t"}, {"int32", "int32_t"},
+      {"int64", "int64_t"},   {"float32", "float"},   {"float64", "double"},
+      {"timestamp", "timespec"}, {"text", "vexlin_text"}, {"binary", "vexlin_binary"},
+  };
+  for (size_t i = 0; i < types.size(); i++) addField(s, "f" + std::to_string(i), types[i].first);
+  Field& ref = addField(s, "self", "Course");
+  ref.TypeRef = &s;
+  auto [h, c] = generate(pkgs);
+  EXPECT_EQ(s.NameNative, "shop_orders_demo_course");
+  for (size_t i = 0; i < types.size(); i++) EXPECT_EQ(s.Fields[i]->TypeNative, types[i].second);
+  EXPECT_EQ(ref.TypeNative, "");
+  EXPECT_NE(h.find("// The compiler used schema file demo.vexl for package shop/orders/demo.\n"),
+            std::string::npos);
+  EXPECT_NE(h.find("\tstruct timespec f9;\n"), std::string::npos);
+  EXPECT_NE(h.find("\tstruct shop_orders_demo_course* self;\n"), std::string::npos);
+  EXPECT_NE(h.find("#include <time.h>\n"), std::string::npos);
+  EXPECT_NE(c.find("#define _POSIX_C_SOURCE 200809L\n"), std::string::npos);
+  EXPECT_LT(c.find("_POSIX_C_SOURCE"), c.find("#include"));
+}
+
+TEST(GenerateC, HeaderShape) {
+  Packages pkgs;
+  Package& first = addPackage(pkgs, "first", "a.vexl");
+  first.SchemaFiles.push_back("b.vexl");
+  Package& second = addPackage(pkgs, "second", "c.vexl");
+  Struct& a = addStruct(first, "Course");
+  Struct& b = addStruct(second, "Course");
+  Field& f = addField(a, "next", "second.Course");
+  f.TypeRef = &b;
+  addField(a, "tags", "float32", true);
+  addField(a, "all", "second.Course", true).TypeRef = &b;
+  auto [h, c] = generate(pkgs);
+  EXPECT_EQ(h.find("#include <time.h>"), std::string::npos);
+  EXPECT_EQ(c.find("_POSIX_C_SOURCE"), std::string::npos);
+  EXPECT_EQ(h.rfind("// Code generated by vexl(1); DO NOT EDIT.\n"
+                    "// The compiler used schema file b.vexl and a.vexl for package first.\n"
+                    "// The compiler used schema file c.vexl for package second.\n",
+                    0),
+            0u);
+  EXPECT_EQ(c.rfind("// Code generated by vexl(1); DO NOT EDIT.\n", 0), 0u);
+  const size_t f1 = h.find("typedef struct first_course first_course;\n");
+  const size_t f2 = h.find("typedef struct second_course second_course;\n");
+  const size_t def = h.find("struct first_course {");
+  ASSERT_NE(f1, std::string::npos);
+  ASSERT_NE(f2, std::string::npos);
+  EXPECT_LT(f1, def);
+  EXPECT_LT(f2, def);
+  EXPECT_NE(h.find("\tstruct { float* list; size_t len; } tags;\n"), std::string::npos);
+  EXPECT_NE(h.find("\tstruct { struct second_course* list; size_t len; } all;\n"), std::string::npos);
+  // The empty struct gets a placeholder member, said in the header.
+  EXPECT_NE(h.find("struct second_course {\n\t// second.Course has no fields; C99 wants at least one "
+                   "member.\n\tchar unused;\n};"),
+            std::string::npos);
+  for (const char* proto : {"size_t first_course_marshal_len(const first_course* o);",
+                            "size_t first_course_marshal(const first_course* o, void* buf);",
+                            "size_t first_course_unmarshal(first_course* o, const void* data, size_t datalen);",
+                            "void first_course_release(first_course* o);",
+                            "extern size_t vexlin_size_max;", "extern size_t vexlin_list_max;",
+                            "extern size_t vexlin_depth_max;", "#if CHAR_BIT != 8",
+                            "extern \"C\" {", "} // extern \"C\""}) {
+    EXPECT_NE(h.find(proto), std::string::npos) << proto;
+  }
+  for (const char* def : {"size_t vexlin_size_max = 16 * 1024 * 1024;\n",
+                          "size_t vexlin_list_max = 64 * 1024;\n", "size_t vexlin_depth_max = 100;\n"}) {
+    EXPECT_NE(c.find(def), std::string::npos) << def;
+  }
+}
+
+TEST(GenerateC, LimitExpressionsPasted) {
+  Packages pkgs;
+  Package& p = addPackage(pkgs, "demo", "demo.vexl");
+  p.SizeMax = "2048";
+  p.ListMax = "(96 << 2) / sizeof(int)";
+  addStruct(p, "x");
+  auto [h, c] = generate(pkgs);
+  EXPECT_NE(c.find("size_t vexlin_size_max = 2048;\n"), std::string::npos);
+  EXPECT_NE(c.find("size_t vexlin_list_max = (96 << 2) / sizeof(int);\n"), std::string::npos);
+}
+
+// Every line of the output that holds schema or file-name text stays one
+// comment line: no control character, no trailing backslash, no trigraph.
+TEST(GenerateC, CommentsCannotEscape) {
+  Packages pkgs;
+  Package& p = addPackage(pkgs, "demo", "we\nird\\");
+  p.SchemaFiles.push_back("tri??" "/");
+  Struct& s = addStruct(p, "doc");
+  s.Docs = {"// ends in a backslash \\", "// ends in a trigraph ??" "/", "// spaces after \\  \t",
+            "// a tab\there, a */ and a \x01 control", "/* a block */", "//"};
+  Field& f = addField(s, "x", "uint8");
+  f.Docs = {"// \\"};
+  auto [h, c] = generate(pkgs);
+  const std::string want =
+      "// ends in a backslash \\.\n"
+      "// ends in a trigraph ?\\?/\n"
+      "// spaces after \\.\n"
+      "// a tab\there, a */ and a \\x01 control\n"
+      "\n"
+      "\n"
+      "struct demo_doc {\n"
+      "\t// \\.\n"
+      "\tuint8_t x;\n";
+  EXPECT_NE(h.find(want), std::string::npos) << h;
+  EXPECT_NE(h.find("// The compiler used schema file tri?\\?/ and we\\x0aird\\. for package demo.\n"),
+            std::string::npos);
+  for (const std::string* text : {&h, &c}) {
+    std::istringstream in(*text);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("#if", 0) == 0 || line.rfind("\tdefined(", 0) == 0) continue;  // the byte-order test
+      EXPECT_TRUE(line.empty() || line.back() != '\\') << line;
+      EXPECT_EQ(line.find(std::string("??") + "/"), std::string::npos) << line;
+    }
+  }
+}
+
+struct Refusal {
+  const char* what;
+  std::function<void(Packages&)> build;
+  std::string message;
+};
+
+TEST(GenerateC, RefusesWhatWouldNotCompile) {
+  const std::vector<Refusal> cases = {
+      {"fields equal after snake case",
+       [](Packages& pkgs) {
+         Struct& s = addStruct(addPackage(pkgs, "demo", "d.vexl"), "s");
+         addField(s, "fooBar", "bool");
+         addField(s, "foo_bar", "bool");
+       },
+       "vexlin: C name foo_bar of field demo.s.foo_bar clashes with field demo.s.fooBar"},
+      {"a renamed keyword meets its own spelling",
+       [](Packages& pkgs) {
+         Struct& s = addStruct(addPackage(pkgs, "demo", "d.vexl"), "s");
+         addField(s, "int", "bool");
+         addField(s, "int_", "bool");
+       },
+       "vexlin: C name int_ of field demo.s.int_ clashes with field demo.s.int"},
+      {"two blank fields",
+       [](Packages& pkgs) {
+         Struct& s = addStruct(addPackage(pkgs, "demo", "d.vexl"), "s");
+         addField(s, "_", "bool");
+         addField(s, "__", "bool");
+       },
+       "vexlin: C name _ of field demo.s.__ clashes with field demo.s._"},
+      {"structs equal after snake case",
+       [](Packages& pkgs) {
+         Package& p = addPackage(pkgs, "demo", "d.vexl");
+         addStruct(p, "fooBar");
+         addStruct(p, "foo_bar");
+       },
+       "vexlin: C name demo_foo_bar of struct demo.foo_bar clashes with struct demo.fooBar"},
+      {"a struct named like another's function",
+       [](Packages& pkgs) {
+         Package& p = addPackage(pkgs, "demo", "d.vexl");
+         addStruct(p, "a");
+         addStruct(p, "a_marshal");
+       },
+       "vexlin: C name demo_a_marshal of struct demo.a_marshal clashes with struct demo.a"},
+      {"a struct named like a standard type",
+       [](Packages& pkgs) { addStruct(addPackage(pkgs, "time", "t.vexl"), "t"); },
+       "vexlin: C name time_t of struct time.t is reserved in C"},
+      {"a struct named like the output's own type",
+       [](Packages& pkgs) { addStruct(addPackage(pkgs, "vexlin", "t.vexl"), "text"); },
+       "vexlin: C name vexlin_text of struct vexlin.text is reserved in C"},
+      {"a prefix that starts with a digit",
+       [](Packages& pkgs) { addStruct(addPackage(pkgs, "9lives/demo", "t.vexl"), "t"); },
+       "vexlin: C cannot name struct 9lives/demo.t: \"9lives_demo_t\" is not a C identifier"},
+      {"a letter beyond Latin",
+       [](Packages& pkgs) {
+         addField(addStruct(addPackage(pkgs, "demo", "d.vexl"), "s"), "名前", "bool");
+       },
+       "vexlin: C cannot name field demo.s.名前: \"名前\" holds a character that C identifiers do not "
+       "take"},
+      {"more than 127 fields",
+       [](Packages& pkgs) {
+         Struct& s = addStruct(addPackage(pkgs, "demo", "d.vexl"), "s");
+         for (int i = 0; i < 128; i++) addField(s, "f" + std::to_string(i), "bool");
+       },
+       "vexlin: struct demo.s has 128 fields; a record holds at most 127"},
+      {"a size limit that is more than an expression",
+       [](Packages& pkgs) {
+         Package& p = addPackage(pkgs, "demo", "d.vexl");
+         p.SizeMax = "1; int evil(void) { return 0; } size_t x = 2";
+         addStruct(p, "s");
+       },
+       "vexlin: the size limit \"1; int evil(void) { return 0; } size_t x = 2\" is not a C "
+       "expression"},
+      {"a list limit with a line comment",
+       [](Packages& pkgs) {
+         Package& p = addPackage(pkgs, "demo", "d.vexl");
+         p.ListMax = "64 // more";
+         addStruct(p, "s");
+       },
+       "vexlin: the list limit \"64 // more\" is not a C expression"},
+      {"unbalanced parentheses",
+       [](Packages& pkgs) {
+         Package& p = addPackage(pkgs, "demo", "d.vexl");
+         p.ListMax = "(64";
+         addStruct(p, "s");
+       },
+       "vexlin: the list limit \"(64\" is not a C expression"},
+  };
+  for (const Refusal& r : cases) {
+    Packages pkgs;
+    r.build(pkgs);
+    EXPECT_EQ(failure(pkgs), r.message) << r.what;
+  }
+}
+
+TEST(GenerateC, FileErrors) {
+  TempDir dir;
+  Packages pkgs = ctest::WireModel();
+  // The base path names a regular file: nothing is written.
+  const std::string file = dir.path() + "/plain";
+  std::ofstream(file) << "x";
+  EXPECT_THROW(GenerateC(file, pkgs), Error);
+  // A header that cannot be written whole is an error, not a success.
+  const std::string full = dir.path() + "/full";
+  fs::create_directory(full);
+  fs::create_symlink("/dev/full", full + "/Vexlin.h");
+  try {
+    GenerateC(full, pkgs);
+    ADD_FAILURE() << "writing to /dev/full succeeded";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("Vexlin.h"), std::string::npos) << e.what();
+  }
+  // Existing files are overwritten from the start.
+  const std::string again = dir.path() + "/again";
+  fs::create_directory(again);
+  std::ofstream(again + "/Vexlin.c") << std::string(200000, 'x');
+  GenerateC(again, pkgs);
+  const std::string c = readFile(again + "/Vexlin.c");
+  EXPECT_EQ(c.rfind("// Code generated by vexl(1); DO NOT EDIT.\n", 0), 0u);
+  EXPECT_EQ(c.find("xxxx"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexlin

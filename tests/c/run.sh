@@ -1,0 +1,57 @@
+#!/bin/sh
+# run.sh VEXL SOURCE OUT EMIT [build]: generates the C code of the test fixtures with
+# vexl, compiles every Vexlin.c with gcc and clang as strict C99 and every Vexlin.h as
+# C++17, then runs the test programs under AddressSanitizer (with its leak check) and
+# UndefinedBehaviorSanitizer: the shared vectors both ways (writing the records of the C
+# encoder to EMIT, unless it is -), the behaviour cases, and the renamed names.
+# With "build" it only builds the vector program, for read-c.
+set -eu
+vexl=$1 src=$2 out=$3 emit=$4 mode=${5:-all}
+t=$src/tests/c
+
+for tool in gcc clang g++ clang++; do
+  command -v $tool >/dev/null 2>&1 || { echo "run.sh: $tool is missing" >&2; exit 1; }
+done
+
+strict="-std=c99 -Wall -Wextra -Wpedantic -Werror"
+strictxx="-std=c++17 -Wall -Wextra -Wpedantic -Werror"
+san="-g -O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+hooks="-Dmalloc=vt_malloc -Dcalloc=vt_calloc"
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+
+rm -rf "$out"
+mkdir -p "$out/gcc" "$out/clang"
+"$vexl" -b "$out/wire" c "$src/tests/vectors/wire.vexl"
+
+if [ "$mode" = build ]; then
+  clang $strict $san $hooks -c "$out/wire/Vexlin.c" -o "$out/clang/wire.o"
+  clang $strict $san -I"$out/wire" -I"$t" "$t/vectors.c" "$t/alloc.c" "$out/clang/wire.o" \
+    -o "$out/clang/vectors"
+  exit 0
+fi
+
+"$vexl" -p shop/orders -b "$out/names" c "$src/tests/testdata/c_names.vexl" \
+  "$src/tests/testdata/c_other.vexl"
+
+for cc in gcc clang; do
+  case $cc in gcc) cxx=g++ ;; *) cxx=clang++ ;; esac
+  echo "== $cc"
+  # The wire code is compiled once, strict and with the sanitizers and allocation hooks.
+  $cc $strict $san $hooks -c "$out/wire/Vexlin.c" -o "$out/$cc/wire.o"
+  $cxx $strictxx -fsyntax-only -x c++ "$out/wire/Vexlin.h"
+  $cc $strict $san -I"$out/wire" -I"$t" "$t/vectors.c" "$t/alloc.c" "$out/$cc/wire.o" \
+    -o "$out/$cc/vectors"
+  $cc $strict $san -I"$out/wire" -I"$t" "$t/behaviour.c" "$t/alloc.c" "$out/$cc/wire.o" \
+    -o "$out/$cc/behaviour"
+  $cc $strict $san -I"$out/names" "$out/names/Vexlin.c" "$t/names.c" -o "$out/$cc/names"
+  $cxx $strictxx -fsyntax-only -I"$out/names" -x c++ "$t/names.c"
+  $cc $strict -c "$src/examples/gen/c/Vexlin.c" -o "$out/$cc/examples.o"
+  $cxx $strictxx -fsyntax-only -x c++ "$src/examples/gen/c/Vexlin.h"
+  if [ $cc = clang ] && [ "$emit" != - ]; then
+    "$out/$cc/vectors" -emit "$emit" "$src"/tests/vectors/*.txt
+  else
+    "$out/$cc/vectors" "$src"/tests/vectors/*.txt
+  fi
+  "$out/$cc/behaviour"
+  "$out/$cc/names"
+done
