@@ -330,11 +330,15 @@ class FileWriter {
     if (!p_.Structs.empty()) lines.push_back("\"io\"");
     if (p_.HasFloat()) lines.push_back("\"math\"");
     if (p_.HasTimestamp()) lines.push_back("\"time\"");
-    for (const Package* q : p_.Refs()) {
+    // The schema packages form a group of their own, after the standard
+    // ones, as the Go formatter sorts the lines within a group.
+    const Packages refs = p_.Refs();
+    if (!refs.empty()) lines.push_back("");
+    for (const Package* q : refs) {
       const std::string& name = imports_.at(q);
       lines.push_back((name == q->NameNative ? "" : name + " ") + Quote(q->Name));
     }
-    for (const std::string& line : lines) out_.Raw(line + "\n");
+    for (const std::string& line : lines) out_.Raw(line.empty() ? "\n" : line + "\n");
   }
 
   void printStruct(const Struct& s) {

@@ -1,0 +1,3 @@
+module vt
+
+go 1.19
