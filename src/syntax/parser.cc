@@ -135,8 +135,10 @@ class Parser {
   StarExpr* ParsePointerType();
   syntax::Ellipsis* ParseDotsType();
   Param ParseParamDecl(Ident* name, bool type_sets_ok);
-  std::vector<Field*> ParseParameterList(Ident* name0, Expr* typ0, Token closing);
-  void ParseParameters(bool accept_tparams, FieldList** tparams, FieldList** params);
+  std::vector<Field*> ParseParameterList(Ident* name0, Expr* typ0, Token closing,
+                                         bool dddok);
+  void ParseParameters(bool accept_tparams, FieldList** tparams, FieldList** params,
+                       bool result = false);
   FieldList* ParseResult();
   FuncType* ParseFuncType();
   Field* ParseMethodSpec();
@@ -179,7 +181,6 @@ class Parser {
   Expr* MakeExpr(Stmt* s, const char* want);
   void ParseIfHeader(Stmt** init, Expr** cond);
   IfStmt* ParseIfStmt();
-  std::vector<Expr*> ParseTypeList();
   CaseClause* ParseCaseClause(bool type_switch);
   bool IsTypeSwitchGuard(Stmt* s);
   Stmt* ParseSwitchStmt();
@@ -746,7 +747,8 @@ Param Parser::ParseParamDecl(Ident* name, bool type_sets_ok) {
   return f;
 }
 
-std::vector<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing) {
+std::vector<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing,
+                                               bool dddok) {
   // Only type parameter lists are closed by ']'.
   bool tparams = closing == Token::kRbrack;
   Pos pos0 = pos_;
@@ -831,6 +833,22 @@ std::vector<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token c
     }
   }
 
+  // "...T" is only for the last parameter of a parameter list; elsewhere it
+  // is reported once and left out of the tree.
+  bool first = true;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    auto* t = As<syntax::Ellipsis>(list[i].typ);
+    if (t == nullptr || (dddok && i + 1 == list.size())) continue;
+    if (first) {
+      first = false;
+      Error(t->Ellipsis, dddok ? "can only use ... with final parameter" : "invalid use of ...");
+    }
+    auto* bad = New<BadExpr>();
+    bad->From = t->Start();
+    bad->To = t->End();
+    list[i].typ = bad;
+  }
+
   if (named == 0) {
     for (const Param& par : list) {
       auto* field = New<Field>();
@@ -860,13 +878,14 @@ std::vector<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token c
   return params;
 }
 
-void Parser::ParseParameters(bool accept_tparams, FieldList** tparams, FieldList** params) {
+void Parser::ParseParameters(bool accept_tparams, FieldList** tparams, FieldList** params,
+                             bool result) {
   *tparams = nullptr;
   if (accept_tparams && tok_ == Token::kLbrack) {
     auto* tp = New<FieldList>();
     tp->Opening = pos_;
     Next();
-    tp->List = ParseParameterList(nullptr, nullptr, Token::kRbrack);
+    tp->List = ParseParameterList(nullptr, nullptr, Token::kRbrack, false);
     tp->Closing = Expect(Token::kRbrack);
     if (tp->NumFields() == 0) {
       Error(tp->Closing, "empty type parameter list");
@@ -876,7 +895,9 @@ void Parser::ParseParameters(bool accept_tparams, FieldList** tparams, FieldList
   }
   auto* ps = New<FieldList>();
   ps->Opening = Expect(Token::kLparen);
-  if (tok_ != Token::kRparen) ps->List = ParseParameterList(nullptr, nullptr, Token::kRparen);
+  if (tok_ != Token::kRparen) {
+    ps->List = ParseParameterList(nullptr, nullptr, Token::kRparen, !result);
+  }
   ps->Closing = Expect(Token::kRparen);
   *params = ps;
 }
@@ -885,7 +906,7 @@ FieldList* Parser::ParseResult() {
   if (tok_ == Token::kLparen) {
     FieldList* tp = nullptr;
     FieldList* results = nullptr;
-    ParseParameters(false, &tp, &results);
+    ParseParameters(false, &tp, &results, true);
     return results;
   }
   if (Expr* typ = TryIdentOrType()) {
@@ -924,7 +945,7 @@ Field* Parser::ParseMethodSpec() {
       auto* name0 = As<Ident>(x0);
       if (name0 != nullptr && tok_ != Token::kComma && tok_ != Token::kRbrack) {
         // Interface methods have no type parameters; read them for recovery.
-        ParseParameterList(name0, nullptr, Token::kRbrack);
+        ParseParameterList(name0, nullptr, Token::kRbrack, false);
         Expect(Token::kRbrack);
         Error(lbrack, "interface method must have no type parameters");
         FieldList* tp = nullptr;
@@ -1683,7 +1704,10 @@ BranchStmt* Parser::ParseBranchStmt(Token tok) {
   auto* s = New<BranchStmt>();
   s->TokPos = Expect(tok);
   s->Tok = tok;
-  if (tok != Token::kFallthrough && tok_ == Token::kIdent) s->Label = ParseIdent();
+  // goto needs its label; break and continue may have one.
+  if (tok == Token::kGoto || (tok != Token::kFallthrough && tok_ == Token::kIdent)) {
+    s->Label = ParseIdent();
+  }
   ExpectSemi();
   return s;
 }
@@ -1777,21 +1801,13 @@ IfStmt* Parser::ParseIfStmt() {
   return s;
 }
 
-std::vector<Expr*> Parser::ParseTypeList() {
-  std::vector<Expr*> list{ParseType()};
-  while (tok_ == Token::kComma) {
-    Next();
-    list.push_back(ParseType());
-  }
-  return list;
-}
-
 CaseClause* Parser::ParseCaseClause(bool type_switch) {
   auto* c = New<CaseClause>();
   c->Case = pos_;
   if (tok_ == Token::kCase) {
     Next();
-    c->List = type_switch ? ParseTypeList() : ParseList(true);
+    (void)type_switch;  // types and values look alike here: both are expressions
+    c->List = ParseList(true);
   } else {
     Expect(Token::kDefault);
   }
@@ -2087,7 +2103,7 @@ Spec* Parser::ParseImportSpec(CommentGroup* doc) {
     Next();
   }
   Pos pos = pos_;
-  Pos end = kNoPos;
+  Pos end = pos_;
   std::string path;
   if (tok_ == Token::kString) {
     path = std::string(lit_);
@@ -2142,7 +2158,7 @@ Spec* Parser::ParseValueSpec(CommentGroup* doc, Token keyword) {
 void Parser::ParseGenericType(TypeSpec* spec, Pos open, Ident* name0, Expr* typ0) {
   auto* tp = New<FieldList>();
   tp->Opening = open;
-  tp->List = ParseParameterList(name0, typ0, Token::kRbrack);
+  tp->List = ParseParameterList(name0, typ0, Token::kRbrack, false);
   tp->Closing = Expect(Token::kRbrack);
   spec->TypeParams = tp;
   if (tok_ == Token::kAssign) {

@@ -171,7 +171,7 @@ class TokenFile {
   int LineCount() const { return static_cast<int>(lines_.size()); }
   // Records that a line starts at offset; offsets must be added in increasing order.
   void AddLine(int offset) {
-    if (offset > lines_.back() && offset <= size_) lines_.push_back(offset);
+    if (offset > lines_.back() && offset < size_) lines_.push_back(offset);
   }
   const std::vector<int>& Lines() const { return lines_; }
 
