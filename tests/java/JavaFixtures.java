@@ -54,6 +54,8 @@ class JavaFixtures {
 			.withStandardCharsets("utf-8").withFormat("%d").withÉlan(new double[] {Double.NaN})
 			.withString(new new_.String[] {null, new new_.String().withV("w")});
 		o.public_ = new new_.Object[] {new new_.Object().withInt(-5)};
+		o.set_((short) 1);
+		VexlinTest.check(o.__ == 1 && o.get_() == 1, "the field _");
 		roundTrip("new_.Object", o, -1);
 		VexlinTest.check(o.String[0] != null, "null element replaced");
 		VexlinTest.check(new_.Object.class.getSuperclass() == Object.class, "no super class without -x");
@@ -67,6 +69,7 @@ class JavaFixtures {
 		roundTrip("new_.BufferUnderflowException",
 			new new_.BufferUnderflowException().withT(Instant.ofEpochSecond(-5, 1)), 14);
 		roundTrip("new_.Größe", new new_.Größe().withMaß(0.5f), 6);
+		roundTrip("new_.__", new new_.__().withY((byte) 1), 3);
 		VexlinTest.check(java.io.Serializable.class.isAssignableFrom(new_.Serializable.class),
 			"implements java.io.Serializable");
 

@@ -1320,9 +1320,9 @@ class ClassWriter {
       if (hasStructRef_) emit(kDepthMax);
       for (const JField& f : fields_) {
         const std::string doc = f.f->DocText(" * ");
+        if (&f == &fields_.front() || !doc.empty()) p_.Raw("\n");
         emit(kDataField, {{"doc", [&] {
-                             if (doc.empty()) return;
-                             p_.Raw("\n/**\n" + docSafe(doc) + "\n */\n");
+                             if (!doc.empty()) p_.Raw("/**\n" + docSafe(doc) + "\n */\n");
                            }},
                           {"type", f.type},
                           {"name", f.name}});

@@ -26,6 +26,7 @@ public class Address implements Serializable {
 
 	/** The upper limit for serial byte sizes. */
 	public static int vexlinSizeMax = 16 * 1024 * 1024;
+
 	public String street;
 	public String city;
 	public String zip;

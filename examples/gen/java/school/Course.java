@@ -32,6 +32,7 @@ public class Course implements Serializable {
 
 	/** The upper limit for the nesting of records; a top record is at level 0. */
 	public static int vexlinDepthMax = 100;
+
 	public String title;
 	public short code;
 	public byte credits;

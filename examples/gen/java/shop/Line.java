@@ -26,6 +26,7 @@ public class Line implements Serializable {
 
 	/** The upper limit for serial byte sizes. */
 	public static int vexlinSizeMax = 16 * 1024 * 1024;
+
 	public String sku;
 	public int count;
 	public long price;
