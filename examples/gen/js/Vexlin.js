@@ -92,8 +92,8 @@ var school = new function() {
 		if (a && a.length) {
 			if (a.length > vexlinListMax)
 				fail('vexlin: school.course.weights length exceeds vexlinListMax');
-			var b = new Uint8Array(a.length * 8), dv = new DataView(b.buffer);
-			for (var k = 0; k < a.length; k++) dv.setFloat64(k * 8, a[k]);
+			var b = new Uint8Array(a.length * 8);
+			for (var k = 0; k < a.length; k++) putFloat64(b, k * 8, a[k]);
 			segs.push(encodeVarint([5], a.length), b);
 		}
 		var a = this.syllabus;
@@ -124,7 +124,6 @@ var school = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.course exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		var view = new DataView(data.buffer, data.byteOffset, data.byteLength);
 		var header = data[0], i = 1;
 
 		function readHeader() {
@@ -158,7 +157,7 @@ var school = new function() {
 		}
 		if (header === 1) {
 			if (i + 2 >= data.length) fail(EOF);
-			this.code = view.getUint16(i);
+			this.code = (data[i] << 8) | data[i + 1];
 			header = data[i + 2];
 			i += 3;
 		} else if (header === 129) {
@@ -175,7 +174,7 @@ var school = new function() {
 		}
 		if (header === 3) {
 			if (i + 8 > data.length) fail(EOF);
-			var ms = view.getUint32(i) * 1000, ns = view.getUint32(i + 4);
+			var ms = getUint32(data, i) * 1000, ns = getUint32(data, i + 4);
 			ms += Math.floor(ns / 1000000);
 			this.start = new Date(ms);
 			this.start_ns = ns % 1000000;
@@ -183,7 +182,7 @@ var school = new function() {
 			readHeader();
 		} else if (header === 131) {
 			if (i + 12 > data.length) fail(EOF);
-			var ms = decodeInt64(data, i) * 1000, ns = view.getUint32(i + 8);
+			var ms = decodeInt64(data, i) * 1000, ns = getUint32(data, i + 8);
 			ms += Math.floor(ns / 1000000);
 			if (ms < -864E13 || ms > 864E13) fail('vexlin: school/Course field start exceeds ECMA Date range');
 			this.start = new Date(ms);
@@ -212,7 +211,7 @@ var school = new function() {
 				fail('vexlin: school.course.weights length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			if (i + 8 * l > data.length) fail(EOF);
 			var a = new Float64Array(l);
-			for (var n = 0; n < l; n++, i += 8) a[n] = view.getFloat64(i);
+			for (var n = 0; n < l; n++, i += 8) a[n] = getFloat64(data, i);
 			this.weights = a;
 			readHeader();
 		}
@@ -225,7 +224,8 @@ var school = new function() {
 			this.syllabus = a;
 			for (var n = 0; n < l; n++) {
 				var size = readVarint();
-				if (size < 0) fail('vexlin: school.course.syllabus element ' + n + ' size exceeds Number.MAX_SAFE_INTEGER');
+				if (size < 0)
+					fail('vexlin: school.course.syllabus element ' + n + ' size exceeds Number.MAX_SAFE_INTEGER');
 				if (size > vexlinSizeMax)
 					fail('vexlin: school.course.syllabus element ' + n + ' size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
 				if (i + size > data.length) fail(EOF);
@@ -272,11 +272,11 @@ var school = new function() {
 		if (a && a.length) {
 			if (a.length > vexlinListMax)
 				fail('vexlin: school.student.grades length exceeds vexlinListMax');
-			var b = new Uint8Array(a.length * 4), dv = new DataView(b.buffer);
+			var b = new Uint8Array(a.length * 4);
 			for (var k = 0; k < a.length; k++) {
 				if (a[k] > 3.4028234663852886E38 || a[k] < -3.4028234663852886E38)
 					fail('vexlin: school.student.grades[' + k + '] exceeds 32-bit range');
-				dv.setFloat32(k * 4, a[k]);
+				putFloat32(b, k * 4, a[k]);
 			}
 			segs.push(encodeVarint([3], a.length), b);
 		}
@@ -299,7 +299,6 @@ var school = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.student exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		var view = new DataView(data.buffer, data.byteOffset, data.byteLength);
 		var header = data[0], i = 1;
 
 		function readHeader() {
@@ -350,7 +349,7 @@ var school = new function() {
 				fail('vexlin: school.student.grades length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			if (i + 4 * l > data.length) fail(EOF);
 			var a = new Float32Array(l);
-			for (var n = 0; n < l; n++, i += 4) a[n] = view.getFloat32(i);
+			for (var n = 0; n < l; n++, i += 4) a[n] = getFloat32(data, i);
 			this.grades = a;
 			readHeader();
 		}
@@ -480,6 +479,34 @@ var school = new function() {
 		return bytes;
 	}
 
+	function getUint32(data, i) {
+		return data[i] * 16777216 + ((data[i + 1] << 16) | (data[i + 2] << 8) | data[i + 3]);
+	}
+
+	var floatView = new DataView(new ArrayBuffer(8)), floatBytes = new Uint8Array(floatView.buffer);
+
+	function putFloat32(bytes, at, v) {
+		floatView.setFloat32(0, v);
+		for (var k = 0; k < 4; k++) bytes[at + k] = floatBytes[k];
+		return bytes;
+	}
+
+	function putFloat64(bytes, at, v) {
+		floatView.setFloat64(0, v);
+		for (var k = 0; k < 8; k++) bytes[at + k] = floatBytes[k];
+		return bytes;
+	}
+
+	function getFloat32(data, i) {
+		for (var k = 0; k < 4; k++) floatBytes[k] = data[i + k];
+		return floatView.getFloat32(0);
+	}
+
+	function getFloat64(data, i) {
+		for (var k = 0; k < 8; k++) floatBytes[k] = data[i + k];
+		return floatView.getFloat64(0);
+	}
+
 	// The seconds are the floor of the instant; the narrow form holds 0 to 2^32 - 1.
 	function encodeTime(idx, ms, ns0) {
 		var s = ms / 1000, msf = ms % 1000;
@@ -518,9 +545,29 @@ var school = new function() {
 	}
 
 	// A high surrogate without its partner becomes '?'; a lone low surrogate keeps its
-	// three-byte form.
+	// three-byte form. The first pass counts the bytes, so the array has the exact size.
 	function encodeUTF8(s) {
-		var bytes = new Uint8Array(s.length * 4), n = 0;
+		var n = 0;
+		for (var k = 0; k < s.length; k++) {
+			var c = s.charCodeAt(k);
+			if (c < 0x80) {
+				n += 1;
+			} else if (c < 0x800) {
+				n += 2;
+			} else if (c >= 0xD800 && c <= 0xDBFF) {
+				var d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
+				if (d < 0xDC00 || d > 0xDFFF) {
+					n += 1;
+				} else {
+					n += 4;
+					k++;
+				}
+			} else {
+				n += 3;
+			}
+		}
+		var bytes = new Uint8Array(n);
+		n = 0;
 		for (var k = 0; k < s.length; k++) {
 			var c = s.charCodeAt(k);
 			if (c < 0x80) {
@@ -546,7 +593,7 @@ var school = new function() {
 				bytes[n++] = (c & 0x3F) | 0x80;
 			}
 		}
-		return bytes.subarray(0, n);
+		return bytes;
 	}
 
 	// Malformed input becomes '?': a truncated sequence (whose bytes are read again as
@@ -694,10 +741,7 @@ var shop = new function() {
 		}
 		if (this.paid) segs.push([5]);
 		if (this.total || this.total !== this.total) {
-			var b = new Uint8Array(9);
-			b[0] = 6;
-			new DataView(b.buffer).setFloat64(1, this.total);
-			segs.push(b);
+			segs.push(putFloat64([6], 1, this.total));
 		}
 		if (this.ship) segs.push([7], this.ship.marshal());
 
@@ -718,7 +762,6 @@ var shop = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.order exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		var view = new DataView(data.buffer, data.byteOffset, data.byteLength);
 		var header = data[0], i = 1;
 
 		function readHeader() {
@@ -747,7 +790,7 @@ var shop = new function() {
 			readHeader();
 		} else if (header === 128) {
 			if (i + 8 > data.length) fail(EOF);
-			var x = view.getUint32(i) * 4294967296 + view.getUint32(i + 4);
+			var x = getUint32(data, i) * 4294967296 + getUint32(data, i + 4);
 			if (x > Number.MAX_SAFE_INTEGER) fail('vexlin: shop/Order field id exceeds Number.MAX_SAFE_INTEGER');
 			this.id = x;
 			i += 8;
@@ -755,7 +798,7 @@ var shop = new function() {
 		}
 		if (header === 1) {
 			if (i + 8 > data.length) fail(EOF);
-			var ms = view.getUint32(i) * 1000, ns = view.getUint32(i + 4);
+			var ms = getUint32(data, i) * 1000, ns = getUint32(data, i + 4);
 			ms += Math.floor(ns / 1000000);
 			this.placed = new Date(ms);
 			this.placed_ns = ns % 1000000;
@@ -763,7 +806,7 @@ var shop = new function() {
 			readHeader();
 		} else if (header === 129) {
 			if (i + 12 > data.length) fail(EOF);
-			var ms = decodeInt64(data, i) * 1000, ns = view.getUint32(i + 8);
+			var ms = decodeInt64(data, i) * 1000, ns = getUint32(data, i + 8);
 			ms += Math.floor(ns / 1000000);
 			if (ms < -864E13 || ms > 864E13) fail('vexlin: shop/Order field placed exceeds ECMA Date range');
 			this.placed = new Date(ms);
@@ -804,7 +847,8 @@ var shop = new function() {
 			this.notes = a;
 			for (var n = 0; n < l; n++) {
 				var size = readVarint();
-				if (size < 0) fail('vexlin: shop.order.notes element ' + n + ' size exceeds Number.MAX_SAFE_INTEGER');
+				if (size < 0)
+					fail('vexlin: shop.order.notes element ' + n + ' size exceeds Number.MAX_SAFE_INTEGER');
 				if (size > vexlinSizeMax)
 					fail('vexlin: shop.order.notes element ' + n + ' size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 				if (i + size > data.length) fail(EOF);
@@ -819,7 +863,7 @@ var shop = new function() {
 		}
 		if (header === 6) {
 			if (i + 8 > data.length) fail(EOF);
-			this.total = view.getFloat64(i);
+			this.total = getFloat64(data, i);
 			i += 8;
 			readHeader();
 		}
@@ -860,7 +904,8 @@ var shop = new function() {
 			if (this.count > 4294967295 || this.count < 0)
 				fail('vexlin: shop/Line field count out of reach: ' + this.count);
 			if (this.count < 0x200000) segs.push(encodeVarint([1], this.count));
-			else segs.push([129, this.count >>> 24, this.count >>> 16, this.count >>> 8, this.count]);
+			else segs.push([129, this.count >>> 24, this.count >>> 16, this.count >>> 8,
+				this.count]);
 		}
 		if (this.price) {
 			if (this.price < Number.MIN_SAFE_INTEGER)
@@ -873,10 +918,7 @@ var shop = new function() {
 		if (this.discount || this.discount !== this.discount) {
 			if (this.discount > 3.4028234663852886E38 || this.discount < -3.4028234663852886E38)
 				fail('vexlin: shop/Line field discount exceeds 32-bit range');
-			var b = new Uint8Array(5);
-			b[0] = 3;
-			new DataView(b.buffer).setFloat32(1, this.discount);
-			segs.push(b);
+			segs.push(putFloat32([3], 1, this.discount));
 		}
 		if (this.image && this.image.length)
 			segs.push(encodeVarint([4], this.image.length), this.image);
@@ -898,7 +940,6 @@ var shop = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.line exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		var view = new DataView(data.buffer, data.byteOffset, data.byteLength);
 		var header = data[0], i = 1;
 
 		function readHeader() {
@@ -937,7 +978,7 @@ var shop = new function() {
 			readHeader();
 		} else if (header === 129) {
 			if (i + 4 > data.length) fail(EOF);
-			this.count = view.getUint32(i);
+			this.count = getUint32(data, i);
 			i += 4;
 			readHeader();
 		}
@@ -949,7 +990,7 @@ var shop = new function() {
 		}
 		if (header === 3) {
 			if (i + 4 > data.length) fail(EOF);
-			this.discount = view.getFloat32(i);
+			this.discount = getFloat32(data, i);
 			i += 4;
 			readHeader();
 		}
@@ -981,6 +1022,34 @@ var shop = new function() {
 		}
 		bytes.push(x & 127);
 		return bytes;
+	}
+
+	function getUint32(data, i) {
+		return data[i] * 16777216 + ((data[i + 1] << 16) | (data[i + 2] << 8) | data[i + 3]);
+	}
+
+	var floatView = new DataView(new ArrayBuffer(8)), floatBytes = new Uint8Array(floatView.buffer);
+
+	function putFloat32(bytes, at, v) {
+		floatView.setFloat32(0, v);
+		for (var k = 0; k < 4; k++) bytes[at + k] = floatBytes[k];
+		return bytes;
+	}
+
+	function putFloat64(bytes, at, v) {
+		floatView.setFloat64(0, v);
+		for (var k = 0; k < 8; k++) bytes[at + k] = floatBytes[k];
+		return bytes;
+	}
+
+	function getFloat32(data, i) {
+		for (var k = 0; k < 4; k++) floatBytes[k] = data[i + k];
+		return floatView.getFloat32(0);
+	}
+
+	function getFloat64(data, i) {
+		for (var k = 0; k < 8; k++) floatBytes[k] = data[i + k];
+		return floatView.getFloat64(0);
 	}
 
 	// The seconds are the floor of the instant; the narrow form holds 0 to 2^32 - 1.
@@ -1021,9 +1090,29 @@ var shop = new function() {
 	}
 
 	// A high surrogate without its partner becomes '?'; a lone low surrogate keeps its
-	// three-byte form.
+	// three-byte form. The first pass counts the bytes, so the array has the exact size.
 	function encodeUTF8(s) {
-		var bytes = new Uint8Array(s.length * 4), n = 0;
+		var n = 0;
+		for (var k = 0; k < s.length; k++) {
+			var c = s.charCodeAt(k);
+			if (c < 0x80) {
+				n += 1;
+			} else if (c < 0x800) {
+				n += 2;
+			} else if (c >= 0xD800 && c <= 0xDBFF) {
+				var d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
+				if (d < 0xDC00 || d > 0xDFFF) {
+					n += 1;
+				} else {
+					n += 4;
+					k++;
+				}
+			} else {
+				n += 3;
+			}
+		}
+		var bytes = new Uint8Array(n);
+		n = 0;
 		for (var k = 0; k < s.length; k++) {
 			var c = s.charCodeAt(k);
 			if (c < 0x80) {
@@ -1049,7 +1138,7 @@ var shop = new function() {
 				bytes[n++] = (c & 0x3F) | 0x80;
 			}
 		}
-		return bytes.subarray(0, n);
+		return bytes;
 	}
 
 	// Malformed input becomes '?': a truncated sequence (whose bytes are read again as

@@ -48,8 +48,9 @@ using gen::Printer;
 // module variable of the same name would be hidden where the code refers to it.
 constexpr std::string_view kLocals =
     "EOF fail limit vexlinSizeMax vexlinListMax vexlinDepthMax encodeVarint encodeTime "
-    "decodeInt64 encodeUTF8 decodeUTF8 init p segs a b dv k u ms ns hi lo size out o data depth "
-    "view header i x l n e readHeader readVarint arguments";
+    "decodeInt64 encodeUTF8 decodeUTF8 getUint32 floatView floatBytes putFloat32 putFloat64 "
+    "getFloat32 getFloat64 init p segs a b k u ms ns hi lo size out o data depth header i x l n "
+    "e readHeader readVarint arguments";
 
 // Literals are reserved in every context, so they cannot name a variable.
 constexpr std::string_view kLiterals = "null true false";
@@ -339,12 +340,10 @@ void emitUnmarshalField(Printer& p, const Field& f) {
 }
 
 void emitUnmarshal(Printer& p, const Struct& st) {
-  bool view = false, header = false, varint = false;
+  bool header = false, varint = false;
   for (const auto& f : st.Fields) {
     const std::string& t = f->Type;
     const bool ref = f->TypeRef != nullptr;
-    view |= !ref && (t == "uint16" || t == "uint32" || t == "uint64" || isFloat(t) ||
-                     t == "timestamp");
     header |= ref || f->TypeList || (t != "uint8" && t != "uint16");
     varint |= ref ? f->TypeList
                   : f->TypeList || t == "uint32" || t == "uint64" || t == "int32" ||
@@ -352,7 +351,6 @@ void emitUnmarshal(Printer& p, const Struct& st) {
   }
   const std::string display = jsString(st.String());
   p.Emit(kUnmarshalHead, {{"S", st.NameTitle()}, {"struct_s", display}});
-  if (view) p.Emit(kUnmarshalView);
   p.Emit(kUnmarshalHeader);
   if (header) p.Emit(kReadHeader);
   if (varint) p.Emit(kReadVarint);
@@ -362,6 +360,15 @@ void emitUnmarshal(Printer& p, const Struct& st) {
     for (const auto& f : st.Fields) emitUnmarshalField(p, *f);
   }
   p.Emit(kUnmarshalTail, {{"struct_s", display}});
+}
+
+bool needsUint32(const Package& pkg) {
+  for (const auto& st : pkg.Structs) {
+    for (const auto& f : st->Fields) {
+      if (f->Type == "uint32" || f->Type == "uint64" || f->Type == "timestamp") return true;
+    }
+  }
+  return false;
 }
 
 void emitModule(Printer& p, const Package& pkg) {
@@ -377,6 +384,8 @@ void emitModule(Printer& p, const Package& pkg) {
     emitUnmarshal(p, *st);
   }
   p.Emit(kPrivate);
+  if (needsUint32(pkg)) p.Emit(kGetUint32);
+  if (pkg.HasFloat()) p.Emit(kFloats);
   if (pkg.HasTimestamp()) p.Emit(kEncodeTime);
   p.Emit(kUTF8);
   p.Emit(kModuleTail, {{"P", pkg.NameNative}});

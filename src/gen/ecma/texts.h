@@ -126,7 +126,8 @@ if (this.$prop$) {
 	if (this.$prop$ > 4294967295 || this.$prop$ < 0)
 		fail('vexlin: $what_s$ out of reach: ' + this.$prop$);
 	if (this.$prop$ < 0x200000) segs.push(encodeVarint([$idx$], this.$prop$));
-	else segs.push([$flagged$, this.$prop$ >>> 24, this.$prop$ >>> 16, this.$prop$ >>> 8, this.$prop$]);
+	else segs.push([$flagged$, this.$prop$ >>> 24, this.$prop$ >>> 16, this.$prop$ >>> 8,
+		this.$prop$]);
 }
 )";
 
@@ -170,19 +171,13 @@ inline constexpr std::string_view kMarshalFloat32 = R"(
 if (this.$prop$ || this.$prop$ !== this.$prop$) {
 	if (this.$prop$ > 3.4028234663852886E38 || this.$prop$ < -3.4028234663852886E38)
 		fail('vexlin: $what_s$ exceeds 32-bit range');
-	var b = new Uint8Array(5);
-	b[0] = $idx$;
-	new DataView(b.buffer).setFloat32(1, this.$prop$);
-	segs.push(b);
+	segs.push(putFloat32([$idx$], 1, this.$prop$));
 }
 )";
 
 inline constexpr std::string_view kMarshalFloat64 = R"(
 if (this.$prop$ || this.$prop$ !== this.$prop$) {
-	var b = new Uint8Array(9);
-	b[0] = $idx$;
-	new DataView(b.buffer).setFloat64(1, this.$prop$);
-	segs.push(b);
+	segs.push(putFloat64([$idx$], 1, this.$prop$));
 }
 )";
 
@@ -215,19 +210,19 @@ if (a && a.length) {
 )";
 
 inline constexpr std::string_view kMarshalFloat32List = R"(
-	var b = new Uint8Array(a.length * 4), dv = new DataView(b.buffer);
+	var b = new Uint8Array(a.length * 4);
 	for (var k = 0; k < a.length; k++) {
 		if (a[k] > 3.4028234663852886E38 || a[k] < -3.4028234663852886E38)
 			fail('vexlin: $field_s$[' + k + '] exceeds 32-bit range');
-		dv.setFloat32(k * 4, a[k]);
+		putFloat32(b, k * 4, a[k]);
 	}
 	segs.push(encodeVarint([$idx$], a.length), b);
 }
 )";
 
 inline constexpr std::string_view kMarshalFloat64List = R"(
-	var b = new Uint8Array(a.length * 8), dv = new DataView(b.buffer);
-	for (var k = 0; k < a.length; k++) dv.setFloat64(k * 8, a[k]);
+	var b = new Uint8Array(a.length * 8);
+	for (var k = 0; k < a.length; k++) putFloat64(b, k * 8, a[k]);
 	segs.push(encodeVarint([$idx$], a.length), b);
 }
 )";
@@ -290,10 +285,6 @@ inline constexpr std::string_view kUnmarshalHead = R"(
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
 )";
 
-inline constexpr std::string_view kUnmarshalView = R"(
-		var view = new DataView(data.buffer, data.byteOffset, data.byteLength);
-)";
-
 inline constexpr std::string_view kUnmarshalHeader = R"(
 		var header = data[0], i = 1;
 )";
@@ -342,7 +333,7 @@ if (header === $idx$) {
 inline constexpr std::string_view kUnmarshalUint16 = R"(
 if (header === $idx$) {
 	if (i + 2 >= data.length) fail(EOF);
-	this.$prop$ = view.getUint16(i);
+	this.$prop$ = (data[i] << 8) | data[i + 1];
 	header = data[i + 2];
 	i += 3;
 } else if (header === $flagged$) {
@@ -361,7 +352,7 @@ if (header === $idx$) {
 	readHeader();
 } else if (header === $flagged$) {
 	if (i + 4 > data.length) fail(EOF);
-	this.$prop$ = view.getUint32(i);
+	this.$prop$ = getUint32(data, i);
 	i += 4;
 	readHeader();
 }
@@ -375,7 +366,7 @@ if (header === $idx$) {
 	readHeader();
 } else if (header === $flagged$) {
 	if (i + 8 > data.length) fail(EOF);
-	var x = view.getUint32(i) * 4294967296 + view.getUint32(i + 4);
+	var x = getUint32(data, i) * 4294967296 + getUint32(data, i + 4);
 	if (x > Number.MAX_SAFE_INTEGER) fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
 	this.$prop$ = x;
 	i += 8;
@@ -396,7 +387,7 @@ if (header === $idx$ || header === $flagged$) {
 inline constexpr std::string_view kUnmarshalFloat = R"(
 if (header === $idx$) {
 	if (i + $width$ > data.length) fail(EOF);
-	this.$prop$ = view.getFloat$bits$(i);
+	this.$prop$ = getFloat$bits$(data, i);
 	i += $width$;
 	readHeader();
 }
@@ -405,7 +396,7 @@ if (header === $idx$) {
 inline constexpr std::string_view kUnmarshalTimestamp = R"(
 if (header === $idx$) {
 	if (i + 8 > data.length) fail(EOF);
-	var ms = view.getUint32(i) * 1000, ns = view.getUint32(i + 4);
+	var ms = getUint32(data, i) * 1000, ns = getUint32(data, i + 4);
 	ms += Math.floor(ns / 1000000);
 	this.$prop$ = new Date(ms);
 	this.$prop$_ns = ns % 1000000;
@@ -413,7 +404,7 @@ if (header === $idx$) {
 	readHeader();
 } else if (header === $flagged$) {
 	if (i + 12 > data.length) fail(EOF);
-	var ms = decodeInt64(data, i) * 1000, ns = view.getUint32(i + 8);
+	var ms = decodeInt64(data, i) * 1000, ns = getUint32(data, i + 8);
 	ms += Math.floor(ns / 1000000);
 	if (ms < -864E13 || ms > 864E13) fail('vexlin: $what_s$ exceeds ECMA Date range');
 	this.$prop$ = new Date(ms);
@@ -447,7 +438,7 @@ if (header === $idx$) {
 inline constexpr std::string_view kUnmarshalFloatList = R"(
 	if (i + $width$ * l > data.length) fail(EOF);
 	var a = new Float$bits$Array(l);
-	for (var n = 0; n < l; n++, i += $width$) a[n] = view.getFloat$bits$(i);
+	for (var n = 0; n < l; n++, i += $width$) a[n] = getFloat$bits$(data, i);
 	this.$prop$ = a;
 	readHeader();
 }
@@ -463,7 +454,8 @@ inline constexpr std::string_view kUnmarshalArray = R"(
 
 inline constexpr std::string_view kUnmarshalBytesElement = R"(
 		var size = readVarint();
-		if (size < 0) fail('vexlin: $field_s$ element ' + n + ' size exceeds Number.MAX_SAFE_INTEGER');
+		if (size < 0)
+			fail('vexlin: $field_s$ element ' + n + ' size exceeds Number.MAX_SAFE_INTEGER');
 		if (size > vexlinSizeMax)
 			fail('vexlin: $field_s$ element ' + n + ' size ' + size + ' exceeds ' + vexlinSizeMax + ' $unit$');
 		if (i + size > data.length) fail(EOF);
@@ -517,6 +509,43 @@ inline constexpr std::string_view kPrivate = R"(
 	}
 )";
 
+inline constexpr std::string_view kGetUint32 = R"(
+
+	function getUint32(data, i) {
+		return data[i] * 16777216 + ((data[i + 1] << 16) | (data[i + 2] << 8) | data[i + 3]);
+	}
+)";
+
+// A typed array made for a few bytes is slow to hand to a DataView, so floats pass through
+// one buffer of the module; each use writes it and reads it back at once, so it carries
+// nothing from one call to the next.
+inline constexpr std::string_view kFloats = R"(
+
+	var floatView = new DataView(new ArrayBuffer(8)), floatBytes = new Uint8Array(floatView.buffer);
+
+	function putFloat32(bytes, at, v) {
+		floatView.setFloat32(0, v);
+		for (var k = 0; k < 4; k++) bytes[at + k] = floatBytes[k];
+		return bytes;
+	}
+
+	function putFloat64(bytes, at, v) {
+		floatView.setFloat64(0, v);
+		for (var k = 0; k < 8; k++) bytes[at + k] = floatBytes[k];
+		return bytes;
+	}
+
+	function getFloat32(data, i) {
+		for (var k = 0; k < 4; k++) floatBytes[k] = data[i + k];
+		return floatView.getFloat32(0);
+	}
+
+	function getFloat64(data, i) {
+		for (var k = 0; k < 8; k++) floatBytes[k] = data[i + k];
+		return floatView.getFloat64(0);
+	}
+)";
+
 inline constexpr std::string_view kEncodeTime = R"(
 
 	// The seconds are the floor of the instant; the narrow form holds 0 to 2^32 - 1.
@@ -560,9 +589,29 @@ inline constexpr std::string_view kEncodeTime = R"(
 inline constexpr std::string_view kUTF8 = R"(
 
 	// A high surrogate without its partner becomes '?'; a lone low surrogate keeps its
-	// three-byte form.
+	// three-byte form. The first pass counts the bytes, so the array has the exact size.
 	function encodeUTF8(s) {
-		var bytes = new Uint8Array(s.length * 4), n = 0;
+		var n = 0;
+		for (var k = 0; k < s.length; k++) {
+			var c = s.charCodeAt(k);
+			if (c < 0x80) {
+				n += 1;
+			} else if (c < 0x800) {
+				n += 2;
+			} else if (c >= 0xD800 && c <= 0xDBFF) {
+				var d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
+				if (d < 0xDC00 || d > 0xDFFF) {
+					n += 1;
+				} else {
+					n += 4;
+					k++;
+				}
+			} else {
+				n += 3;
+			}
+		}
+		var bytes = new Uint8Array(n);
+		n = 0;
 		for (var k = 0; k < s.length; k++) {
 			var c = s.charCodeAt(k);
 			if (c < 0x80) {
@@ -588,7 +637,7 @@ inline constexpr std::string_view kUTF8 = R"(
 				bytes[n++] = (c & 0x3F) | 0x80;
 			}
 		}
-		return bytes.subarray(0, n);
+		return bytes;
 	}
 
 	// Malformed input becomes '?': a truncated sequence (whose bytes are read again as
