@@ -2344,6 +2344,8 @@ void Parser::ParseFile() {
   f_->FileStart = lines_->Base();
   f_->FileEnd = lines_->Base() + lines_->Size();
   Next();
+  // Bad bytes in the very first token: most likely not Go source at all.
+  if (!errors_->list.empty()) return;
   f_->Doc = lead_comment_;
   f_->Package = Expect(Token::kPackage);
   f_->Name = ParseIdent();

@@ -1123,7 +1123,7 @@ void Printer::parameters(const FieldList* fields, ParamMode mode) {
     for (size_t i = 0; i < fields->List.size(); i++) {
       const Field* par = fields->List[i];
       int beg = lineFor(par->Start());
-      int end = lineFor(par->Type->Start());
+      int end = lineFor(par->Type->End());
       bool needs_linebreak = 0 < prev_line && prev_line < beg;
       if (i > 0) {
         if (!needs_linebreak) setPos(par->Start());
@@ -1714,34 +1714,64 @@ bool Printer::indentList(const std::vector<Expr*>& list) const {
   return n > 1;
 }
 
-// A composite literal with a type needs its parentheses in a control
-// clause, where its brace would open the block.
-bool HasCompositeLitType(const Expr* x) {
+bool IsTypeName(const Expr* x) {
+  if (As<Ident>(x) != nullptr) return true;
+  if (auto* s = As<SelectorExpr>(x)) return IsTypeName(s->X);
+  return false;
+}
+
+// A composite literal whose type is a name needs its parentheses in a
+// control clause, where its brace would open the block. Parentheses
+// further in protect what they enclose.
+bool NeedsParens(const Expr* x) {
   if (x == nullptr) return false;
   switch (x->Which()) {
+    case NodeKind::kParenExpr:
+      return false;
     case NodeKind::kCompositeLit:
-      return static_cast<const CompositeLit*>(x)->Type != nullptr;
+      return IsTypeName(static_cast<const CompositeLit*>(x)->Type);
     case NodeKind::kBinaryExpr: {
       auto* b = static_cast<const BinaryExpr*>(x);
-      return HasCompositeLitType(b->X) || HasCompositeLitType(b->Y);
+      return NeedsParens(b->X) || NeedsParens(b->Y);
     }
     case NodeKind::kUnaryExpr:
-      return HasCompositeLitType(static_cast<const UnaryExpr*>(x)->X);
+      return NeedsParens(static_cast<const UnaryExpr*>(x)->X);
     case NodeKind::kStarExpr:
-      return HasCompositeLitType(static_cast<const StarExpr*>(x)->X);
+      return NeedsParens(static_cast<const StarExpr*>(x)->X);
     case NodeKind::kSelectorExpr:
-      return HasCompositeLitType(static_cast<const SelectorExpr*>(x)->X);
-    case NodeKind::kIndexExpr:
-      return HasCompositeLitType(static_cast<const IndexExpr*>(x)->X);
-    case NodeKind::kSliceExpr:
-      return HasCompositeLitType(static_cast<const SliceExpr*>(x)->X);
-    case NodeKind::kTypeAssertExpr:
-      return HasCompositeLitType(static_cast<const TypeAssertExpr*>(x)->X);
-    case NodeKind::kCallExpr:
-      return HasCompositeLitType(static_cast<const CallExpr*>(x)->Fun);
+      return NeedsParens(static_cast<const SelectorExpr*>(x)->X);
+    case NodeKind::kIndexExpr: {
+      auto* i = static_cast<const IndexExpr*>(x);
+      return NeedsParens(i->X) || NeedsParens(i->Index);
+    }
+    case NodeKind::kIndexListExpr: {
+      auto* i = static_cast<const IndexListExpr*>(x);
+      if (NeedsParens(i->X)) return true;
+      for (const Expr* e : i->Indices) {
+        if (NeedsParens(e)) return true;
+      }
+      return false;
+    }
+    case NodeKind::kSliceExpr: {
+      auto* s = static_cast<const SliceExpr*>(x);
+      return NeedsParens(s->X) || NeedsParens(s->Low) || NeedsParens(s->High) ||
+             NeedsParens(s->Max);
+    }
+    case NodeKind::kTypeAssertExpr: {
+      auto* t = static_cast<const TypeAssertExpr*>(x);
+      return NeedsParens(t->X) || NeedsParens(t->Type);
+    }
+    case NodeKind::kCallExpr: {
+      auto* c = static_cast<const CallExpr*>(x);
+      if (NeedsParens(c->Fun)) return true;
+      for (const Expr* e : c->Args) {
+        if (NeedsParens(e)) return true;
+      }
+      return false;
+    }
     case NodeKind::kKeyValueExpr: {
       auto* kv = static_cast<const KeyValueExpr*>(x);
-      return HasCompositeLitType(kv->Key) || HasCompositeLitType(kv->Value);
+      return NeedsParens(kv->Key) || NeedsParens(kv->Value);
     }
     default:
       return false;
@@ -1750,7 +1780,7 @@ bool HasCompositeLitType(const Expr* x) {
 
 const Expr* Printer::stripParens(const Expr* x) const {
   if (auto* p = As<ParenExpr>(x)) {
-    if (!HasCompositeLitType(p->X)) return stripParens(p->X);
+    if (!NeedsParens(p->X)) return stripParens(p->X);
   }
   return x;
 }

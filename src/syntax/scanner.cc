@@ -134,6 +134,28 @@ std::string Quote(int ch) {
   return s + "'";
 }
 
+std::string EncodeRune(int ch) {
+  char u[4];
+  int n = 0;
+  if (ch < 0 || ch > kMaxRune || (ch >= 0xD800 && ch <= 0xDFFF)) ch = kRuneError;
+  if (ch < 0x80) {
+    u[n++] = static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    u[n++] = static_cast<char>(0xC0 | (ch >> 6));
+    u[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    u[n++] = static_cast<char>(0xE0 | (ch >> 12));
+    u[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    u[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    u[n++] = static_cast<char>(0xF0 | (ch >> 18));
+    u[n++] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    u[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    u[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+  }
+  return std::string(u, n);
+}
+
 }  // namespace
 
 std::string FormatRune(int ch) {
@@ -143,24 +165,7 @@ std::string FormatRune(int ch) {
   if (ch >= 0x20 && ch != 0x7F && ch <= kMaxRune && !(ch >= 0x80 && ch < 0xA0) &&
       u_isprint(ch)) {
     s += " '";
-    char u[4];
-    int n = 0;
-    if (ch < 0x80) {
-      u[n++] = static_cast<char>(ch);
-    } else if (ch < 0x800) {
-      u[n++] = static_cast<char>(0xC0 | (ch >> 6));
-      u[n++] = static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-      u[n++] = static_cast<char>(0xE0 | (ch >> 12));
-      u[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-      u[n++] = static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-      u[n++] = static_cast<char>(0xF0 | (ch >> 18));
-      u[n++] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-      u[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-      u[n++] = static_cast<char>(0x80 | (ch & 0x3F));
-    }
-    s.append(u, n);
+    s += EncodeRune(ch);
     s += "'";
   }
   return s;
@@ -720,13 +725,12 @@ Token Scanner::ScanToken(Pos* pos, std::string_view* lit) {
           tok = Token::kTilde;
           break;
         default:
-          // Invalid UTF-8 and NUL were reported by Next.
-          if (ch != kBom && ch != 0 && !(ch == kRuneError && offset_ - offs == 1)) {
-            Error(offs, "illegal character " + FormatRune(ch));
-          }
+          // NUL and invalid UTF-8 get this error besides the one from Next, as in Go.
+          if (ch != kBom) Error(offs, "illegal character " + FormatRune(ch));
           insert_semi = insert_semi_;  // keep the state across the bad character
           tok = Token::kIllegal;
-          *lit = src_.substr(offs, offset_ - offs);
+          buf_ = EncodeRune(ch);
+          *lit = buf_;
       }
     }
     insert_semi_ = insert_semi;
