@@ -33,7 +33,7 @@ enum : unsigned { kNoExtraBlank = 1, kNoExtraLinebreak = 2 };
 // Expression list modes.
 enum : unsigned { kCommaTerm = 1, kNoIndent = 2 };
 
-enum class ParamMode { kFunc, kTypeParam };
+enum class ParamMode { kFunc, kFuncTypeParam, kTypeParam };
 
 struct SrcPos {
   int offset = 0;
@@ -1093,7 +1093,7 @@ void Printer::fieldList(const FieldList* fields, bool is_struct, bool incomplete
 }
 
 void Printer::signature(const FuncType* sig) {
-  if (sig->TypeParams != nullptr) parameters(sig->TypeParams, ParamMode::kTypeParam);
+  if (sig->TypeParams != nullptr) parameters(sig->TypeParams, ParamMode::kFuncTypeParam);
   if (sig->Params != nullptr) {
     parameters(sig->Params, ParamMode::kFunc);
   } else {
@@ -1110,6 +1110,35 @@ void Printer::signature(const FuncType* sig) {
     }
     parameters(res, ParamMode::kFunc);
   }
+}
+
+bool IsTypeElem(const Expr* x) {
+  switch (x->Which()) {
+    case NodeKind::kArrayType:
+    case NodeKind::kStructType:
+    case NodeKind::kFuncType:
+    case NodeKind::kInterfaceType:
+    case NodeKind::kMapType:
+    case NodeKind::kChanType:
+      return true;
+    case NodeKind::kUnaryExpr:
+      return static_cast<const UnaryExpr*>(x)->Op == Token::kTilde;
+    case NodeKind::kBinaryExpr: {
+      auto* b = static_cast<const BinaryExpr*>(x);
+      return IsTypeElem(b->X) || IsTypeElem(b->Y);
+    }
+    case NodeKind::kParenExpr:
+      return IsTypeElem(static_cast<const ParenExpr*>(x)->X);
+    default:
+      return false;
+  }
+}
+
+// Whether "name x" could be read as one expression, "name*x".
+bool CombinesWithName(const Expr* x) {
+  if (auto* s = As<StarExpr>(x)) return !IsTypeElem(s->X);
+  if (auto* b = As<BinaryExpr>(x)) return CombinesWithName(b->X) && !IsTypeElem(b->Y);
+  return false;
 }
 
 void Printer::parameters(const FieldList* fields, ParamMode mode) {
@@ -1145,13 +1174,10 @@ void Printer::parameters(const FieldList* fields, ParamMode mode) {
     if (0 < prev_line && prev_line < closing) {
       tok(Token::kComma);
       linebreak(closing, 0, kIgnore, true);
-    } else if (mode == ParamMode::kTypeParam && fields->NumFields() == 1) {
-      const Expr* t = fields->List[0]->Type;
-      // "[P *T]" would read as an array length: keep it a parameter list.
-      if (As<StarExpr>(t) != nullptr ||
-          (As<BinaryExpr>(t) != nullptr && As<BinaryExpr>(t)->Op == Token::kMul)) {
-        tok(Token::kComma);
-      }
+    } else if (mode == ParamMode::kTypeParam && fields->NumFields() == 1 &&
+               CombinesWithName(fields->List[0]->Type)) {
+      // "type T[P *C]" would read as an array type: keep it a parameter list.
+      tok(Token::kComma);
     }
     if (w == kIgnore) ws(kUnindent);
   }

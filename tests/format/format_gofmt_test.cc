@@ -86,20 +86,50 @@ TEST(Gofmt, GoldenInputs) {
   Compare(texts, "golden inputs");
 }
 
-// The Go target writes its files through Format; gofmt must agree with them.
+// The Go target writes its files through Format, so gofmt must leave
+// them as they are. The schemas are the examples and the fixtures, with
+// limit expressions that the formatter has to space.
 TEST(Gofmt, GoTargetOutput) {
-  std::vector<std::string> texts;
-  std::error_code ec;
-  if (fs::is_directory(VEXL_GO_OUTPUT_DIR, ec)) {
-    for (auto it = fs::recursive_directory_iterator(VEXL_GO_OUTPUT_DIR, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_regular_file() && it->path().extension() == ".go") {
-        texts.push_back(ReadAll(it->path().string()));
-      }
+  std::string out_dir = TempDir();
+  std::vector<std::vector<std::string>> runs;
+  std::vector<std::string> all;
+  for (const char* dir : {VEXL_SOURCE_DIR "/examples", VEXL_SOURCE_DIR "/tests/testdata"}) {
+    std::vector<std::string> group;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      if (e.path().extension() == ".vexl") group.push_back(e.path().string());
     }
+    for (const auto& f : group) runs.push_back({f});
+    runs.push_back(group);
+    all.insert(all.end(), group.begin(), group.end());
   }
-  if (texts.empty()) GTEST_SKIP() << "no Go output under " << VEXL_GO_OUTPUT_DIR << " yet";
-  Compare(texts, "Go target files");
+  runs.push_back(all);
+  const char* limits[][2] = {{"16 * 1024 * 1024", "64 * 1024"}, {"1<<20", "1+2*3"}, {"(4096)", "x.Max"}};
+  int ok = 0;
+  for (size_t r = 0; r < runs.size(); r++) {
+    std::vector<std::string> argv = {VEXL_BIN, "-b", out_dir + "/" + std::to_string(r), "-s",
+                                     limits[r % 3][0], "-l", limits[r % 3][1], "go"};
+    argv.insert(argv.end(), runs[r].begin(), runs[r].end());
+    std::string msg;
+    if (formattest::Run(argv, &msg) == 0) ok++;
+  }
+  std::vector<std::string> texts;
+  for (const auto& e : fs::recursive_directory_iterator(out_dir)) {
+    if (e.is_regular_file() && e.path().extension() == ".go") texts.push_back(ReadAll(e.path().string()));
+  }
+  RemoveTree(out_dir);
+  ASSERT_GT(ok, 0) << "vexl generated no Go output at all";
+  ASSERT_FALSE(texts.empty());
+  std::string errors;
+  std::vector<std::string> want = GofmtAll(texts, &errors);
+  ASSERT_EQ(errors, "");
+  int bad = 0;
+  for (size_t i = 0; i < texts.size(); i++) {
+    if (texts[i] != want[i] && ++bad <= 2) {
+      ADD_FAILURE() << "gofmt changes Go output " << i << ":\n--- ours:\n" << texts[i] << "\n--- gofmt:\n" << want[i];
+    }
+    EXPECT_EQ(FormatSource(texts[i], "Vexlin.go"), texts[i]);
+  }
+  EXPECT_EQ(bad, 0) << bad << " of " << texts.size() << " Go files differ from gofmt";
 }
 
 // How many of the Go printer's golden files come back unchanged: a figure
