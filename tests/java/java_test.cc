@@ -172,6 +172,14 @@ TEST(GenerateJava, SuperClass) {
     EXPECT_EQ(p.SuperClassNative, c.native);
     EXPECT_NE(readFile(base + "/demo/X.java").find(c.clause), std::string::npos) << c.super;
   }
+  // A dotted value is one segment, so a reserved word inside it is no
+  // segment of its own: it would not compile, and is refused.
+  Model dotted;
+  Package& d = dotted.Pkg("demo");
+  d.SuperClass = "a.int.Base";
+  dotted.Add(d, "x", {});
+  EXPECT_EQ(errorOf(dotted),
+            "vexlin: super class \"a.int.Base\" of package \"demo\" is not a Java class name");
   Model m;
   Package& p = m.Pkg("demo");
   p.SuperClass = "Base { static { x(); } } class Y";
