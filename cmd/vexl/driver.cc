@@ -315,27 +315,4 @@ void Stamp(Packages& pkgs, const Options& o) {
   }
 }
 
-std::string OneLine(std::string_view msg) {
-  static const char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(msg.size());
-  for (char ch : msg) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c != 0x7F) {
-      out += ch;
-      continue;
-    }
-    switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\x";
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 }  // namespace vexlin::cli

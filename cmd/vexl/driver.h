@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flags.h"
+#include "schema/sysfile.h"
 #include "vexlin/model.h"
 
 namespace vexlin::cli {
@@ -65,8 +66,6 @@ std::vector<std::string> CollectFiles(std::vector<std::string> operands,
 // Stamp applies the command-line settings to every package.
 void Stamp(Packages& pkgs, const Options& o);
 
-// OneLine makes a message safe to print as a single line: control
-// characters are written as escapes.
-std::string OneLine(std::string_view msg);
+using vexlin::OneLine;
 
 }  // namespace vexlin::cli

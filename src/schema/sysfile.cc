@@ -32,6 +32,29 @@ std::string ShowPath(std::string_view path) {
   return std::string(path);
 }
 
+std::string OneLine(std::string_view msg) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(msg.size());
+  for (const char ch : msg) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F) {
+      out += ch;
+      continue;
+    }
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::string ReadFileText(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw Error("open " + ShowPath(path) + ": " + ErrnoText(errno));
@@ -47,6 +70,10 @@ std::string ReadFileText(const std::string& path) {
     }
     if (n == 0) break;
     text.append(buf, static_cast<size_t>(n));
+    if (text.size() > kMaxFileSize) {
+      ::close(fd);
+      throw Error("read " + ShowPath(path) + ": " + ErrnoText(EFBIG));
+    }
   }
   ::close(fd);
   return text;

@@ -1,6 +1,7 @@
 #pragma once
 // File-system access for the reader and the command, with error texts in
 // the form "op path: reason" that users of the tool know.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,14 @@ std::string ErrnoText(int err);
 // quoted otherwise, so that a file name can never break a message line or
 // send control sequences to a terminal.
 std::string ShowPath(std::string_view path);
+
+// OneLine writes the control characters of a message as escapes ("\n",
+// "\t", "\x1b"), so that it prints as one line and cannot steer a terminal.
+std::string OneLine(std::string_view msg);
+
+// kMaxFileSize bounds what ReadFileText reads: no schema comes near it,
+// and a device such as /dev/zero must not take all memory.
+inline constexpr size_t kMaxFileSize = 64 << 20;
 
 // ReadFileText reads the whole file. It throws Error with
 // "open PATH: reason" or "read PATH: reason".

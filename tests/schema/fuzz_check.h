@@ -1,0 +1,12 @@
+#pragma once
+// One step of the reader's fuzzing: read a text, and check that it either
+// fails with one line or yields a model that keeps its invariants.
+#include <string>
+#include <string_view>
+
+namespace vexlin {
+
+// CheckSchemaText returns "" when all is well, else what went wrong.
+std::string CheckSchemaText(std::string_view text);
+
+}  // namespace vexlin
