@@ -249,6 +249,23 @@ TEST_F(GoGen, Refusals) {
   }
 }
 
+// A limit expression that is not Go surfaces from the formatter, naming
+// the file, which stays on disk as it was written; one that could end its
+// declaration early is refused before anything is written.
+TEST_F(GoGen, BadLimitExpressionNamesTheFile) {
+  for (auto [expr, written] : {std::pair{"1 +", true}, {"", true}, {"16 * (1024", false}}) {
+    Model t;
+    Package& p = t.pkg("c");
+    t.add(p, "s", {{"v", "text", true}});
+    p.ListMax = expr;
+    const std::string want = "vexlin: format \"" + t.dir_ + "/c/Vexlin.go\": ";
+    const std::string got = t.refusal();
+    EXPECT_EQ(got.substr(0, want.size()), want) << expr;
+    EXPECT_GT(got.size(), want.size()) << expr;
+    EXPECT_EQ(std::filesystem::exists(t.dir_ + "/c/Vexlin.go"), written) << expr;
+  }
+}
+
 TEST_F(GoGen, TooManyFields) {
   std::vector<F> fields;
   for (int i = 0; i < 128; i++) fields.push_back({"f" + std::to_string(i), "bool"});

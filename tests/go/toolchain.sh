@@ -16,8 +16,22 @@ fi
 export GOTOOLCHAIN=local GOFLAGS=-mod=mod GOPROXY=off GOWORK=off GO111MODULE=on
 export GOCACHE="${GOCACHE:-$out/cache}" GOPATH="$out/path" GOENV=off
 
+mkdir -p "$out"
+rm -rf "$out/module" "$out/badlimit"
+
+# A size limit that is not Go ends the run with status 1 and one line that
+# names the generated file.
+status=0
+"$vexl" -b "$out/badlimit" -s "1 +" go "$src/tests/vectors/wire.vexl" 2>"$out/badlimit.err" || status=$?
+want="vexlin: format \"$out/badlimit/wire/Vexlin.go\": "
+if [ "$status" != 1 ] || [ "$(wc -l <"$out/badlimit.err")" != 1 ] ||
+	[ "$(head -c ${#want} "$out/badlimit.err")" != "$want" ]; then
+	echo "vexl -s '1 +': status $status, stderr:" >&2
+	cat "$out/badlimit.err" >&2
+	exit 1
+fi
+
 mod="$out/module/vt"
-rm -rf "$out/module"
 mkdir -p "$mod" "$interop"
 "$vexl" -b "$out/module" -p vt go "$src/tests/vectors/wire.vexl" "$src"/tests/testdata/go_*.vexl
 cp -R "$src/tests/go/module/." "$mod/"
