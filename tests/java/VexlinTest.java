@@ -495,6 +495,21 @@ public class VexlinTest {
 		checkEq(buf.length, 8192, "grown buffer");
 		out.reset();
 		check(big.marshal(out, buf) == buf, "buffer passed again");
+		// A text that runs out of the array: overflow within the size limit,
+		// the record's limit beyond it, and the stream method grows.
+		wire.Scalars.vexlinSizeMax = 10;
+		wire.Scalars tx = new wire.Scalars().withTxt(repeat('\u00e9', 10));
+		expect(BufferOverflowException.class, null, "text overflow", () -> tx.marshal(new byte[5], 0));
+		expect(IllegalStateException.class, "vexlin: wire.scalars exceeds 10 bytes", "text beyond the record limit",
+			() -> tx.marshal(new byte[15], 0));
+		expect(IllegalStateException.class, "vexlin: wire.scalars.txt size 20 exceeds 10 UTF-8 bytes", "text limit",
+			() -> tx.marshal(new byte[100], 0));
+		wire.Scalars.vexlinSizeMax = 16 * 1024 * 1024;
+		wire.Scalars longText = new wire.Scalars().withTxt(repeat('x', 2996));
+		out.reset();
+		checkEq(longText.marshal(out, null).length, 8192, "text grows the stream buffer");
+		checkEq(hex(out.toByteArray(), 0, 3), "0bb417", "count of a text that grew the buffer");
+		checkEq(out.size(), 3000, "text record size");
 		// Form choices at the edges.
 		s = new wire.Scalars();
 		s.u16 = -1;

@@ -686,33 +686,13 @@ if (!$f$.isEmpty()) {
 // The sized text of s: the count byte is reserved first and the bytes are
 // moved up only when the count needs more than one byte.
 constexpr std::string_view kMarshalSizedText = R"java(
-int at = i++;
-int start = i;
-for (int j = 0, m = s.length(); j < m; j++) {
-	char c = s.charAt(j);
-	if (c < 0x80) {
-		buf[i++] = (byte) c;
-	} else if (c < 0x800) {
-		buf[i++] = (byte) (0xc0 | (c >>> 6));
-		buf[i++] = (byte) (0x80 | (c & 0x3f));
-	} else if (c < 0xd800 || c > 0xdfff) {
-		buf[i++] = (byte) (0xe0 | (c >>> 12));
-		buf[i++] = (byte) (0x80 | ((c >>> 6) & 0x3f));
-		buf[i++] = (byte) (0x80 | (c & 0x3f));
-	} else {
-		char d = j + 1 < m ? s.charAt(j + 1) : 0;
-		if (c < 0xdc00 && d >= 0xdc00 && d <= 0xdfff) {
-			int cp = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
-			j++;
-			buf[i++] = (byte) (0xf0 | (cp >>> 18));
-			buf[i++] = (byte) (0x80 | ((cp >>> 12) & 0x3f));
-			buf[i++] = (byte) (0x80 | ((cp >>> 6) & 0x3f));
-			buf[i++] = (byte) (0x80 | (cp & 0x3f));
-		} else {
-			// a surrogate without its partner
-			buf[i++] = '?';
-		}
-	}
+int at = i;
+int start = i + 1;
+i = _utf8(buf, start, s);
+if (i > buf.length) {
+	// run out of the array where the text did, for the catch clause
+	i = buf.length;
+	buf[i++] = 0;
 }
 int size = i - start;
 if (size > vexlinSizeMax)
@@ -1268,6 +1248,45 @@ private static boolean _equals(byte[][] a, byte[][] b) {
 }
 )java";
 
+constexpr std::string_view kUTF8 = R"java(
+
+// _utf8 writes s as UTF-8 from buf[i] on and returns the index after it, or
+// buf.length + 1 when the array runs out. A surrogate without its partner
+// is written as '?'.
+private static int _utf8(byte[] buf, int i, $String$ s) {
+	try {
+		for (int j = 0, m = s.length(); j < m; j++) {
+			char c = s.charAt(j);
+			if (c < 0x80) {
+				buf[i++] = (byte) c;
+			} else if (c < 0x800) {
+				buf[i++] = (byte) (0xc0 | (c >>> 6));
+				buf[i++] = (byte) (0x80 | (c & 0x3f));
+			} else if (c < 0xd800 || c > 0xdfff) {
+				buf[i++] = (byte) (0xe0 | (c >>> 12));
+				buf[i++] = (byte) (0x80 | ((c >>> 6) & 0x3f));
+				buf[i++] = (byte) (0x80 | (c & 0x3f));
+			} else {
+				char d = j + 1 < m ? s.charAt(j + 1) : 0;
+				if (c < 0xdc00 && d >= 0xdc00 && d <= 0xdfff) {
+					int cp = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
+					j++;
+					buf[i++] = (byte) (0xf0 | (cp >>> 18));
+					buf[i++] = (byte) (0x80 | ((cp >>> 12) & 0x3f));
+					buf[i++] = (byte) (0x80 | ((cp >>> 6) & 0x3f));
+					buf[i++] = (byte) (0x80 | (cp & 0x3f));
+				} else {
+					buf[i++] = '?';
+				}
+			}
+		}
+	} catch ($ArrayIndexOutOfBoundsException$ e) {
+		return buf.length + 1;
+	}
+	return i;
+}
+)java";
+
 constexpr std::string_view kClassTail = R"java(
 
 }
@@ -1341,6 +1360,7 @@ class ClassWriter {
       emit(kHashCode, {{"fields", [&] { printHashCode(); }}});
       emit(kEquals, {{"fields", [&] { printEquals(); }}});
       if (s_.HasBinaryList()) emit(kBinariesEquals);
+      if (s_.HasText()) emit(kUTF8);
     }
     emit(kClassTail);
     return p_.Take();

@@ -176,33 +176,13 @@ public class Address implements Serializable {
 			if (!this.street.isEmpty()) {
 				buf[i++] = 0;
 				String s = this.street;
-				int at = i++;
-				int start = i;
-				for (int j = 0, m = s.length(); j < m; j++) {
-					char c = s.charAt(j);
-					if (c < 0x80) {
-						buf[i++] = (byte) c;
-					} else if (c < 0x800) {
-						buf[i++] = (byte) (0xc0 | (c >>> 6));
-						buf[i++] = (byte) (0x80 | (c & 0x3f));
-					} else if (c < 0xd800 || c > 0xdfff) {
-						buf[i++] = (byte) (0xe0 | (c >>> 12));
-						buf[i++] = (byte) (0x80 | ((c >>> 6) & 0x3f));
-						buf[i++] = (byte) (0x80 | (c & 0x3f));
-					} else {
-						char d = j + 1 < m ? s.charAt(j + 1) : 0;
-						if (c < 0xdc00 && d >= 0xdc00 && d <= 0xdfff) {
-							int cp = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
-							j++;
-							buf[i++] = (byte) (0xf0 | (cp >>> 18));
-							buf[i++] = (byte) (0x80 | ((cp >>> 12) & 0x3f));
-							buf[i++] = (byte) (0x80 | ((cp >>> 6) & 0x3f));
-							buf[i++] = (byte) (0x80 | (cp & 0x3f));
-						} else {
-							// a surrogate without its partner
-							buf[i++] = '?';
-						}
-					}
+				int at = i;
+				int start = i + 1;
+				i = _utf8(buf, start, s);
+				if (i > buf.length) {
+					// run out of the array where the text did, for the catch clause
+					i = buf.length;
+					buf[i++] = 0;
 				}
 				int size = i - start;
 				if (size > vexlinSizeMax)
@@ -220,33 +200,13 @@ public class Address implements Serializable {
 			if (!this.city.isEmpty()) {
 				buf[i++] = 1;
 				String s = this.city;
-				int at = i++;
-				int start = i;
-				for (int j = 0, m = s.length(); j < m; j++) {
-					char c = s.charAt(j);
-					if (c < 0x80) {
-						buf[i++] = (byte) c;
-					} else if (c < 0x800) {
-						buf[i++] = (byte) (0xc0 | (c >>> 6));
-						buf[i++] = (byte) (0x80 | (c & 0x3f));
-					} else if (c < 0xd800 || c > 0xdfff) {
-						buf[i++] = (byte) (0xe0 | (c >>> 12));
-						buf[i++] = (byte) (0x80 | ((c >>> 6) & 0x3f));
-						buf[i++] = (byte) (0x80 | (c & 0x3f));
-					} else {
-						char d = j + 1 < m ? s.charAt(j + 1) : 0;
-						if (c < 0xdc00 && d >= 0xdc00 && d <= 0xdfff) {
-							int cp = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
-							j++;
-							buf[i++] = (byte) (0xf0 | (cp >>> 18));
-							buf[i++] = (byte) (0x80 | ((cp >>> 12) & 0x3f));
-							buf[i++] = (byte) (0x80 | ((cp >>> 6) & 0x3f));
-							buf[i++] = (byte) (0x80 | (cp & 0x3f));
-						} else {
-							// a surrogate without its partner
-							buf[i++] = '?';
-						}
-					}
+				int at = i;
+				int start = i + 1;
+				i = _utf8(buf, start, s);
+				if (i > buf.length) {
+					// run out of the array where the text did, for the catch clause
+					i = buf.length;
+					buf[i++] = 0;
 				}
 				int size = i - start;
 				if (size > vexlinSizeMax)
@@ -264,33 +224,13 @@ public class Address implements Serializable {
 			if (!this.zip.isEmpty()) {
 				buf[i++] = 2;
 				String s = this.zip;
-				int at = i++;
-				int start = i;
-				for (int j = 0, m = s.length(); j < m; j++) {
-					char c = s.charAt(j);
-					if (c < 0x80) {
-						buf[i++] = (byte) c;
-					} else if (c < 0x800) {
-						buf[i++] = (byte) (0xc0 | (c >>> 6));
-						buf[i++] = (byte) (0x80 | (c & 0x3f));
-					} else if (c < 0xd800 || c > 0xdfff) {
-						buf[i++] = (byte) (0xe0 | (c >>> 12));
-						buf[i++] = (byte) (0x80 | ((c >>> 6) & 0x3f));
-						buf[i++] = (byte) (0x80 | (c & 0x3f));
-					} else {
-						char d = j + 1 < m ? s.charAt(j + 1) : 0;
-						if (c < 0xdc00 && d >= 0xdc00 && d <= 0xdfff) {
-							int cp = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
-							j++;
-							buf[i++] = (byte) (0xf0 | (cp >>> 18));
-							buf[i++] = (byte) (0x80 | ((cp >>> 12) & 0x3f));
-							buf[i++] = (byte) (0x80 | ((cp >>> 6) & 0x3f));
-							buf[i++] = (byte) (0x80 | (cp & 0x3f));
-						} else {
-							// a surrogate without its partner
-							buf[i++] = '?';
-						}
-					}
+				int at = i;
+				int start = i + 1;
+				i = _utf8(buf, start, s);
+				if (i > buf.length) {
+					// run out of the array where the text did, for the catch clause
+					i = buf.length;
+					buf[i++] = 0;
 				}
 				int size = i - start;
 				if (size > vexlinSizeMax)
@@ -568,6 +508,42 @@ public class Address implements Serializable {
 		if (this.city == null ? o.city != null : !this.city.equals(o.city)) return false;
 		if (this.zip == null ? o.zip != null : !this.zip.equals(o.zip)) return false;
 		return true;
+	}
+
+	// _utf8 writes s as UTF-8 from buf[i] on and returns the index after it, or
+	// buf.length + 1 when the array runs out. A surrogate without its partner
+	// is written as '?'.
+	private static int _utf8(byte[] buf, int i, String s) {
+		try {
+			for (int j = 0, m = s.length(); j < m; j++) {
+				char c = s.charAt(j);
+				if (c < 0x80) {
+					buf[i++] = (byte) c;
+				} else if (c < 0x800) {
+					buf[i++] = (byte) (0xc0 | (c >>> 6));
+					buf[i++] = (byte) (0x80 | (c & 0x3f));
+				} else if (c < 0xd800 || c > 0xdfff) {
+					buf[i++] = (byte) (0xe0 | (c >>> 12));
+					buf[i++] = (byte) (0x80 | ((c >>> 6) & 0x3f));
+					buf[i++] = (byte) (0x80 | (c & 0x3f));
+				} else {
+					char d = j + 1 < m ? s.charAt(j + 1) : 0;
+					if (c < 0xdc00 && d >= 0xdc00 && d <= 0xdfff) {
+						int cp = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
+						j++;
+						buf[i++] = (byte) (0xf0 | (cp >>> 18));
+						buf[i++] = (byte) (0x80 | ((cp >>> 12) & 0x3f));
+						buf[i++] = (byte) (0x80 | ((cp >>> 6) & 0x3f));
+						buf[i++] = (byte) (0x80 | (cp & 0x3f));
+					} else {
+						buf[i++] = '?';
+					}
+				}
+			}
+		} catch (ArrayIndexOutOfBoundsException e) {
+			return buf.length + 1;
+		}
+		return i;
 	}
 
 }
