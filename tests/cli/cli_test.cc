@@ -381,4 +381,77 @@ TEST(Format, ChangedFilesAreNamed) {
             "package demo\n\ntype T struct {\n\ty  int32\n\tzz text\n}\n");
 }
 
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+const char* const kSmall = "package demo\n\ntype S struct {\n\tx int32\n\tt []text\n}\n";
+
+TEST(Generate, VerboseRunSaysOnlyWhatItFound) {
+  const std::string dir = TempDir();
+  WriteText(dir + "/s.vexl", kSmall);
+  runCases({{"go", {"-v", "-b", "out", "go", "s.vexl"}, 0,
+             "Set up for Go\nFound schema files s.vexl\n"}},
+           dir);
+  EXPECT_TRUE(exists(dir + "/out/demo/Vexlin.go"));
+}
+
+TEST(Generate, PrefixAndLimitsAreStamped) {
+  const std::string dir = TempDir();
+  WriteText(dir + "/s.vexl", kSmall);
+  runCases({{"prefix", {"-p", "shop/orders/", "-s", "2 * 1024", "-l", "77", "-b", "out", "go",
+                        "s.vexl"},
+             0, ""}},
+           dir);
+  const std::string out = dir + "/out/shop/orders/demo/Vexlin.go";
+  ASSERT_TRUE(exists(out));
+  EXPECT_FALSE(exists(dir + "/out/demo"));
+  const std::string code = vexltest::ReadText(out);
+  EXPECT_NE(code.find("2 * 1024"), std::string::npos);
+  EXPECT_EQ(code.find("16 * 1024 * 1024"), std::string::npos);
+  EXPECT_NE(code.find("77"), std::string::npos);
+
+  runCases({{"no prefix", {"-b", "plain", "go", "s.vexl"}, 0, ""}}, dir);
+  EXPECT_TRUE(exists(dir + "/plain/demo/Vexlin.go"));
+  EXPECT_NE(vexltest::ReadText(dir + "/plain/demo/Vexlin.go").find("16 * 1024 * 1024"),
+            std::string::npos);
+}
+
+TEST(Generate, JavaTakesASuperClass) {
+  const std::string dir = TempDir();
+  WriteText(dir + "/s.vexl", kSmall);
+  runCases({{"java", {"-x", "a/B", "-b", "out", "java", "s.vexl"}, 0, ""}}, dir);
+  EXPECT_NE(vexltest::ReadText(dir + "/out/demo/S.java").find("extends a.B"), std::string::npos);
+}
+
+TEST(Generate, PackageWithoutStructsReachesTheGenerator) {
+  const std::string dir = TempDir();
+  WriteText(dir + "/e.vexl", "package demo\n");
+  runCases({{"empty package", {"-b", "out", "go", "e.vexl"}, 0, ""}}, dir);
+  EXPECT_TRUE(exists(dir + "/out/demo/Vexlin.go"));
+}
+
+// What a newcomer runs first: every target takes the examples.
+TEST(Generate, Examples) {
+  const std::string dir = TempDir();
+  const std::string examples = std::string(VEXL_SOURCE_DIR) + "/examples";
+  runCases(
+      {
+          {"go", {"-b", "go", "go", examples}, 0, ""},
+          {"c", {"-b", "c", "C", examples}, 0, ""},
+          {"java", {"-b", "java", "Java", examples}, 0, ""},
+          {"js", {"-b", "js", "JavaScript", examples}, 0, ""},
+          {"verbose", {"-v", "-b", "v", "go", examples + "/"}, 0,
+           "Set up for Go\nFound schema files " + examples + "/school.vexl, " + examples +
+               "/shop.vexl\n"},
+      },
+      dir);
+  EXPECT_TRUE(exists(dir + "/go/shop/Vexlin.go"));
+  EXPECT_TRUE(exists(dir + "/go/school/Vexlin.go"));
+  EXPECT_TRUE(exists(dir + "/c/Vexlin.h"));
+  EXPECT_TRUE(exists(dir + "/c/Vexlin.c"));
+  EXPECT_TRUE(exists(dir + "/js/Vexlin.js"));
+}
+
 }  // namespace
