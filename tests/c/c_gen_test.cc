@@ -92,6 +92,7 @@ TEST(GenerateC, FieldNames) {
       {"_", "_"},                    {"_1", "_1"},          {"ID", "ID"},
       {"userID", "user_ID"},         {"list", "list"},      {"len", "len"},
       {"x", "x"},                    {"Über", "über"},      {"E", "E"},
+      {"demo_course", "demo_course_"},
   };
   Packages pkgs;
   Package& p = addPackage(pkgs, "demo", "demo.vexl");

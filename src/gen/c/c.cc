@@ -145,7 +145,8 @@ void nameFields(Struct& s) {
       n = "_";
     } else if (n[0] >= '0' && n[0] <= '9') {
       n = "_" + n;
-    } else if (IsCKeyword(n) || IsReservedMember(n)) {
+    } else if (IsCKeyword(n) || IsReservedMember(n) || n == s.NameNative) {
+      // C++ takes no member named like its class.
       n += "_";
     }
     if (!isIdentifier(n)) {
