@@ -127,6 +127,7 @@ void replaceInPlace(const std::string& path, const std::string& target, const st
 
 std::string FormatSource(std::string_view src, const std::string& filename) {
   std::unique_ptr<syntax::File> file = syntax::ParseFile(src, filename);
+  syntax::SortImports(file.get());
   return syntax::PrintFile(*file);
 }
 

@@ -129,9 +129,14 @@ class Printer {
     if (!IsValid(p) || lines_ == nullptr) return {};
     int off = lines_->Offset(p);
     if (off < 0 || off > lines_->Size()) return {};
-    int line = lines_->Line(p);
-    int col = off - lines_->Lines()[static_cast<size_t>(line - 1)] + 1;
-    return {off, line, col};
+    // Lookups mostly move forward a little: try the last line first.
+    const std::vector<int>& starts = lines_->Lines();
+    size_t k = line_cache_;
+    if (!(k < starts.size() && starts[k] <= off && (k + 1 == starts.size() || off < starts[k + 1]))) {
+      k = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), off) - starts.begin()) - 1;
+      line_cache_ = k;
+    }
+    return {off, static_cast<int>(k) + 1, off - starts[k] + 1};
   }
   int lineFor(Pos p) const { return posFor(p).line; }
   void setPos(Pos p) {
@@ -219,6 +224,7 @@ class Printer {
   const Expr* stripParens(const Expr* x) const;
 
   const TokenFile* lines_;
+  mutable size_t line_cache_ = 0;
   std::unordered_map<const syntax::Node*, int>* sizes_;
   std::vector<CommentGroup*> comments_;
 

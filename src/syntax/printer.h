@@ -15,3 +15,12 @@ namespace vexlin::syntax {
 std::string PrintFile(const File& file);
 
 }  // namespace vexlin::syntax
+
+namespace vexlin::syntax {
+
+// SortImports orders each run of imports on consecutive lines by path, as
+// gofmt does. A run with a comment inside it, or with the same import
+// twice, is left as it is.
+void SortImports(File* file);
+
+}  // namespace vexlin::syntax

@@ -29,7 +29,7 @@ using formattest::WriteAll;
 // With VEXL_UPDATE_GOLDEN=1 the goldens are made again by running gofmt.
 const char* const kGoldens[] = {
     "schema_basic", "schema_layout", "schema_comments", "schema_odd",
-    "doc_comments", "go_code",       "go_generated",
+    "doc_comments", "go_code",       "go_generated",  "go_imports",
 };
 
 class GoldenTest : public ::testing::TestWithParam<const char*> {};

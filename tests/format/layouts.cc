@@ -38,7 +38,8 @@ class Gen {
     return s;
   }
   std::string Name(const char* stem) {
-    static const std::vector<std::string> kSuffixes = {"", "x", "Long", "VeryLongName", "2", "_id"};
+    static const std::vector<std::string> kSuffixes = {"", "x", "Long", "VeryLongName", "2", "_id",
+                                                       "Größe", "\u03bb"};
     return std::string(stem) + Pick(kSuffixes);
   }
   std::string Type() {
@@ -58,7 +59,11 @@ class Gen {
   std::string Comment() {
     static const std::vector<std::string> kComments = {
         "// plain comment", "//tight comment", "//  indented code", "/* block */",
-        "// Title Case Line", "// - dash", "//go:generate x"};
+        "// Title Case Line", "// - dash", "//go:generate x", "// größe über alles",
+        "/*\n\tmulti\n\tline\n*/", "/* starts here\n   and ends here */",
+        "/*\n * starred\n * lines\n */", "//\n// after blank", "// 1. first\n//  2) second",
+        "// para\n//\n// Heading Line\n//\n// more", "//   deep\n//     deeper",
+        "// a {\n//\tb\n// }", "// text  "};
     return Pick(kComments);
   }
   std::string Field(int index) {
@@ -69,6 +74,7 @@ class Gen {
                          std::to_string(index);
     s += Space() + Type();
     if (Chance(20)) s += Space() + "`json:\"f" + std::to_string(index) + "\"`";
+    else if (Chance(5)) s += Space() + "\"quoted tag\"";
     if (Chance(10)) s += Space() + "/* after */";
     return s;
   }
@@ -116,6 +122,26 @@ class Gen {
     s += "type" + (Chance(5) ? std::string("\n") : Space()) + Struct(name);
     return s;
   }
+  // Text with line ends made of CR LF, and blanks at line ends.
+  std::string Roughen(std::string s) {
+    if (Chance(10)) {
+      std::string t;
+      for (char c : s) {
+        if (c == '\n') t += "\r";
+        t += c;
+      }
+      s = t;
+    }
+    if (Chance(10)) {
+      std::string t;
+      for (char c : s) {
+        if (c == '\n' && Chance(30)) t += "  ";
+        t += c;
+      }
+      s = t;
+    }
+    return s;
+  }
   std::string File() {
     std::string s;
     if (Chance(50)) {
@@ -134,7 +160,7 @@ class Gen {
       s += Break();
     }
     if (Chance(15)) s += "\n// the end\n";
-    return s;
+    return Roughen(s);
   }
   std::string Expr(int depth) {
     static const std::vector<std::string> kAtoms = {"x", "n", "len(buf)", "0x7F", "1", "i + 1",
@@ -146,7 +172,7 @@ class Gen {
     return Chance(20) ? "(" + e + ")" : e;
   }
   std::string Stmt(int depth, const std::string& ind) {
-    switch (Int(0, depth > 0 ? 7 : 3)) {
+    switch (Int(0, depth > 0 ? 14 : 3)) {
       case 0:
         return ind + "x" + Space() + "=" + Space() + Expr(2);
       case 1:
@@ -166,8 +192,30 @@ class Gen {
       case 6:
         return ind + "switch" + Space() + "x" + Space() + "{\n" + ind + "case 1, 2:\n" +
                Stmt(depth - 1, ind + "\t") + "\n" + ind + "default:\n" + ind + "}";
-      default:
+      case 7:
         return ind + "v := []int{" + Expr(1) + ", " + Expr(1) + "}\n" + ind + "_ = v";
+      case 8:
+        return ind + "m := map[string]int{\n" + ind + "\t\"a\": 1,\n" + ind +
+               "\t\"longer key\": " + Expr(1) + ", // c\n" + ind + "\t\"k\":" + Space() + "3,\n" +
+               ind + "}\n" + ind + "_ = m";
+      case 9:
+        return ind + "f := func(a, b int) int {\n" + Stmt(depth - 1, ind + "\t") + "\n" + ind +
+               "\treturn a\n" + ind + "}\n" + ind + "_ = f";
+      case 10:
+        return ind + "if x > 0 &&\n" + ind + "\tn < 2 {\n" + ind + "\t// inside\n" + ind +
+               "\tx++ // count\n" + ind + "} else if x == 0 {\n" + ind + "} else {\n" + ind +
+               "\tx--\n" + ind + "}";
+      case 11:
+        return ind + "for k, v := range buf {\n" + ind + "\t_, _ = k, v\n" + ind + "}";
+      case 12:
+        return ind + "err := fmt.Errorf(\"vexlin: %d\",\n" + ind + "\t" + Expr(1) + ")\n" + ind +
+               "_ = err";
+      case 13:
+        return ind + "var (\n" + ind + "\ta = 1 // one\n" + ind + "\tlonger int = 2\n" + ind +
+               "\tc int\n" + ind + ")\n" + ind + "_, _, _ = a, longer, c";
+      default:
+        return ind + "r := Rec{\n" + ind + "\tF0: 1,\n" + ind + "\tLongerName: " + Expr(1) +
+               ",\n" + ind + "}\n" + ind + "_ = r";
     }
   }
   std::string GoFile() {
