@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,6 +256,46 @@ TEST_F(ECMATest, RefusesBrowserAndNodeGlobals) {
   }
   for (const char* name : {"demo", "shop", "names", "tops", "wire", "let", "static"}) {
     EXPECT_EQ(refusal({{name, {}}}), "(accepted)") << name;
+  }
+}
+
+// Every name that the generated code declares where it refers to module variables (the
+// module function, the constructors, marshal and unmarshal) must be refused as a package
+// name, or the reference would find the local instead of the module.
+TEST_F(ECMATest, RefusesEveryNameThatTheCodeDeclares) {
+  Packages pkgs = build({{"rich",
+                          {{"s",
+                            {{"a", "bool"}, {"b", "uint8"}, {"c", "uint16"}, {"d", "uint32"},
+                             {"e", "uint64"}, {"f", "int32"}, {"g", "int64"}, {"h", "float32"},
+                             {"i", "float64"}, {"j", "timestamp"}, {"k", "text"},
+                             {"l", "binary"}, {"m", "float32", true}, {"n", "float64", true},
+                             {"o", "text", true}, {"p", "binary", true}, {"q", "t", true},
+                             {"r", "t"}}},
+                           {"t", {}}}}});
+  const std::string js = generate(pkgs);
+  const size_t priv = js.find("// private section");
+  ASSERT_NE(priv, std::string::npos);
+  const std::string body = js.substr(0, priv), helpers = js.substr(priv);
+  std::set<std::string> names;
+  const auto collect = [&](const std::string& text, const std::regex& re, int group) {
+    for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) {
+      names.insert((*it)[group].str());
+    }
+  };
+  collect(body, std::regex(R"(\b(?:var|const)\s+([\w$]+))"), 1);
+  collect(body, std::regex(R"(,\s*([\w$]+)\s*=(?!=))"), 1);
+  collect(body, std::regex(R"(function\s+([\w$]+))"), 1);
+  const std::regex params(R"(function\s*[\w$]*\s*\(([^)]*)\))");
+  for (std::sregex_iterator it(body.begin(), body.end(), params), end; it != end; ++it) {
+    const std::string list = (*it)[1].str();
+    collect(list, std::regex(R"([\w$]+)"), 0);
+  }
+  collect(helpers, std::regex(R"(\n\t(?:var|function)\s+([\w$]+))"), 1);
+  collect(helpers, std::regex(R"(\n\tvar [^\n]*,\s*([\w$]+)\s*=(?!=))"), 1);
+  ASSERT_GT(names.size(), 30u);
+  for (const auto& name : names) {
+    if (name == "rich") continue;
+    EXPECT_NE(refusal({{name, {}}}), "(accepted)") << name;
   }
 }
 

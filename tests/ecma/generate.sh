@@ -41,4 +41,10 @@ if [ "$count" -lt 6 ]; then
   echo "only $count files were generated" >&2
   exit 1
 fi
-echo "node --check passed on $count files"
+# Each file also loads, in one Node.js run: its modules are built and exported.
+node -e '
+for (const f of process.argv.slice(1)) {
+  const m = require(f);
+  if (Object.keys(m).length === 0) throw new Error(f + " exports no module");
+}' $(find "$out" -name Vexlin.js | sort)
+echo "node --check passed on $count files; all of them load"
