@@ -454,4 +454,23 @@ TEST(Generate, Examples) {
   EXPECT_TRUE(exists(dir + "/js/Vexlin.js"));
 }
 
+TEST(Failures, ReaderAndGenerator) {
+  const std::string dir = TempDir();
+  WriteText(dir + "/s.vexl", kSmall);
+  WriteText(dir + "/bad.vexl", "package demo\n\ntype T struct {\n");
+  WriteText(dir + "/f.vexl", "package demo\n\nfunc F() {}\n");
+  runCases(
+      {
+          {"reader", {"c", "f.vexl"}, 1, "vexlin: unsupported declaration type *ast.FuncDecl\n"},
+          // The base directory is a file, so the output folder cannot be made.
+          {"generator", {"-b", "s.vexl", "go", "s.vexl"}, 1, "mkdir s.vexl: not a directory\n"},
+      },
+      dir);
+  // A syntax error is one line that starts with the position.
+  const Result r = vexltest::Run({"go", "s.vexl", "bad.vexl"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("bad.vexl:3:", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
 }  // namespace
