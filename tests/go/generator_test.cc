@@ -137,7 +137,9 @@ TEST_F(GoGen, NativeNamesAndTypes) {
     EXPECT_EQ(fields[i]->TypeNative, want[i].second);
   }
   EXPECT_NE(go.find("package demo\n"), std::string::npos);
-  EXPECT_NE(go.find("\"school\"\n"), std::string::npos);
+  const size_t school = go.find("\t\"school\"\n");
+  EXPECT_NE(school, std::string::npos);
+  EXPECT_EQ(go.find("\"school\"", school + 2), std::string::npos) << "one import per package";
   EXPECT_NE(go.find("\"math\""), std::string::npos);
   EXPECT_NE(go.find("\"time\""), std::string::npos);
   EXPECT_NE(go.find("VexlinListMax"), std::string::npos);
@@ -283,6 +285,7 @@ TEST_F(GoGen, AliasesTakenImportNames) {
   const std::string go = generate("c");
   EXPECT_NE(go.find("fmt_ \"x/fmt\""), std::string::npos);
   EXPECT_NE(go.find("data_ \"y/data\""), std::string::npos);
+  EXPECT_LT(go.find("\"x/fmt\""), go.find("\"y/data\"")) << "imports sorted by Name";
   EXPECT_EQ(c.Structs[0]->Fields[0]->TypeNative, "fmt_.T");
   EXPECT_EQ(c.Structs[0]->Fields[1]->TypeNative, "data_.U");
 }
