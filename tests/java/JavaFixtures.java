@@ -73,6 +73,15 @@ class JavaFixtures {
 		VexlinTest.check(java.io.Serializable.class.isAssignableFrom(new_.Serializable.class),
 			"implements java.io.Serializable");
 
+		// Fields named like the locals and methods of the generated code.
+		locals.Point lp = new locals.Point().withPoint((byte) 1).withO("o").withH(-3).withI(new String[] {"i"})
+			.withBuf(new byte[] {2}).withE(new locals.Point[] {new locals.Point().withHeader(true)})
+			.withIn(0.5).withLevel((short) 9).withEnd(Instant.ofEpochSecond(9)).withOffset(-1)
+			.withEof(7).withUnmarshaller(new byte[][] {{}}).withValue(2f).withSize(3).withAt(new float[] {1f})
+			.withS(new locals.Point()).withV(new double[] {4}).with_f64Bits(5).withF64(6).withInit("x")
+			.withMarshal((byte) 8);
+		roundTrip("locals.Point", lp, -1);
+
 		// Package prefix and super class.
 		org.new_.sup.Base b = new org.new_.sup.Base().withId(1L << 60).withLeaf(new org.new_.sup.Leaf().withName("x"));
 		// id in the fixed form 1+8, leaf 1 + (1+1+1 + 1), closing 1
