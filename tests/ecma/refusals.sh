@@ -1,0 +1,32 @@
+#!/bin/sh
+# refusals.sh VEXL SOURCE_DIR TMP: schemas that the reader accepts but whose names would
+# clash in ECMAScript are refused with exit status 1, one line on standard error (compared
+# byte for byte) and no Vexlin.js.
+set -u
+vexl=$1 src=$2 tmp=$3
+failed=0
+check() {
+  fixture=$1 want=$2
+  rm -rf "$tmp"
+  mkdir -p "$tmp"
+  "$vexl" -b "$tmp/out" js "$src/tests/testdata/$fixture" 2>"$tmp/stderr"
+  status=$?
+  printf '%s\n' "$want" >"$tmp/want"
+  if [ "$status" -ne 1 ] || ! cmp -s "$tmp/stderr" "$tmp/want" || [ -e "$tmp/out/Vexlin.js" ]; then
+    echo "$fixture: exit status $status, standard error:" >&2
+    cat "$tmp/stderr" >&2
+    echo "want exit status 1 and: $want" >&2
+    failed=$((failed + 1))
+  fi
+}
+check ecma_clash_ctor.vexl \
+  'vexlin: structs clash.item and clash.Item both have the constructor clash.Item'
+check ecma_clash_ns.vexl \
+  'vexlin: fields clash.event.t and clash.event.t_ns both use the property t_ns'
+check ecma_clash_keyword.vexl \
+  'vexlin: fields clash.course.class and clash.course.class_ both use the property class_'
+check ecma_clash_global.vexl \
+  'vexlin: package location: the module variable location would replace the global location of browsers or Node.js'
+rm -rf "$tmp"
+echo "refusals: $((4 - failed)) passed, $failed failed" >&2
+[ "$failed" -eq 0 ]
