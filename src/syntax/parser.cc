@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 
 #include "syntax/scanner.h"
@@ -11,10 +12,18 @@ namespace vexlin::syntax {
 
 namespace {
 
-// Deeper nesting than this is refused with an error rather than risking the
-// stack of the parser and of every walk over the tree. Real code stays far
-// below it; generated tables with long operator chains count one per operand.
-constexpr int kMaxNestLev = 2500;
+// Nesting deeper than kMaxNestLev levels is refused with an error: it
+// bounds the depth of every tree, for the parser and for every walk over the
+// tree. A long operator chain counts one level per operand, as it makes a
+// tree that deep; generated tables in the Go sources reach about a thousand.
+constexpr int kMaxNestLev = 10000;
+// And whatever the nesting, the parser stops before it uses this much stack
+// (sanitizer builds have much larger frames).
+constexpr std::uintptr_t kMaxStack = 4 << 20;
+
+std::uintptr_t FrameAddress() {
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
 
 // Thrown to abandon a file that cannot be parsed further; never leaves the parser.
 struct Bailout {};
@@ -217,6 +226,7 @@ class Parser {
   int expr_lev_ = 0;
   bool in_rhs_ = false;
   int nest_lev_ = 0;
+  std::uintptr_t stack_base_ = 0;
   std::size_t tokens_ = 0;
 };
 
@@ -390,7 +400,9 @@ Pos Parser::SafePos(Pos p) const {
 }
 
 void Parser::IncNest() {
-  if (++nest_lev_ > kMaxNestLev) {
+  std::uintptr_t here = FrameAddress();
+  std::uintptr_t used = here > stack_base_ ? here - stack_base_ : stack_base_ - here;
+  if (++nest_lev_ > kMaxNestLev || used > kMaxStack) {
     Error(pos_, "exceeded max nesting depth");
     throw Bailout{};
   }
@@ -2341,6 +2353,7 @@ Decl* Parser::ParseDecl(const TokenSet& sync) {
 }
 
 void Parser::ParseFile() {
+  stack_base_ = FrameAddress();
   f_->FileStart = lines_->Base();
   f_->FileEnd = lines_->Base() + lines_->Size();
   Next();
