@@ -39,6 +39,8 @@ for cc in gcc clang; do
   # The wire code is compiled once, strict and with the sanitizers and allocation hooks.
   $cc $strict $san $hooks -c "$out/wire/Vexlin.c" -o "$out/$cc/wire.o"
   $cxx $strictxx -fsyntax-only -x c++ "$out/wire/Vexlin.h"
+  # The big-endian code paths are compiled too, though this host cannot run them.
+  $cc $strict -fsyntax-only -D__BIG_ENDIAN__ "$out/wire/Vexlin.c"
   $cc $strict $san -I"$out/wire" -I"$t" "$t/vectors.c" "$t/alloc.c" "$out/$cc/wire.o" \
     -o "$out/$cc/vectors"
   $cc $strict $san -I"$out/wire" -I"$t" "$t/behaviour.c" "$t/alloc.c" "$out/$cc/wire.o" \

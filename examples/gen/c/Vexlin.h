@@ -82,10 +82,12 @@ size_t school_course_marshal(const school_course* o, void* buf);
 // calloc; school_course_release frees them, also after a failed call.
 size_t school_course_unmarshal(school_course* o, const void* data, size_t datalen);
 
-// school_course_release frees every block that school_course_unmarshal allocated into o,
-// nested structs included, and resets the members that held them to zero.
-// o must hold no pointer that did not come from malloc or calloc.
+// school_course_release frees every block that school_course_unmarshal
+// allocated into o, nested structs included, and resets the members that
+// held them to zero. o must hold no pointer that did not come from malloc
+// or calloc.
 void school_course_release(school_course* o);
+
 // Student takes courses.
 struct school_student {
 	vexlin_text name;
@@ -115,10 +117,12 @@ size_t school_student_marshal(const school_student* o, void* buf);
 // calloc; school_student_release frees them, also after a failed call.
 size_t school_student_unmarshal(school_student* o, const void* data, size_t datalen);
 
-// school_student_release frees every block that school_student_unmarshal allocated into o,
-// nested structs included, and resets the members that held them to zero.
-// o must hold no pointer that did not come from malloc or calloc.
+// school_student_release frees every block that school_student_unmarshal
+// allocated into o, nested structs included, and resets the members that
+// held them to zero. o must hold no pointer that did not come from malloc
+// or calloc.
 void school_student_release(school_student* o);
+
 // Address is where someone lives.
 struct school_address {
 	vexlin_text street;
@@ -146,10 +150,12 @@ size_t school_address_marshal(const school_address* o, void* buf);
 // calloc; school_address_release frees them, also after a failed call.
 size_t school_address_unmarshal(school_address* o, const void* data, size_t datalen);
 
-// school_address_release frees every block that school_address_unmarshal allocated into o,
-// nested structs included, and resets the members that held them to zero.
-// o must hold no pointer that did not come from malloc or calloc.
+// school_address_release frees every block that school_address_unmarshal
+// allocated into o, nested structs included, and resets the members that
+// held them to zero. o must hold no pointer that did not come from malloc
+// or calloc.
 void school_address_release(school_address* o);
+
 // Order is one purchase.
 struct shop_order {
 	// ID is unique per shop.
@@ -184,10 +190,12 @@ size_t shop_order_marshal(const shop_order* o, void* buf);
 // calloc; shop_order_release frees them, also after a failed call.
 size_t shop_order_unmarshal(shop_order* o, const void* data, size_t datalen);
 
-// shop_order_release frees every block that shop_order_unmarshal allocated into o,
-// nested structs included, and resets the members that held them to zero.
-// o must hold no pointer that did not come from malloc or calloc.
+// shop_order_release frees every block that shop_order_unmarshal
+// allocated into o, nested structs included, and resets the members that
+// held them to zero. o must hold no pointer that did not come from malloc
+// or calloc.
 void shop_order_release(shop_order* o);
+
 // Line is one article of an order.
 struct shop_line {
 	vexlin_text sku;
@@ -217,9 +225,10 @@ size_t shop_line_marshal(const shop_line* o, void* buf);
 // calloc; shop_line_release frees them, also after a failed call.
 size_t shop_line_unmarshal(shop_line* o, const void* data, size_t datalen);
 
-// shop_line_release frees every block that shop_line_unmarshal allocated into o,
-// nested structs included, and resets the members that held them to zero.
-// o must hold no pointer that did not come from malloc or calloc.
+// shop_line_release frees every block that shop_line_unmarshal
+// allocated into o, nested structs included, and resets the members that
+// held them to zero. o must hold no pointer that did not come from malloc
+// or calloc.
 void shop_line_release(shop_line* o);
 #ifdef __cplusplus
 } // extern "C"

@@ -51,8 +51,7 @@ typedef struct {
 	size_t len;
 } vexlin_binary;
 
-$forwards$
-)c";
+$forwards$)c";
 
 inline constexpr std::string_view kSourceLine =
     "// The compiler used schema file $files$ for package $pkg$.\n";
@@ -67,7 +66,7 @@ inline constexpr std::string_view kTimeNote = R"c(
 
 inline constexpr std::string_view kForward = "typedef struct $S$ $S$;\n";
 
-inline constexpr std::string_view kStructOpen = "\n$docs$struct $S$ {\n";
+inline constexpr std::string_view kStructOpen = "\n\n$docs$struct $S$ {\n";
 inline constexpr std::string_view kMember = "$docs$$decl$;\n";
 inline constexpr std::string_view kPlaceholder = R"c(
 // $display$ has no fields; C99 wants at least one member.
@@ -97,9 +96,10 @@ size_t $S$_marshal(const $S$* o, void* buf);
 // calloc; $S$_release frees them, also after a failed call.
 size_t $S$_unmarshal($S$* o, const void* data, size_t datalen);
 
-// $S$_release frees every block that $S$_unmarshal allocated into o,
-// nested structs included, and resets the members that held them to zero.
-// o must hold no pointer that did not come from malloc or calloc.
+// $S$_release frees every block that $S$_unmarshal
+// allocated into o, nested structs included, and resets the members that
+// held them to zero. o must hold no pointer that did not come from malloc
+// or calloc.
 void $S$_release($S$* o);
 )c";
 
