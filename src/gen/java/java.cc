@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -307,6 +308,7 @@ constexpr Platform kPlatform[] = {
     {"IllegalStateException", "java.lang.IllegalStateException", false},
     {"ArrayIndexOutOfBoundsException", "java.lang.ArrayIndexOutOfBoundsException", false},
     {"ClassNotFoundException", "java.lang.ClassNotFoundException", false},
+    {"RuntimeException", "java.lang.RuntimeException", false},
 };
 
 // JField is a field with everything its code needs.
@@ -820,6 +822,27 @@ if ($f$.length != 0) {
 }
 )java";
 
+// Structs with many fields get their field code in chunks of methods, so
+// that no method grows beyond what the JIT compiler takes on. A chunk that
+// runs out of the array returns an index beyond it.
+constexpr std::string_view kMarshalChunkCall = R"java(
+i = _marshal$k$(buf, i);
+if (i > buf.length) throw new $ArrayIndexOutOfBoundsException$();
+)java";
+
+constexpr std::string_view kMarshalChunk = R"java(
+
+private int _marshal$k$(byte[] buf, int i) {
+	try {
+		$fields$
+	} catch ($ArrayIndexOutOfBoundsException$ e) {
+		if (i > buf.length) return i;
+		throw e;
+	}
+	return i;
+}
+)java";
+
 constexpr std::string_view kUnmarshal = R"java(
 
 /**
@@ -1135,6 +1158,33 @@ if (header == $idx$) {
 }
 )java";
 
+// A chunk of the decoder starts at the current header, buf[i - 1]. Whatever
+// fails beyond end, it reports as end of data by an index beyond end.
+constexpr std::string_view kUnmarshalChunkCall = R"java(
+i = _unmarshal$k$(buf, i, end, level);
+if (i > end) throw new BufferUnderflowException();
+)java";
+
+constexpr std::string_view kUnmarshalChunkEnd = R"java(
+header = buf[i - 1];
+)java";
+
+constexpr std::string_view kUnmarshalChunk = R"java(
+
+private int _unmarshal$k$(byte[] buf, int i, int end, int level) {
+	byte header = buf[i - 1];
+	try {
+		$fields$
+	} catch (BufferUnderflowException e) {
+		return end + 1;
+	} catch ($RuntimeException$ e) {
+		if (i > end) return i;
+		throw e;
+	}
+	return i;
+}
+)java";
+
 constexpr std::string_view kSerialization = R"java(
 
 // Vexlin extension of Java serialization: the serialization version number.
@@ -1350,8 +1400,30 @@ class ClassWriter {
       printZeroValues();
       emit(kInit, {{"inits", [&] { printInits(); }}});
       emit(kUnmarshaller);
-      emit(kMarshalStream, {{"nulls", nullsDoc()}, {"fields", [&] { printMarshal(); }}});
-      emit(kUnmarshal, {{"fields", [&] { printUnmarshal(); }}});
+      emit(kMarshalStream, {{"nulls", nullsDoc()}, {"fields", [&] {
+                              if (!chunked()) return printMarshal(0, fields_.size());
+                              for (size_t k = 0; k * kChunk < fields_.size(); k++) {
+                                emit(kMarshalChunkCall, {{"k", std::to_string(k)}});
+                              }
+                            }}});
+      for (size_t k = 0; chunked() && k * kChunk < fields_.size(); k++) {
+        emit(kMarshalChunk, {{"k", std::to_string(k)}, {"fields", [&, k] {
+                               printMarshal(k * kChunk, std::min(fields_.size(), (k + 1) * kChunk));
+                             }}});
+      }
+      emit(kUnmarshal, {{"fields", [&] {
+                          if (!chunked()) return printUnmarshal(0, fields_.size());
+                          for (size_t k = 0; k * kChunk < fields_.size(); k++) {
+                            emit(kUnmarshalChunkCall, {{"k", std::to_string(k)}});
+                          }
+                          emit(kUnmarshalChunkEnd);
+                        }}});
+      for (size_t k = 0; chunked() && k * kChunk < fields_.size(); k++) {
+        emit(kUnmarshalChunk, {{"k", std::to_string(k)}, {"fields", [&, k] {
+                                 printUnmarshal(k * kChunk,
+                                                std::min(fields_.size(), (k + 1) * kChunk));
+                               }}});
+      }
       emit(kSerialization, {{"fieldCount", std::to_string(fields_.size())}});
       for (const JField& f : fields_) {
         emit(kAccessors, {{"field", docSafe(f.str)}, {"T", f.type}, {"F", f.title},
@@ -1481,8 +1553,13 @@ class ClassWriter {
     emitField(kMarshalSizedText, f, {{"msg", msg}});
   }
 
-  void printMarshal() {
-    for (const JField& f : fields_) {
+  // kChunk is the number of fields whose code one method holds.
+  static constexpr size_t kChunk = 16;
+  bool chunked() const { return fields_.size() > kChunk; }
+
+  void printMarshal(size_t from, size_t to) {
+    for (size_t n = from; n < to; n++) {
+      const JField& f = fields_[n];
       auto head = [&] {
         emitField(kMarshalListHead, f, {{"a", f.kind == Kind::kBinary ? "l" : "v"}});
       };
@@ -1523,8 +1600,9 @@ class ClassWriter {
     }
   }
 
-  void printUnmarshal() {
-    for (const JField& f : fields_) {
+  void printUnmarshal(size_t from, size_t to) {
+    for (size_t n = from; n < to; n++) {
+      const JField& f = fields_[n];
       auto v32 = [&](const char* x) {
         return [this, &f, x] { emitField(kVarint32, f, {{"x", x}}); };
       };
