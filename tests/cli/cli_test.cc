@@ -150,6 +150,7 @@ TEST(Options, Complaints) {
           {"three dashes", {"---b", "x", "go"}, 2, "bad flag syntax: ---b\n" + u},
           {"equals first", {"-=x", "go"}, 2, "bad flag syntax: -=x\n" + u},
           {"two dashes and equals", {"--=", "go"}, 2, "bad flag syntax: --=\n" + u},
+          {"bad syntax with a line feed", {"---\n", "go"}, 2, "bad flag syntax: \"---\\n\"\n" + u},
           {"bad boolean", {"-v=maybe", "go"}, 2,
            "invalid boolean value \"maybe\" for -v: parse error\n" + u},
           {"empty boolean", {"--f=", "go"}, 2, "invalid boolean value \"\" for -f: parse error\n" + u},

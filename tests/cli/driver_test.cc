@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -287,6 +288,22 @@ TEST(Stamp, DisplayFormsShowTheStampedName) {
   o.prefix = "shop/orders";
   Stamp(pkgs, o);
   EXPECT_EQ(f.String(), "shop/orders/demo.Course.title");
+}
+
+TEST(ShowPath, QuotedOnlyWhenUnprintable) {
+  EXPECT_EQ(ShowPath("dir/a b.vexl"), "dir/a b.vexl");
+  EXPECT_EQ(ShowPath("d\xC3\xA9j\xC3\xA0.vexl"), "d\xC3\xA9j\xC3\xA0.vexl");
+  EXPECT_EQ(ShowPath("a\nb"), "\"a\\nb\"");
+  EXPECT_EQ(ShowPath("a\xFF"), "\"a\\xff\"");
+  EXPECT_EQ(ShowPath("a\xE2\x80\xAE" "b"), "\"a\\u202eb\"");  // a bidi override
+  EXPECT_EQ(ShowPath("say \"hi\""), "say \"hi\"");
+}
+
+TEST(ErrnoText, LowerCaseReasons) {
+  EXPECT_EQ(ErrnoText(ENOENT), "no such file or directory");
+  EXPECT_EQ(ErrnoText(ENOTDIR), "not a directory");
+  EXPECT_EQ(ErrnoText(EACCES), "permission denied");
+  EXPECT_EQ(ErrnoText(EISDIR), "is a directory");
 }
 
 TEST(OneLine, ControlCharactersEscaped) {
