@@ -30,7 +30,51 @@ class JavaFixtures {
 		VexlinTest.checkEq(back.hashCode(), o.hashCode(), what + ": hash");
 	}
 
+	/**
+	 * Checks every truncation of the record of o, with other bytes after the
+	 * end: within the size limit each is end of data; with the size limit one
+	 * byte below the record, the longest truncation and the whole record are
+	 * limit breaches.
+	 */
+	static void truncations(String what, Object o) throws Throwable {
+		byte[] rec = bytes(o);
+		java.lang.reflect.Field limit = o.getClass().getField("vexlinSizeMax");
+		int saved = limit.getInt(null);
+		for (int max : new int[] {saved, rec.length - 1}) {
+			limit.setInt(null, max);
+			for (int k = 0; k <= rec.length; k++) {
+				byte[] buf = new byte[rec.length + 8];
+				java.util.Arrays.fill(buf, (byte) 0x55);
+				System.arraycopy(rec, 0, buf, 0, k);
+				Object back = o.getClass().getConstructor().newInstance();
+				String outcome;
+				try {
+					outcome = "length " + VexlinTest.unmarshal(back, buf, 0, k);
+				} catch (java.nio.BufferUnderflowException e) {
+					outcome = "eof";
+				} catch (SecurityException e) {
+					outcome = e.getMessage();
+				}
+				String want = k < rec.length ? "eof" : "length " + rec.length;
+				if (k >= max && max < rec.length) want = "vexlin: " + what.substring(0, what.indexOf('.')) + "."
+					+ what.substring(what.indexOf('.') + 1).toLowerCase(java.util.Locale.ROOT) + " exceeds " + max + " bytes";
+				if (!outcome.equals(want)) {
+					VexlinTest.fail(what + " cut at " + k + " of " + rec.length + " with limit " + max + ": " + outcome + ", want " + want);
+				}
+				VexlinTest.checks++;
+			}
+		}
+		limit.setInt(null, saved);
+	}
+
 	static void run() throws Throwable {
+		wire.Shape shape = new wire.Shape();
+		shape.unmarshal(VexlinTest.unhex("00AC028105028350040361626306000000011DCD6500070201780008000381047F09027F000381047F7F"), 0);
+		truncations("wire.Shape", shape);
+		wire.Scalars scalars = new wire.Scalars();
+		scalars.unmarshal(VexlinTest.unhex("000581030209831004BF80000005000000020000000A064000000000000000870208FF090A0201020B0268690C01C0000000000000000D020001030E020161000F01404000001000017F11027F00027F7F"), 0);
+		truncations("wire.Scalars", scalars);
+
 		// Names that Java reserves or that hide the platform's classes.
 		new_.String s = new new_.String()
 			.withV("v")
@@ -81,6 +125,34 @@ class JavaFixtures {
 			.withS(new locals.Point()).withV(new double[] {4}).with_f64Bits(5).withF64(6).withInit("x")
 			.withMarshal((byte) 8);
 		roundTrip("locals.Point", lp, -1);
+
+		// A struct whose code comes in chunks, every field set.
+		wide.Wide w = new wide.Wide();
+		for (java.lang.reflect.Field f : wide.Wide.class.getFields()) {
+			if (!f.getName().startsWith("f")) continue;
+			Class<?> t = f.getType();
+			Object v;
+			if (t == int.class) v = -7;
+			else if (t == long.class) v = Long.MIN_VALUE;
+			else if (t == short.class) v = (short) 0x1234;
+			else if (t == byte.class) v = (byte) 0xC8;
+			else if (t == boolean.class) v = true;
+			else if (t == float.class) v = Float.NaN;
+			else if (t == double.class) v = -1.5;
+			else if (t == String.class) v = "é" + f.getName();
+			else if (t == byte[].class) v = new byte[] {1, 2, 3};
+			else if (t == Instant.class) v = Instant.ofEpochSecond(-100, 5);
+			else if (t == wide.Item.class) v = new wide.Item().withX(9);
+			else if (t == String[].class) v = new String[] {"a", "", "b"};
+			else if (t == wide.Item[].class) v = new wide.Item[] {new wide.Item(), new wide.Item().withX(-1)};
+			else if (t == double[].class) v = new double[] {1, -0.0};
+			else if (t == float[].class) v = new float[] {2};
+			else if (t == byte[][].class) v = new byte[][] {{}, {4}};
+			else throw new IllegalStateException("no value for " + f);
+			f.set(w, v);
+		}
+		roundTrip("wide.Wide", w, -1);
+		truncations("wide.Wide", w);
 
 		// Package prefix and super class.
 		org.new_.sup.Base b = new org.new_.sup.Base().withId(1L << 60).withLeaf(new org.new_.sup.Leaf().withName("x"));
