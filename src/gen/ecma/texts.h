@@ -642,15 +642,14 @@ inline constexpr std::string_view kUTF8 = R"(
 
 	// Malformed input becomes '?': a truncated sequence (whose bytes are read again as
 	// leads), a byte that cannot lead and a code point above 0x10FFFF. The following bytes
-	// are not checked.
+	// are not checked. The code units go to the string in chunks, which is much faster than
+	// one at a time.
 	function decodeUTF8(bytes) {
-		var s = '';
-		for (var k = 0; k < bytes.length;) {
+		var s = '', units = [], k = 0;
+		while (k < bytes.length && bytes[k] < 0x80) k++;
+		if (k === bytes.length && k <= 4096) return String.fromCharCode.apply(null, bytes);
+		for (k = 0; k < bytes.length;) {
 			var c = bytes[k++], more = 0;
-			if (c < 0x80) {
-				s += String.fromCharCode(c);
-				continue;
-			}
 			if (c >= 0xC0 && c <= 0xDF) {
 				more = 1;
 				c &= 0x1F;
@@ -660,22 +659,28 @@ inline constexpr std::string_view kUTF8 = R"(
 			} else if (c >= 0xF0 && c <= 0xF7) {
 				more = 3;
 				c &= 0x07;
+			} else if (c >= 0x80) {
+				c = 0x3F;
 			}
-			if (more === 0 || k + more > bytes.length) {
-				s += '?';
-				continue;
-			}
-			for (; more > 0; more--) c = (c << 6) | (bytes[k++] & 0x3F);
-			if (c <= 0xFFFF) {
-				s += String.fromCharCode(c);
-			} else if (c > 0x10FFFF) {
-				s += '?';
+			if (more > 0 && k + more > bytes.length) {
+				c = 0x3F;
 			} else {
+				for (; more > 0; more--) c = (c << 6) | (bytes[k++] & 0x3F);
+			}
+			if (c > 0x10FFFF) {
+				c = 0x3F;
+			} else if (c > 0xFFFF) {
 				c -= 0x10000;
-				s += String.fromCharCode(0xD800 | (c >> 10), 0xDC00 | (c & 0x3FF));
+				units.push(0xD800 | (c >> 10));
+				c = 0xDC00 | (c & 0x3FF);
+			}
+			units.push(c);
+			if (units.length >= 4096) {
+				s += String.fromCharCode.apply(null, units);
+				units.length = 0;
 			}
 		}
-		return s;
+		return s + String.fromCharCode.apply(null, units);
 	}
 )";
 
