@@ -483,3 +483,21 @@ test('reserved words become properties with an underscore', () => {
   assert.equal(back.unmarshal(data), data.length);
   assert.deepEqual(back, item);
 });
+
+test('long texts pass through the decoder in chunks', () => {
+  const texts = ['a'.repeat(4096), 'b'.repeat(4097), 'x\u00E9\u20AC\uD83D\uDE00'.repeat(3000)];
+  for (const s of texts) {
+    const back = course();
+    const data = course({title: s}).marshal();
+    assert.equal(back.unmarshal(data), data.length);
+    assert.equal(back.title, s);
+  }
+  // E2 leads a three-byte sequence whatever follows: 0x2861 from E2 61 61.
+  const raw = new Uint8Array(6000).fill(0x61);
+  raw[4095] = 0xE2;
+  raw[5999] = 0xF0;
+  const record = Uint8Array.from([0x0A, 0xF0, 0x2E, ...raw, 0x7F]);
+  const c = course();
+  assert.equal(c.unmarshal(record), 6004);
+  assert.equal(c.title, 'a'.repeat(4095) + '\u2861' + 'a'.repeat(5999 - 4098) + '?');
+});
