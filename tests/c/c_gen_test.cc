@@ -92,7 +92,8 @@ TEST(GenerateC, FieldNames) {
       {"_", "_"},                    {"_1", "_1"},          {"ID", "ID"},
       {"userID", "user_ID"},         {"list", "list"},      {"len", "len"},
       {"x", "x"},                    {"Über", "über"},      {"E", "E"},
-      {"demo_course", "demo_course_"},
+      {"demo_course", "demo_course_"}, {"linux", "linux_"}, {"INT_WIDTH", "INT_WIDTH_"},
+      {"BIG_ENDIAN", "BIG_ENDIAN_"},
   };
   Packages pkgs;
   Package& p = addPackage(pkgs, "demo", "demo.vexl");

@@ -46,13 +46,15 @@ constexpr std::string_view kLaterKeywords =
     "typename using virtual wchar_t xor xor_eq";
 
 // Object-like macros of <limits.h>, <stdint.h>, <string.h>, <time.h>,
-// <errno.h> and <stdlib.h> that the prefix and suffix rules of
-// isStandardMacro miss, and the output's own macros.
+// <errno.h> and <stdlib.h> (also in the GNU modes of gcc and clang, C and
+// C++) that the prefix and suffix rules of isStandardMacro miss, the
+// compilers' own (linux, unix), and the output's.
 constexpr std::string_view kMacros =
     "errno NULL CHAR_BIT MB_LEN_MAX MB_CUR_MAX CLOCKS_PER_SEC EXIT_FAILURE EXIT_SUCCESS "
     "PIPE_BUF MAX_CANON MAX_INPUT WCONTINUED WEXITED WEXITSTATUS WIFCONTINUED WIFEXITED "
-    "WIFSIGNALED WIFSTOPPED WNOHANG WNOWAIT WSTOPPED WSTOPSIG WTERMSIG WUNTRACED VEXLIN_H "
-    "VEXLIN_ENDIAN";
+    "WIFSIGNALED WIFSTOPPED WNOHANG WNOWAIT WSTOPPED WSTOPSIG WTERMSIG WUNTRACED BIG_ENDIAN "
+    "LITTLE_ENDIAN PDP_ENDIAN BYTE_ORDER FD_SETSIZE NFDBITS LONG_BIT WORD_BIT NZERO linux unix "
+    "i386 VEXLIN_H VEXLIN_ENDIAN";
 
 // Type names that member declarations use: a member of the same name
 // changes their meaning in C++.
@@ -98,8 +100,9 @@ bool isUpperWord(std::string_view s) {
 
 // isStandardMacro follows the names that C and POSIX reserve for the
 // macros of the included headers: E and a digit or capital (errno.h),
-// *_MAX and *_MIN (limits.h, stdint.h), INT*_C and UINT*_C (stdint.h),
-// CLOCK_*, TIMER_* and TIME_* (time.h).
+// *_MAX, *_MIN and *_WIDTH (limits.h, stdint.h), INT*_C and UINT*_C
+// (stdint.h), CLOCK_*, TIMER_* and TIME_* (time.h), and ADJ_*, MOD_* and
+// STA_* (time.h in the GNU modes).
 bool isStandardMacro(std::string_view s) {
   if (!isUpperWord(s)) return false;
   if (s.size() >= 2 && s[0] == 'E' && s[1] != '_') return true;
@@ -107,9 +110,10 @@ bool isStandardMacro(std::string_view s) {
     return s.size() > t.size() && s.substr(s.size() - t.size()) == t;
   };
   auto starts = [&](std::string_view t) { return s.size() > t.size() && s.substr(0, t.size()) == t; };
-  if (ends("_MAX") || ends("_MIN")) return true;
+  if (ends("_MAX") || ends("_MIN") || ends("_WIDTH")) return true;
   if ((starts("INT") || starts("UINT")) && ends("_C")) return true;
-  return starts("CLOCK_") || starts("TIMER_") || starts("TIME_");
+  return starts("CLOCK_") || starts("TIMER_") || starts("TIME_") || starts("ADJ_") ||
+         starts("MOD_") || starts("STA_");
 }
 
 }  // namespace
