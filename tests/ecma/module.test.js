@@ -85,7 +85,7 @@ test('a new object holds every default', () => {
   assert.ok(c.f64s instanceof Float64Array && Array.isArray(c.tags));
   const item = new reserved.in_.Item();
   assert.deepEqual(Object.keys(item),
-    ['class_', 'new_', 'this_', 'typeof_', 'typeof__ns', 'let', 'yield_']);
+    ['class_', 'new_', 'this_', 'typeof_', 'typeof__ns', 'let', 'yield_', 'true', 'null']);
 });
 
 test('init merges every enumerable property but __proto__', () => {
@@ -476,9 +476,10 @@ test('messages name the stamped package', () => {
 
 test('reserved words become properties with an underscore', () => {
   const item = new reserved.in_.Item({class_: 'a', new_: 2, this_: true, let: -1, yield_: ['y'],
-    typeof_: new Date(1000)});
+    typeof_: new Date(1000), true: true, null: 'n'});
   const data = item.marshal();
-  assert.equal(hexOf(data), '00 01 61 01 02 02 03 00 00 00 01 00 00 00 00 84 01 05 01 01 79 7F');
+  assert.equal(hexOf(data),
+    '00 01 61 01 02 02 03 00 00 00 01 00 00 00 00 84 01 05 01 01 79 06 07 01 6E 7F');
   const back = new reserved.in_.Item();
   assert.equal(back.unmarshal(data), data.length);
   assert.deepEqual(back, item);

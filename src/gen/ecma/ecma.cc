@@ -121,7 +121,8 @@ std::string jsString(std::string_view s) {
   return out;
 }
 
-bool isIdentifier(std::string_view s) {
+// isIdentifierName tells whether s can follow a dot: reserved words can.
+bool isIdentifierName(std::string_view s) {
   if (s.empty()) return false;
   for (size_t i = 0; i < s.size();) {
     size_t width = 1;
@@ -137,7 +138,11 @@ bool isIdentifier(std::string_view s) {
     }
     return false;
   }
-  return !inList(kLiterals, s) && !IsECMAKeyword(s);
+  return true;
+}
+
+bool isIdentifier(std::string_view s) {
+  return isIdentifierName(s) && !inList(kLiterals, s) && !IsECMAKeyword(s);
 }
 
 void setNames(Packages& pkgs) {
@@ -179,7 +184,7 @@ void checkPackage(const Package& pkg, std::map<std::string, const Package*>& see
 void checkStruct(const Struct& st, std::map<std::string, const Struct*>& seen) {
   const std::string ctor = st.NameTitle();
   const std::string where = st.Pkg->NameNative + "." + ctor;
-  if (!isIdentifier(ctor) || ctor == "__proto__") {
+  if (!isIdentifierName(ctor) || ctor == "__proto__") {
     throw Error("vexlin: struct " + st.String() + ": the constructor " + where +
                 " cannot be a property of the module");
   }
@@ -197,7 +202,7 @@ void checkStruct(const Struct& st, std::map<std::string, const Struct*>& seen) {
     std::vector<std::string> own = {f->NameNative};
     if (f->Type == "timestamp") own.push_back(f->NameNative + "_ns");
     for (const auto& prop : own) {
-      if (!isIdentifier(f->NameNative) || inList(kObjectNames, prop)) {
+      if (!isIdentifierName(f->NameNative) || inList(kObjectNames, prop)) {
         throw Error("vexlin: field " + f->String() + ": the property " + prop +
                     " would not hold the field in an ECMAScript object");
       }
