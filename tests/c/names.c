@@ -38,6 +38,7 @@ int main(void) {
 	o.course_name.utf8 = "cn";
 	o.course_name.len = 2;
 	o.shop_orders_names_reserved_ = 11;
+	o.größe = 12;
 	shop_orders_names_later later;
 	memset(&later, 0, sizeof later);
 	o.later = &later;
@@ -58,7 +59,7 @@ int main(void) {
 	         back.restrict_ == 300 && back.class_.len == 1 && back.public_ == 2.5f && back.errno_ == 4 &&
 	         back.NULL_ == 5 && back.EDOM_ == -6 && back.INT_MAX_ == 7 && back.uint8_t_ == 8 &&
 	         back.size_t_.tv_sec == 9 && back.bool_ == 1 && back._.len == 1 && back._1 == 1 &&
-	         back.text.len == 1 && back.course_name.len == 2 && back.shop_orders_names_reserved_ == 11 && back.later != NULL &&
+	         back.text.len == 1 && back.course_name.len == 2 && back.shop_orders_names_reserved_ == 11 && back.größe == 12 && back.later != NULL &&
 	         back.others.len == 1 && back.others.list[0].v == 10;
 	shop_orders_names_reserved_release(&back);
 	free(buf);
