@@ -158,10 +158,8 @@ bool isIdentifier(std::string_view s) {
   return true;
 }
 
-// reservedName is the rename rule: Java's reserved words, its literals, the
-// lone underscore and the top package name java (which a field of that
-// name would hide from the qualified names of the generated code) get an
-// underscore appended.
+// reservedName is the rename rule: Java's reserved words, its literals and
+// the lone underscore get an underscore appended.
 std::string reservedName(const std::string& s) {
   if (IsJavaKeyword(s) || s == "true" || s == "false" || s == "null" || s == "_") return s + "_";
   return s;
@@ -248,6 +246,8 @@ std::string superNative(const Package& p) {
 // reserved word where it would be one (the lone underscore).
 std::string className(const Struct& s) { return reservedName(s.NameTitle()); }
 
+// fieldNative renames a field java as well: it would hide the top package
+// from the qualified names in the generated code, as java.util.Arrays.
 std::string fieldNative(const Field& f) {
   const std::string name = reservedName(f.Name);
   return name == "java" ? "java_" : name;
