@@ -32,6 +32,11 @@ fi
 
 "$vexl" -p shop/orders -b "$out/names" c "$src/tests/testdata/c_names.vexl" \
   "$src/tests/testdata/c_other.vexl"
+"$vexl" -b "$out/plain" c "$src/tests/testdata/c_plain.vexl"
+if grep -q -e timespec -e _POSIX_C_SOURCE "$out/plain/Vexlin.h" "$out/plain/Vexlin.c"; then
+  echo "run.sh: code without timestamps asks for POSIX" >&2
+  exit 1
+fi
 
 for cc in gcc clang; do
   case $cc in gcc) cxx=g++ ;; *) cxx=clang++ ;; esac
@@ -47,6 +52,9 @@ for cc in gcc clang; do
     -o "$out/$cc/behaviour"
   $cc $strict $san -I"$out/names" "$out/names/Vexlin.c" "$t/names.c" -o "$out/$cc/names"
   $cxx $strictxx -fsyntax-only -I"$out/names" -x c++ "$t/names.c"
+  $cc $strict -c "$out/plain/Vexlin.c" -o "$out/$cc/plain.o"
+  $cc $strict -fsyntax-only -D__BIG_ENDIAN__ "$out/plain/Vexlin.c"
+  $cxx $strictxx -fsyntax-only -x c++ "$out/plain/Vexlin.h"
   $cc $strict -c "$src/examples/gen/c/Vexlin.c" -o "$out/$cc/examples.o"
   $cxx $strictxx -fsyntax-only -x c++ "$src/examples/gen/c/Vexlin.h"
   if [ $cc = clang ] && [ "$emit" != - ]; then

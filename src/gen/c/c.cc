@@ -51,8 +51,8 @@ std::string hexByte(int64_t v) {
 // commentSafe makes text fit into a line comment: it can neither end the
 // line (control characters are escaped) nor continue the comment onto the
 // next line (the trigraph for a backslash is broken up, and a trailing
-// backslash, also one followed by white space, gets a full stop after it). Bytes that are not
-// UTF-8 become U+FFFD.
+// backslash, also one that white space followed, gets a full stop after
+// it). Bytes that are not UTF-8 become U+FFFD.
 std::string commentSafe(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
