@@ -33,7 +33,8 @@ constexpr std::string_view kBugTracker = "https://github.com/vexl/vexl/issues";
 
 void DefineOptions(FlagSet* fs, Options* o) {
   fs->String(&o->basedir, "b", ".", "Use a specific destination base `directory`.");
-  fs->String(&o->prefix, "p", "", "Adds a package `prefix`. Use slash as a separator when nesting.");
+  fs->String(&o->prefix, "p", "",
+             "Adds a package `prefix`. Use slash as a separator when nesting.");
   fs->Bool(&o->format, "f", false, "Normalizes schemas on the fly.");
   fs->Bool(&o->verbose, "v", false, "Enables verbose reporting to the standard error.");
   fs->String(&o->sizeMax, "s", "16 * 1024 * 1024",

@@ -85,12 +85,11 @@ TEST(Flags, ValueParseErrorComplaint) {
   // None of the command's own options can refuse a value, so the fifth
   // complaint is shown with an option defined here.
   FlagSet fs;
-  fs.Var(Flag{"n", "a `number`", "0", false, [](const std::string& v) -> std::optional<std::string> {
-                if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) {
-                  return "parse error";
-                }
-                return std::nullopt;
-              }});
+  auto digits = [](const std::string& v) -> std::optional<std::string> {
+    if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) return "parse error";
+    return std::nullopt;
+  };
+  fs.Var(Flag{"n", "a `number`", "0", false, digits});
   ParseResult r = fs.Parse({"-n", "x1"});
   EXPECT_EQ(r.outcome, ParseResult::kError);
   EXPECT_EQ(r.complaint, "invalid value \"x1\" for flag -n: parse error");
@@ -232,8 +231,9 @@ TEST(CollectFiles, OrderAndDuplicates) {
                                 [&](const std::string& l) { notices.push_back(l); });
   EXPECT_EQ(got, (std::vector<std::string>{d + "/x/b.vexl", d + "/top.vexl", d + "/x/a.vexl",
                                            d + "/x/in.vexl/deep.vexl"}));
-  EXPECT_EQ(notices, (std::vector<std::string>{"Duplicate inclusion of " + d + "/top.vexl ignored",
-                                               "Duplicate inclusion of " + d + "/x/b.vexl ignored"}));
+  EXPECT_EQ(notices,
+            (std::vector<std::string>{"Duplicate inclusion of " + d + "/top.vexl ignored",
+                                      "Duplicate inclusion of " + d + "/x/b.vexl ignored"}));
   try {
     CollectFiles({d + "/gone"}, [](const std::string&) {});
     ADD_FAILURE();

@@ -112,7 +112,8 @@ TEST(GoCrossCheck, QuoteAndTitle) {
   }
   // A build cache that outlives the folder keeps later runs quick.
   const char* cache = ::getenv("GOCACHE");
-  const std::string env = std::string("GOCACHE=") + (cache && *cache ? cache : "/tmp/vexl-go-cache") +
+  const std::string env = std::string("GOCACHE=") +
+                          (cache && *cache ? cache : "/tmp/vexl-go-cache") +
                           " GOPATH=" + d + "/gopath GO111MODULE=off ";
   const std::string cmd =
       "cd " + d + " && " + env + goTool() + " run main.go < in.txt > out.txt 2> err.txt";

@@ -139,7 +139,8 @@ TEST(ParseFiles, AllTypeForms) {
 TEST(ParseFiles, MultiNameFieldsKeepTheFirstName) {
   Scratch s;
   const Packages pkgs = ParseFiles(
-      {s.Write("m.vexl", "package demo\n\ntype S struct {\n\ta, b int32\n\tc text\n\td, e, f []text\n}\n")});
+      {s.Write("m.vexl",
+               "package demo\n\ntype S struct {\n\ta, b int32\n\tc text\n\td, e, f []text\n}\n")});
   const Struct& st = *pkgs[0]->Structs[0];
   ASSERT_EQ(st.Fields.size(), 3u);
   EXPECT_EQ(st.Fields[0]->Name, "a");
@@ -284,7 +285,9 @@ TEST(ParseFiles, FieldLimit) {
   EXPECT_EQ(errorOf(big(300)), "vexlin: struct demo.Big has 300 fields; the maximum is 127");
   // Names beyond the first of a declaration are no fields.
   std::string multi = "package demo\n\ntype Big struct {\n";
-  for (int i = 0; i < 127; i++) multi += "\tf" + std::to_string(i) + ", g" + std::to_string(i) + " int32\n";
+  for (int i = 0; i < 127; i++) {
+    multi += "\tf" + std::to_string(i) + ", g" + std::to_string(i) + " int32\n";
+  }
   EXPECT_EQ(errorOf(multi + "}\n"), "");
 }
 
@@ -396,13 +399,16 @@ TEST(ParseFiles, RefusedLists) {
 TEST(ParseFiles, UnknownTypes) {
   const std::string head = "package demo\n\ntype S struct {\n";
   expectFailures({
-      {"missing", head + "\tc Missing\n}\n", "vexlin: unknown datatype \"Missing\" for field demo.S.c"},
+      {"missing", head + "\tc Missing\n}\n",
+       "vexlin: unknown datatype \"Missing\" for field demo.S.c"},
       {"missing list", head + "\tc []Missing\n}\n",
        "vexlin: unknown datatype \"Missing\" for field demo.S.c"},
       {"qualified", head + "\tc school.Course\n}\n",
        "vexlin: unknown datatype \"school.Course\" for field demo.S.c"},
-      {"case matters", head + "\tc Int32\n}\n", "vexlin: unknown datatype \"Int32\" for field demo.S.c"},
-      {"Go type", head + "\tc string\n}\n", "vexlin: unknown datatype \"string\" for field demo.S.c"},
+      {"case matters", head + "\tc Int32\n}\n",
+       "vexlin: unknown datatype \"Int32\" for field demo.S.c"},
+      {"Go type", head + "\tc string\n}\n",
+       "vexlin: unknown datatype \"string\" for field demo.S.c"},
       {"Go int", head + "\tc int\n}\n", "vexlin: unknown datatype \"int\" for field demo.S.c"},
   });
 }
@@ -475,7 +481,8 @@ TEST(ParseFiles, SyntaxErrors) {
     }
   }
   // Later errors of the file are counted, not listed.
-  const std::string path = s.Write("many.vexl", "package demo\n\ntype S struct {\n\t1x int32\n\t2y int32\n\t3z int32\n}\n");
+  const std::string path = s.Write(
+      "many.vexl", "package demo\n\ntype S struct {\n\t1x int32\n\t2y int32\n\t3z int32\n}\n");
   try {
     ParseFiles({path});
     ADD_FAILURE() << "accepted";
@@ -558,7 +565,8 @@ TEST(ParseFiles, Examples) {
 }
 
 TEST(ParseSources, SameRulesInMemory) {
-  const Packages pkgs = ParseSources({"mem/a.vexl"}, {"package demo\n\ntype S struct {\n\tx S\n}\n"});
+  const Packages pkgs =
+      ParseSources({"mem/a.vexl"}, {"package demo\n\ntype S struct {\n\tx S\n}\n"});
   ASSERT_EQ(pkgs.Len(), 1u);
   EXPECT_EQ(pkgs[0]->SchemaFiles, Lines{"a.vexl"});
   EXPECT_EQ(pkgs[0]->Structs[0]->Fields[0]->TypeRef, pkgs[0]->Structs[0].get());
