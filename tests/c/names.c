@@ -62,7 +62,28 @@ int main(void) {
 	         back.text.len == 1 && back.course_name.len == 2 && back.shop_orders_names_reserved_ == 11 && back.größe == 12 && back.later != NULL &&
 	         back.others.len == 1 && back.others.list[0].v == 10;
 	shop_orders_names_reserved_release(&back);
+
+	// The nesting level travels into the other package: things[0] is at level
+	// 1, and its owner at level 2.
+	shop_orders_names_reserved owner;
+	memset(&owner, 0, sizeof owner);
+	things[0].owner = &owner;
+	o.later = NULL;
 	free(buf);
-	printf("%d passed, %d failed\n", ok, !ok);
-	return ok ? 0 : 1;
+	n = shop_orders_names_reserved_marshal_len(&o);
+	buf = (unsigned char*)malloc(n);
+	if (n == 0 || buf == NULL || shop_orders_names_reserved_marshal(&o, buf) != n) return 1;
+	vexlin_depth_max = 1;
+	memset(&back, 0, sizeof back);
+	errno = 0;
+	int deep = shop_orders_names_reserved_unmarshal(&back, buf, n) == 0 && errno == EFBIG;
+	shop_orders_names_reserved_release(&back);
+	vexlin_depth_max = 2;
+	memset(&back, 0, sizeof back);
+	deep = deep && shop_orders_names_reserved_unmarshal(&back, buf, n) == n &&
+	       back.others.list[0].owner != NULL;
+	shop_orders_names_reserved_release(&back);
+	free(buf);
+	printf("%d passed, %d failed\n", ok + deep, !ok + !deep);
+	return ok && deep ? 0 : 1;
 }
