@@ -1,5 +1,7 @@
 #include "syntax/ast.h"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -248,18 +250,22 @@ Arena::~Arena() {
 }
 
 void* Arena::Allocate(std::size_t size, std::size_t align) {
-  std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
-  if (next_ == nullptr || pad + size > left_) {
-    constexpr std::size_t kBlock = 32 * 1024;
-    std::size_t n = size + align > kBlock ? size + align : kBlock;
-    blocks_.push_back(std::make_unique<std::byte[]>(n));
+  // Nodes need at most pointer alignment; blocks and sizes keep to it.
+  constexpr std::size_t kAlign = alignof(std::max_align_t);
+  (void)align;
+  size = (size + kAlign - 1) & ~(kAlign - 1);
+  if (size > left_) {
+    // Blocks grow with the tree: small files stay small, big ones need few blocks.
+    std::size_t n = blocks_.empty() ? 8 * 1024 : std::min<std::size_t>(left_total_ * 2, 1 << 20);
+    n = std::max(n, size);
+    blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[n]));  // no zeroing
     next_ = blocks_.back().get();
     left_ = n;
-    pad = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
+    left_total_ += n;
   }
-  std::byte* p = next_ + pad;
-  next_ = p + size;
-  left_ -= pad + size;
+  std::byte* p = next_;
+  next_ += size;
+  left_ -= size;
   return p;
 }
 

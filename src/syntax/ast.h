@@ -642,6 +642,7 @@ class Arena {
   template <class T>
   T* New() {
     static_assert(std::is_base_of_v<Node, T>);
+    static_assert(alignof(T) <= alignof(std::max_align_t));
     void* mem = Allocate(sizeof(T), alignof(T));
     T* n = new (mem) T();
     nodes_.push_back(n);
@@ -654,6 +655,7 @@ class Arena {
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* next_ = nullptr;
   std::size_t left_ = 0;
+  std::size_t left_total_ = 0;  // bytes of all blocks
   std::vector<Node*> nodes_;  // destroyed in reverse order
 };
 

@@ -210,13 +210,16 @@ std::vector<Span> Spans(const std::vector<std::string>& lines) {
   return spans;
 }
 
-// Unindent removes the leading white space that all non-blank lines
-// share and turns blank lines into empty ones.
+// Unindent removes the leading white space that all lines share and
+// turns blank lines into empty ones. Only empty lines are left out of the
+// shared prefix: a line of blanks counts with all its blanks.
 std::vector<std::string> Unindent(std::vector<std::string> lines) {
+  while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string prefix;
   bool have = false;
   for (const auto& l : lines) {
-    if (IsBlankText(l)) continue;
+    if (l.empty()) continue;
     size_t n = 0;
     while (n < l.size() && IsSpace(l[n])) n++;
     if (!have) {
@@ -229,18 +232,15 @@ std::vector<std::string> Unindent(std::vector<std::string> lines) {
     }
   }
   for (auto& l : lines) {
-    if (IsBlankText(l)) {
-      l.clear();
-    } else {
-      l.erase(0, prefix.size());
-    }
+    if (l.compare(0, prefix.size(), prefix) == 0) l.erase(0, prefix.size());
+    if (IsBlankText(l)) l.clear();
   }
+  while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }
 
 std::vector<Block> Parse(std::vector<std::string> raw) {
-  while (!raw.empty() && IsBlankText(raw.front())) raw.erase(raw.begin());
-  while (!raw.empty() && IsBlankText(raw.back())) raw.pop_back();
   std::vector<std::string> lines = Unindent(std::move(raw));
 
   std::vector<Block> blocks;

@@ -172,7 +172,11 @@ std::string FormatRune(int ch) {
 }
 
 Scanner::Scanner(std::string_view src, TokenFile* file, ErrorSink* errors, bool scan_comments)
-    : src_(src), file_(file), errors_(errors), scan_comments_(scan_comments) {
+    : src_(src),
+      size_(static_cast<int>(src.size())),
+      file_(file),
+      errors_(errors),
+      scan_comments_(scan_comments) {
   if (file_ != nullptr) {
     const char* b = src_.data();
     const char* e = b + src_.size();
@@ -192,7 +196,7 @@ void Scanner::Error(int offset, std::string msg) {
   if (errors_ != nullptr) errors_->Add(offset, std::move(msg));
 }
 
-void Scanner::Next() {
+void Scanner::NextSlow() {
   if (rd_offset_ < static_cast<int>(src_.size())) {
     offset_ = rd_offset_;
     auto b = static_cast<unsigned char>(src_[rd_offset_]);

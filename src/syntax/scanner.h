@@ -34,7 +34,19 @@ class Scanner {
 
  private:
   Token ScanToken(Pos* pos, std::string_view* lit);
-  void Next();
+  // Reads the next character into ch_; ASCII inline, the rest out of line.
+  void Next() {
+    if (rd_offset_ < size_) {
+      auto b = static_cast<unsigned char>(src_[rd_offset_]);
+      if (b != 0 && b < 0x80) {
+        offset_ = rd_offset_++;
+        ch_ = b;
+        return;
+      }
+    }
+    NextSlow();
+  }
+  void NextSlow();
   int Peek() const;
   void Error(int offset, std::string msg);
   void SkipWhitespace();
@@ -52,6 +64,7 @@ class Scanner {
   Token Switch4(Token t0, Token t1, int ch2, Token t2, Token t3);
 
   std::string_view src_;
+  int size_;
   TokenFile* file_;
   ErrorSink* errors_;
   bool scan_comments_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -143,17 +144,52 @@ int Precedence(Token tok) {
 }
 
 Token Lookup(std::string_view ident) {
-  // Keywords are 2 to 11 bytes of lower-case ASCII; a switch on the first byte
-  // keeps the common identifier path to one or two comparisons.
-  if (ident.size() < 2 || ident.size() > 11 || ident[0] < 'b' || ident[0] > 'v') {
+  // Keywords by length, so that most identifiers need one or two comparisons.
+  static constexpr std::pair<const char*, Token> k2[] = {{"if", Token::kIf}, {"go", Token::kGo}};
+  static constexpr std::pair<const char*, Token> k3[] = {
+      {"for", Token::kFor}, {"var", Token::kVar}, {"map", Token::kMap}};
+  static constexpr std::pair<const char*, Token> k4[] = {
+      {"case", Token::kCase}, {"chan", Token::kChan}, {"else", Token::kElse},
+      {"func", Token::kFunc}, {"goto", Token::kGoto}, {"type", Token::kType}};
+  static constexpr std::pair<const char*, Token> k5[] = {
+      {"break", Token::kBreak}, {"const", Token::kConst}, {"defer", Token::kDefer},
+      {"range", Token::kRange}};
+  static constexpr std::pair<const char*, Token> k6[] = {
+      {"import", Token::kImport}, {"return", Token::kReturn}, {"select", Token::kSelect},
+      {"struct", Token::kStruct}, {"switch", Token::kSwitch}};
+  static constexpr std::pair<const char*, Token> k7[] = {{"default", Token::kDefault},
+                                                         {"package", Token::kPackage}};
+  static constexpr std::pair<const char*, Token> k8[] = {{"continue", Token::kContinue}};
+  static constexpr std::pair<const char*, Token> k9[] = {{"interface", Token::kInterface}};
+  static constexpr std::pair<const char*, Token> k11[] = {{"fallthrough", Token::kFallthrough}};
+  auto find = [ident](const auto& table) {
+    for (const auto& [k, t] : table) {
+      if (k[0] == ident[0] && ident.compare(0, ident.size(), k, ident.size()) == 0) return t;
+    }
     return Token::kIdent;
+  };
+  switch (ident.size()) {
+    case 2:
+      return find(k2);
+    case 3:
+      return find(k3);
+    case 4:
+      return find(k4);
+    case 5:
+      return find(k5);
+    case 6:
+      return find(k6);
+    case 7:
+      return find(k7);
+    case 8:
+      return find(k8);
+    case 9:
+      return find(k9);
+    case 11:
+      return find(k11);
+    default:
+      return Token::kIdent;
   }
-  for (int i = static_cast<int>(Token::kKeywordBegin) + 1; i < static_cast<int>(Token::kKeywordEnd);
-       ++i) {
-    const char* k = kNames[i];
-    if (k[0] == ident[0] && ident == k) return static_cast<Token>(i);
-  }
-  return Token::kIdent;
 }
 
 bool IsKeywordName(std::string_view name) { return Lookup(name) != Token::kIdent; }
@@ -190,8 +226,15 @@ std::string Position::String() const {
 
 int TokenFile::Line(Pos p) const {
   int off = Offset(p);
+  // Lookups come in source order, mostly on the line of the last one.
+  std::size_t h = last_line_;
+  if (h < lines_.size() && lines_[h] <= off && (h + 1 == lines_.size() || off < lines_[h + 1])) {
+    return static_cast<int>(h) + 1;
+  }
   auto it = std::upper_bound(lines_.begin(), lines_.end(), off);
-  return static_cast<int>(it - lines_.begin());
+  int line = static_cast<int>(it - lines_.begin());
+  if (line > 0) last_line_ = static_cast<std::size_t>(line - 1);
+  return line;
 }
 
 Pos TokenFile::LineStart(int line) const {

@@ -187,6 +187,7 @@ class TokenFile {
   int base_;
   int size_;
   std::vector<int> lines_;  // offset of the first byte of each line
+  mutable std::size_t last_line_ = 0;  // index into lines_ of the last Line answer
 };
 
 // A set of source files with disjoint position ranges; one set may serve a whole run.
