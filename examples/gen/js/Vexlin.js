@@ -111,8 +111,14 @@ var school = new function() {
 		for (var k = 0; k < segs.length; k++) size += segs[k].length;
 		if (size > vexlinSizeMax)
 			fail('vexlin: school.course serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
+		// A loop copies short segments faster than set does.
 		var out = new Uint8Array(size);
-		for (var k = 0, o = 0; k < segs.length; o += segs[k].length, k++) out.set(segs[k], o);
+		for (var k = 0, o = 0; k < segs.length; k++) {
+			var seg = segs[k], len = seg.length;
+			if (len > 32) out.set(seg, o);
+			else for (var j = 0; j < len; j++) out[o + j] = seg[j];
+			o += len;
+		}
 		out[size - 1] = 127;
 		return out;
 	};
@@ -286,8 +292,14 @@ var school = new function() {
 		for (var k = 0; k < segs.length; k++) size += segs[k].length;
 		if (size > vexlinSizeMax)
 			fail('vexlin: school.student serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
+		// A loop copies short segments faster than set does.
 		var out = new Uint8Array(size);
-		for (var k = 0, o = 0; k < segs.length; o += segs[k].length, k++) out.set(segs[k], o);
+		for (var k = 0, o = 0; k < segs.length; k++) {
+			var seg = segs[k], len = seg.length;
+			if (len > 32) out.set(seg, o);
+			else for (var j = 0; j < len; j++) out[o + j] = seg[j];
+			o += len;
+		}
 		out[size - 1] = 127;
 		return out;
 	};
@@ -395,8 +407,14 @@ var school = new function() {
 		for (var k = 0; k < segs.length; k++) size += segs[k].length;
 		if (size > vexlinSizeMax)
 			fail('vexlin: school.address serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
+		// A loop copies short segments faster than set does.
 		var out = new Uint8Array(size);
-		for (var k = 0, o = 0; k < segs.length; o += segs[k].length, k++) out.set(segs[k], o);
+		for (var k = 0, o = 0; k < segs.length; k++) {
+			var seg = segs[k], len = seg.length;
+			if (len > 32) out.set(seg, o);
+			else for (var j = 0; j < len; j++) out[o + j] = seg[j];
+			o += len;
+		}
 		out[size - 1] = 127;
 		return out;
 	};
@@ -754,8 +772,14 @@ var shop = new function() {
 		for (var k = 0; k < segs.length; k++) size += segs[k].length;
 		if (size > vexlinSizeMax)
 			fail('vexlin: shop.order serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
+		// A loop copies short segments faster than set does.
 		var out = new Uint8Array(size);
-		for (var k = 0, o = 0; k < segs.length; o += segs[k].length, k++) out.set(segs[k], o);
+		for (var k = 0, o = 0; k < segs.length; k++) {
+			var seg = segs[k], len = seg.length;
+			if (len > 32) out.set(seg, o);
+			else for (var j = 0; j < len; j++) out[o + j] = seg[j];
+			o += len;
+		}
 		out[size - 1] = 127;
 		return out;
 	};
@@ -932,8 +956,14 @@ var shop = new function() {
 		for (var k = 0; k < segs.length; k++) size += segs[k].length;
 		if (size > vexlinSizeMax)
 			fail('vexlin: shop.line serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
+		// A loop copies short segments faster than set does.
 		var out = new Uint8Array(size);
-		for (var k = 0, o = 0; k < segs.length; o += segs[k].length, k++) out.set(segs[k], o);
+		for (var k = 0, o = 0; k < segs.length; k++) {
+			var seg = segs[k], len = seg.length;
+			if (len > 32) out.set(seg, o);
+			else for (var j = 0; j < len; j++) out[o + j] = seg[j];
+			o += len;
+		}
 		out[size - 1] = 127;
 		return out;
 	};

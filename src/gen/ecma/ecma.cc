@@ -49,8 +49,8 @@ using gen::Printer;
 constexpr std::string_view kLocals =
     "EOF fail limit vexlinSizeMax vexlinListMax vexlinDepthMax encodeVarint encodeTime "
     "decodeInt64 encodeUTF8 decodeUTF8 getUint32 floatView floatBytes putFloat32 putFloat64 "
-    "getFloat32 getFloat64 init p segs a b k u ms ns hi lo size out o data depth header i x l n "
-    "e readHeader readVarint pos m reason v arguments";
+    "getFloat32 getFloat64 init p segs seg len j a b k u ms ns hi lo size out o data depth header "
+    "i x l n e readHeader readVarint pos m reason v arguments";
 
 // Literals are reserved in every context, so they cannot name a variable.
 constexpr std::string_view kLiterals = "null true false";

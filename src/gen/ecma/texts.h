@@ -265,8 +265,14 @@ inline constexpr std::string_view kMarshalTail = R"(
 		for (var k = 0; k < segs.length; k++) size += segs[k].length;
 		if (size > vexlinSizeMax)
 			fail('vexlin: $struct_s$ serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
+		// A loop copies short segments faster than set does.
 		var out = new Uint8Array(size);
-		for (var k = 0, o = 0; k < segs.length; o += segs[k].length, k++) out.set(segs[k], o);
+		for (var k = 0, o = 0; k < segs.length; k++) {
+			var seg = segs[k], len = seg.length;
+			if (len > 32) out.set(seg, o);
+			else for (var j = 0; j < len; j++) out[o + j] = seg[j];
+			o += len;
+		}
 		out[size - 1] = 127;
 		return out;
 	};
