@@ -119,7 +119,6 @@ class Reader {
       if (!gen) throw Error("vexlin: unsupported declaration type " + kindOf(d));
       for (const ast::Spec* spec : gen->Specs) addSpec(*pkg, *gen, *spec, path);
     }
-    // The tree is not needed once its contents are in the model.
   }
 
   Packages Finish() {

@@ -6,7 +6,7 @@
 
 namespace vexlin {
 
-// MaxFields is the most fields a struct may have: field indexes share the
+// kMaxFields is the most fields a struct may have: field indexes share the
 // header byte with the closing byte 0x7F, so index 127 is taken.
 inline constexpr size_t kMaxFields = 127;
 
