@@ -23,8 +23,10 @@ using formattest::RemoveTree;
 using formattest::TempDir;
 using formattest::WriteAll;
 
-// GofmtAll formats every text with one run of gofmt over a folder.
-std::vector<std::string> GofmtAll(const std::vector<std::string>& texts, std::string* errors) {
+// GofmtAll formats every text with one run of gofmt over a folder. The
+// texts that gofmt refused are marked in failed.
+std::vector<std::string> GofmtAll(const std::vector<std::string>& texts, std::string* errors,
+                                  std::vector<bool>* failed = nullptr) {
   std::string dir = TempDir();
   std::vector<std::string> paths;
   for (size_t i = 0; i < texts.size(); i++) {
@@ -37,6 +39,12 @@ std::vector<std::string> GofmtAll(const std::vector<std::string>& texts, std::st
   if (formattest::Run({VEXL_GOFMT, "-w", dir}, &out) != 0) *errors = out;
   std::vector<std::string> result;
   for (const auto& p : paths) result.push_back(ReadAll(p));
+  if (failed != nullptr) {
+    failed->assign(texts.size(), false);
+    for (size_t i = 0; i < paths.size(); i++) {
+      if (errors->find(paths[i] + ":") != std::string::npos) (*failed)[i] = true;
+    }
+  }
   RemoveTree(dir);
   return result;
 }
@@ -50,14 +58,28 @@ void Compare(const std::vector<std::string>& texts, const char* what) {
   ASSERT_EQ(errors, "") << "gofmt refused generated " << what;
   // gofmt's second pass, to which ours must come: gofmt itself is not
   // always stable (a general comment before a declaration on its line).
-  std::vector<std::string> again = GofmtAll(want, &errors);
+  // Where gofmt's layout breaks the program, ours must refuse instead.
+  std::string again_errors;
+  std::vector<bool> broken;
+  std::vector<std::string> again = GofmtAll(want, &again_errors, &broken);
   int bad = 0;
+  int refused = 0;
   for (size_t i = 0; i < texts.size(); i++) {
     std::string got;
+    bool threw = false;
     try {
       got = FormatSource(texts[i], "case.go");
     } catch (const Error& e) {
       got = std::string("error: ") + e.what();
+      threw = true;
+    }
+    if (broken[i]) {
+      refused++;
+      EXPECT_TRUE(threw && got.find("(in the text as formatted)") != std::string::npos)
+          << what << " " << i << ": gofmt breaks this text, and ours must refuse it:\n"
+          << texts[i] << "\n--- ours:\n"
+          << got;
+      continue;
     }
     if (got != want[i]) {
       if (++bad <= 3) {
@@ -67,13 +89,26 @@ void Compare(const std::vector<std::string>& texts, const char* what) {
                       << got;
       }
     } else {
-      EXPECT_EQ(FormatSource(got, "again.go"), again[i]) << what << " " << i << ": second pass";
+      std::string second;
+      try {
+        second = FormatSource(got, "again.go");
+      } catch (const Error& e) {
+        second = std::string("error: ") + e.what();
+      }
+      EXPECT_EQ(second, again[i]) << what << " " << i << ": second pass of\n" << got;
     }
   }
   EXPECT_EQ(bad, 0) << bad << " of " << texts.size() << " " << what << " differ from gofmt";
+  std::printf("%s: %zu compared, %d that gofmt breaks refused\n", what, texts.size(), refused);
+  // Few enough that the comparison keeps its meaning.
+  EXPECT_LE(refused * 10, static_cast<int>(texts.size())) << refused << " " << what << " refused";
 }
 
 TEST(Gofmt, SchemaLayouts) { Compare(formattest::GenerateLayouts(400, 20261221), "schema layouts"); }
+
+TEST(Gofmt, SchemaTokenLayouts) {
+  Compare(formattest::GenerateChaosLayouts(300, 7), "token layouts");
+}
 
 TEST(Gofmt, GoCodeLayouts) { Compare(formattest::GenerateGoLayouts(150, 4242), "Go layouts"); }
 

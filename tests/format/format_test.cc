@@ -62,6 +62,20 @@ TEST(FormatSource, SyntaxErrorNamesFileLineAndColumn) {
   }
 }
 
+// gofmt moves the comment of this field before a line break, where a
+// semicolon then cuts the type short; such a layout must not be written.
+const char kBrokenByLayout[] =
+    "package demo\n\ntype S struct {\n\tf [\n\t] /* c */ school.\n\t\tCourse\n}\n";
+
+TEST(FormatSource, RefusesALayoutThatWouldNotParse) {
+  try {
+    FormatSource(kBrokenByLayout, "s.vexl");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "s.vexl:4:6: expected type, found newline (in the text as formatted)");
+  }
+}
+
 struct TabCase {
   const char* in;
   const char* want;
@@ -223,6 +237,20 @@ TEST_F(FormatFileTest, SyntaxErrorIsReportedAndFileKept) {
     EXPECT_EQ(std::string(e.what()).rfind(want, 0), 0u) << e.what();
   }
   EXPECT_EQ(ReadAll(f), text);
+}
+
+TEST_F(FormatFileTest, LayoutThatWouldNotParseLeavesFileIntact) {
+  std::string f = path("s.vexl");
+  WriteAll(f, kBrokenByLayout);
+  try {
+    Format(f);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("vexlin: format \"" + f + "\": " + f + ":4:6: ", 0), 0u)
+        << e.what();
+  }
+  EXPECT_EQ(ReadAll(f), kBrokenByLayout);
+  EXPECT_EQ(ListDir(dir_), std::vector<std::string>{"s.vexl"});
 }
 
 TEST_F(FormatFileTest, MissingFileGivesTheSystemsError) {

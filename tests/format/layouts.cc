@@ -1,5 +1,6 @@
 #include "layouts.h"
 
+#include <cctype>
 #include <random>
 
 namespace vexlin::formattest {
@@ -244,7 +245,131 @@ class Gen {
     return s;
   }
 
+  // Chaos lays a schema out token by token, with every kind of white
+  // space and comment wherever Go's grammar and its automatic semicolons
+  // allow them.
+  std::string Chaos() {
+    out_.clear();
+    last_ = None;
+    if (Chance(40)) {
+      static const std::vector<std::string> kDocs = {"//doc\n", "// Package demo.\n//\n//  code\n",
+                                                     "/*\n  block doc\n*/\n", "// a\n\n// b\n"};
+      out_ = Pick(kDocs);
+    }
+    Word("package");
+    Word("demo");
+    End();
+    int decls = Int(0, 4);
+    for (int d = 0; d < decls; d++) {
+      Word("type");
+      if (Chance(30)) {
+        Punct("(");
+        int n = Int(0, 3);
+        for (int k = 0; k < n; k++) {
+          Spec(d * 10 + k);
+          if (k + 1 < n || Chance(50)) End();
+        }
+        Close(")");
+      } else {
+        Spec(d);
+      }
+      End();
+    }
+    if (Chance(20)) out_ += Pick(std::vector<std::string>{"// tail\n", "/* tail */", "\n\n"});
+    return Roughen(out_);
+  }
+
  private:
+  enum Last { None, Word_, Trigger, Other };
+
+  void Spec(int index) {
+    Word("S" + std::to_string(index));
+    Word("struct");
+    Punct("{");
+    int n = Int(0, 5);
+    for (int f = 0; f < n; f++) {
+      Word("f" + std::to_string(f) + (Chance(20) ? "Longer" : ""), true);
+      int more = Chance(20) ? Int(1, 2) : 0;
+      for (int m = 0; m < more; m++) {
+        Punct(",");
+        Word("g" + std::to_string(f) + std::to_string(m), true);
+      }
+      int brackets = Chance(25) ? Int(1, 2) : 0;
+      for (int b = 0; b < brackets; b++) {
+        Punct("[");
+        if (Chance(40)) Word(Pick(std::vector<std::string>{"4", "N", "0x10"}), true);
+        Punct("]", true);
+      }
+      if (Chance(20)) {
+        Word("school", true);
+        Punct(".");
+        Word("Course", true);
+      } else {
+        Word(Pick(std::vector<std::string>{"int32", "text", "float64", "binary", "Course"}), true);
+      }
+      if (Chance(25)) Word("`tag:\"" + std::to_string(f) + "\"`", true);
+      if (f + 1 < n || Chance(50)) End();
+    }
+    Close("}");
+  }
+
+  // The separator before the next token: horizontal only after a token
+  // that would end the statement at a line break.
+  void Sep(bool word_next) {
+    if (last_ == None) return;
+    static const std::vector<std::string> kHorizontal = {" ", " ", "\t", "  ", " /* c */ ", "/**/"};
+    static const std::vector<std::string> kVertical = {
+        " ", "\n", "\n\n", "\n\n\n\t", " // c\n", "\n// own line\n", "\n/*\n\tlong\n\tone\n*/\n",
+        "\t/* c */\n", "\n  "};
+    std::string sep;
+    if (last_ == Trigger) {
+      sep = Pick(kHorizontal);
+    } else {
+      sep = Chance(40) ? Pick(kVertical) : Pick(kHorizontal);
+    }
+    if (sep == "/**/" && word_next && last_ != Other) sep = " ";
+    out_ += sep;
+  }
+  void Word(const std::string& w, bool triggers = false) {
+    Sep(true);
+    if (last_ == Word_ || last_ == Trigger) {
+      if (out_.empty() || (out_.back() != ' ' && out_.back() != '\t' && out_.back() != '\n' &&
+                           out_.back() != '/')) {
+        out_ += " ";
+      }
+    }
+    out_ += w;
+    last_ = triggers || w == "demo" || (w[0] == 'S' && w.size() > 1 && std::isdigit(static_cast<unsigned char>(w[1])))
+                ? Trigger
+                : Word_;
+  }
+  void Punct(const std::string& p, bool triggers = false) {
+    Sep(false);
+    out_ += p;
+    last_ = triggers ? Trigger : Other;
+  }
+  void Close(const std::string& p) {
+    // A closing token may follow anything.
+    if (last_ == Trigger) {
+      out_ += Pick(std::vector<std::string>{"", " ", "\n", " // c\n", "\n\n"});
+    } else {
+      Sep(false);
+    }
+    out_ += p;
+    last_ = Trigger;
+  }
+  void End() {
+    if (last_ == Trigger && Chance(50)) {
+      out_ += Pick(std::vector<std::string>{";", " ;", "; ", ";\n"});
+      last_ = Other;
+      return;
+    }
+    out_ += Pick(std::vector<std::string>{"\n", "\n\n", " // end\n", "\t\n", "\n\n\n", "\n/* x */\n"});
+    last_ = Other;
+  }
+
+  std::string out_;
+  Last last_ = None;
   std::mt19937 rng_;
 };
 
@@ -261,6 +386,17 @@ std::vector<std::string> GenerateGoLayouts(int count, std::uint32_t seed) {
   Gen g(seed);
   std::vector<std::string> out;
   for (int i = 0; i < count; i++) out.push_back(g.GoFile());
+  return out;
+}
+
+}  // namespace vexlin::formattest
+
+namespace vexlin::formattest {
+
+std::vector<std::string> GenerateChaosLayouts(int count, std::uint32_t seed) {
+  Gen g(seed);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; i++) out.push_back(g.Chaos());
   return out;
 }
 

@@ -9,6 +9,10 @@ namespace vexlin::formattest {
 
 std::vector<std::string> GenerateLayouts(int count, std::uint32_t seed);
 
+// Schema files laid out token by token, with white space and comments
+// wherever the grammar allows them.
+std::vector<std::string> GenerateChaosLayouts(int count, std::uint32_t seed);
+
 // Go source shaped like generated code, in a varied layout.
 std::vector<std::string> GenerateGoLayouts(int count, std::uint32_t seed);
 
