@@ -381,6 +381,12 @@ test('unmarshal bounds the nesting, each package by its own limit', () => {
   withLimits([[demo, 'vexlinDepthMax', 1000], [other, 'vexlinDepthMax', 1000]], () => {
     assert.equal(course().unmarshal(chain(1001)), 2001);
   });
+  // Elements of a struct list are one level deeper too.
+  withLimits([[demo, 'vexlinDepthMax', 0]], () => {
+    throwsMessage(() => course().unmarshal(bytes('10 01 7F 7F')),
+      'vexlin: demo.part exceeds 0 levels of nesting');
+    assert.equal(new demo.Part().unmarshal(bytes('7F')), 1);
+  });
   // Nothing of a failed decode stays behind for the next one.
   assert.equal(course().unmarshal(chain(3)), 5);
 });
