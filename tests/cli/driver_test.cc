@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,16 +191,29 @@ TEST(Match, MalformedPatterns) {
   EXPECT_THROW(Match("a[", "b"), Error);
 }
 
-std::string tempDir() {
-  std::string t = "/tmp/vexl-driver-XXXXXX";
-  if (!::mkdtemp(t.data())) ADD_FAILURE() << "mkdtemp";
-  return t;
-}
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+class TempDir {
+ public:
+  TempDir() {
+    if (!::mkdtemp(path_.data())) ADD_FAILURE() << "mkdtemp";
+  }
+  ~TempDir() {
+    ::nftw(path_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_ = "/tmp/vexl-driver-XXXXXX";
+};
 
 void touch(const std::string& path) { std::ofstream(path) << "package demo\n"; }
 
 TEST(Glob, SortedMatchesWithTheirFolder) {
-  const std::string d = tempDir();
+  const TempDir tmp;
+  const std::string& d = tmp.path();
   for (const char* n : {"b.vexl", "a.vexl", "B.vexl", "c.txt", "\xC3\xA9.vexl", "_.vexl"}) {
     touch(d + "/" + n);
   }
@@ -219,7 +233,8 @@ TEST(Glob, SortedMatchesWithTheirFolder) {
 }
 
 TEST(CollectFiles, OrderAndDuplicates) {
-  const std::string d = tempDir();
+  const TempDir tmp;
+  const std::string& d = tmp.path();
   ::mkdir((d + "/x").c_str(), 0777);
   ::mkdir((d + "/x/in.vexl").c_str(), 0777);
   touch(d + "/x/b.vexl");

@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -65,10 +66,29 @@ Result Run(const std::vector<std::string>& args, const std::string& cwd,
   return r;
 }
 
+namespace {
+
+std::vector<std::string>& madeDirs() {
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+void removeMadeDirs() {
+  for (const std::string& d : madeDirs()) {
+    ::nftw(d.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  }
+}
+
+}  // namespace
+
 std::string TempDir() {
   const char* base = ::getenv("TMPDIR");
   std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vexl-cli-XXXXXX";
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+  if (madeDirs().empty()) std::atexit(removeMadeDirs);
+  madeDirs().push_back(tmpl);
   return tmpl;
 }
 

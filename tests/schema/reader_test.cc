@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -18,12 +19,20 @@ using Lines = std::vector<std::string>;
 
 std::string fixture(const char* name) { return std::string(VEXL_TESTDATA) + "/" + name; }
 
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
 class Scratch {
  public:
   Scratch() {
     dir_ = "/tmp/vexl-reader-XXXXXX";
     if (!::mkdtemp(dir_.data())) ADD_FAILURE() << "mkdtemp";
   }
+  ~Scratch() {
+    ::nftw(dir_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
   // Write stores a schema file and returns its path.
   std::string Write(const std::string& name, const std::string& text) {
     const std::string path = dir_ + "/" + name;
