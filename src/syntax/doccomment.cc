@@ -240,7 +240,31 @@ std::vector<std::string> Unindent(std::vector<std::string> lines) {
   return lines;
 }
 
-std::vector<Block> Parse(std::vector<std::string> raw) {
+bool IsScheme(std::string_view s) {
+  if (s.empty()) return false;
+  for (size_t i = 0; i < s.size(); i++) {
+    char b = s[i];
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) continue;
+    if (i > 0 && ((b >= '0' && b <= '9') || b == '+' || b == '-' || b == '.')) continue;
+    return false;
+  }
+  return true;
+}
+
+// LinkDef reads a link definition, "[Text]: scheme://...", as
+// "[Text]: URL" with the blanks around the URL gone.
+bool LinkDef(std::string_view line, std::string* def) {
+  if (line.empty() || line[0] != '[') return false;
+  size_t i = line.find("]:");
+  if (i == std::string_view::npos || i + 3 >= line.size() || !IsSpace(line[i + 2])) return false;
+  std::string_view url = TrimSpace(line.substr(i + 3));
+  size_t j = url.find("://");
+  if (j == std::string_view::npos || !IsScheme(url.substr(0, j))) return false;
+  *def = "[" + std::string(line.substr(1, i - 1)) + "]: " + std::string(url);
+  return true;
+}
+
+std::vector<Block> Parse(std::vector<std::string> raw, std::vector<std::string>* links) {
   std::vector<std::string> lines = Unindent(std::move(raw));
 
   std::vector<Block> blocks;
@@ -250,10 +274,23 @@ std::vector<Block> Parse(std::vector<std::string> raw) {
     std::vector<std::string> part(lines.begin() + static_cast<long>(sp.start),
                                   lines.begin() + static_cast<long>(sp.end));
     switch (sp.kind) {
-      case SpanKind::kPara:
+      case SpanKind::kPara: {
+        // A paragraph of link definitions only moves to the end.
+        std::vector<std::string> defs;
+        for (const auto& l : part) {
+          std::string d;
+          if (!LinkDef(l, &d)) break;
+          defs.push_back(d);
+        }
+        if (defs.size() == part.size()) {
+          links->insert(links->end(), defs.begin(), defs.end());
+          prev_end = sp.end;
+          continue;
+        }
         b.kind = Kind::kPara;
         b.lines = std::move(part);
         break;
+      }
       case SpanKind::kHeading:
         b.kind = Kind::kHeading;
         b.lines = {std::string(TrimSpace(std::string_view(part[0]).substr(1)))};
@@ -308,7 +345,8 @@ std::vector<Block> Parse(std::vector<std::string> raw) {
   return blocks;
 }
 
-std::vector<std::string> Print(const std::vector<Block>& blocks) {
+std::vector<std::string> Print(const std::vector<Block>& blocks,
+                               const std::vector<std::string>& links) {
   std::vector<std::string> out;
   for (size_t k = 0; k < blocks.size(); k++) {
     const Block& b = blocks[k];
@@ -335,6 +373,11 @@ std::vector<std::string> Print(const std::vector<Block>& blocks) {
         }
         break;
     }
+  }
+  if (!links.empty()) {
+    // Even with no text before them, the definitions come after a blank line.
+    out.emplace_back();
+    for (const auto& l : links) out.push_back(l);
   }
   for (auto& l : out) l = TrimRight(l);
   return out;
@@ -389,7 +432,9 @@ std::vector<std::string> FormatDocComment(const std::vector<std::string>& list) 
     return list;
   }
 
-  std::vector<std::string> text = Print(Parse(std::move(lines)));
+  std::vector<std::string> links;
+  std::vector<Block> blocks = Parse(std::move(lines), &links);
+  std::vector<std::string> text = Print(blocks, links);
   if (block) {
     std::string t = "/*\n";
     for (const auto& l : text) t += l + "\n";

@@ -600,7 +600,10 @@ bool IsBlankLine(const std::string& s) {
 // The white space (and stars) that a and b begin with in common.
 std::string CommonPrefix(const std::string& a, const std::string& b) {
   size_t i = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i] && (a[i] <= ' ' || a[i] == '*')) i++;
+  while (i < a.size() && i < b.size() && a[i] == b[i] &&
+         (static_cast<unsigned char>(a[i]) <= ' ' || a[i] == '*')) {
+    i++;
+  }
   return a.substr(0, i);
 }
 
@@ -645,7 +648,7 @@ void StripCommonPrefix(std::vector<std::string>& lines) {
       // Text on the first line: the white space after the opening stands
       // for two blanks in place of it, or for a tab.
       size_t n = 2;
-      while (n < first.size() && first[n] <= ' ') n++;
+      while (n < first.size() && static_cast<unsigned char>(first[n]) <= ' ') n++;
       std::string suffix;
       if (n > 2 && first[2] == '\t') {
         suffix = first.substr(2, n - 2);

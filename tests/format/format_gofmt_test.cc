@@ -110,6 +110,8 @@ TEST(Gofmt, SchemaTokenLayouts) {
   Compare(formattest::GenerateChaosLayouts(300, 7), "token layouts");
 }
 
+TEST(Gofmt, DocCommentLayouts) { Compare(formattest::GenerateDocLayouts(300, 99), "doc layouts"); }
+
 TEST(Gofmt, GoCodeLayouts) { Compare(formattest::GenerateGoLayouts(150, 4242), "Go layouts"); }
 
 TEST(Gofmt, GoldenInputs) {

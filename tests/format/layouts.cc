@@ -279,6 +279,48 @@ class Gen {
     return Roughen(out_);
   }
 
+  // A doc comment of random doc-text lines: paragraphs, indented text,
+  // list items, headings, link definitions, braces, blank lines.
+  std::string DocText(const std::string& indent) {
+    static const std::vector<std::string> kLines = {
+        "Plain text line.", "another line", "Title Words Here", "# Real heading", "#not heading",
+        "  indented code", "\ttab code", "    deeper code", "- dash item", " - indented dash",
+        "  * star item", "   continued item text", " 1. numbered", " 2) numbered again", "10. ten",
+        "[Go]: https://go.dev", "[link] in text", "func main() {", "}", "  x := 1", "ends with {",
+        "ends with \\", "Bob's Thing", "Version 1.2 notes", "", "", "", "  ", "\t",
+        "go:generate echo", "line 12", "text with  two  spaces", "\u2022 bullet"};
+    std::string s;
+    bool block = Chance(15);
+    int n = Int(1, 9);
+    if (block) s += indent + "/*" + (Chance(30) ? " " : "") + "\n";
+    for (int i = 0; i < n; i++) {
+      std::string line = Pick(kLines);
+      if (block) {
+        s += (line.empty() ? "" : indent) + line + "\n";
+      } else {
+        std::string lead = Chance(15) ? "//" : "// ";
+        if (line.rfind("go:", 0) == 0 || line.rfind("line ", 0) == 0) lead = "//";
+        s += indent + lead + line + "\n";
+      }
+    }
+    if (block) s += indent + "*/\n";
+    return s;
+  }
+  std::string DocFile() {
+    std::string s = DocText("") + "package demo\n\n";
+    int n = Int(1, 3);
+    for (int i = 0; i < n; i++) {
+      s += DocText("") + "type T" + std::to_string(i) + " struct {\n";
+      int fields = Int(0, 3);
+      for (int f = 0; f < fields; f++) {
+        std::string ind = Chance(20) ? "" : "\t";
+        s += DocText(ind) + ind + "f" + std::to_string(f) + " text\n";
+      }
+      s += "}\n\n";
+    }
+    return s;
+  }
+
  private:
   enum Last { None, Word_, Trigger, Other };
 
@@ -397,6 +439,17 @@ std::vector<std::string> GenerateChaosLayouts(int count, std::uint32_t seed) {
   Gen g(seed);
   std::vector<std::string> out;
   for (int i = 0; i < count; i++) out.push_back(g.Chaos());
+  return out;
+}
+
+}  // namespace vexlin::formattest
+
+namespace vexlin::formattest {
+
+std::vector<std::string> GenerateDocLayouts(int count, std::uint32_t seed) {
+  Gen g(seed);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; i++) out.push_back(g.DocFile());
   return out;
 }
 

@@ -13,6 +13,9 @@ std::vector<std::string> GenerateLayouts(int count, std::uint32_t seed);
 // wherever the grammar allows them.
 std::vector<std::string> GenerateChaosLayouts(int count, std::uint32_t seed);
 
+// Schema files with doc comments of every shape that doc text knows.
+std::vector<std::string> GenerateDocLayouts(int count, std::uint32_t seed);
+
 // Go source shaped like generated code, in a varied layout.
 std::vector<std::string> GenerateGoLayouts(int count, std::uint32_t seed);
 
