@@ -1184,7 +1184,7 @@ void Printer::parameters(const FieldList* fields, ParamMode mode) {
       tok(Token::kComma);
       linebreak(closing, 0, kIgnore, true);
     } else if (mode == ParamMode::kTypeParam && fields->NumFields() == 1 &&
-               CombinesWithName(fields->List[0]->Type)) {
+               CombinesWithName(StripParensAlways(fields->List[0]->Type))) {
       // "type T[P *C]" would read as an array type: keep it a parameter list.
       tok(Token::kComma);
     }

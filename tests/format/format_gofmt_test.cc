@@ -196,6 +196,30 @@ TEST(Gofmt, GoPrinterGoldensFigure) {
   RecordProperty("unchanged", same);
   RecordProperty("total", total);
   std::printf("go/printer goldens unchanged: %d of %d:%s\n", same, total, names.c_str());
+
+  // Many of those goldens were printed in other modes than gofmt's; the
+  // figure that tracks fidelity is agreement with gofmt on all the files.
+  std::vector<std::string> texts;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    auto ext = e.path().extension();
+    if (ext == ".golden" || ext == ".input") texts.push_back(ReadAll(e.path().string()));
+  }
+  std::string errors;
+  std::vector<bool> failed;
+  std::vector<std::string> want = GofmtAll(texts, &errors, &failed);
+  int compared = 0;
+  int agree = 0;
+  for (size_t i = 0; i < texts.size(); i++) {
+    if (failed[i]) continue;
+    compared++;
+    try {
+      if (FormatSource(texts[i], "t.go") == want[i]) agree++;
+    } catch (const Error&) {
+    }
+  }
+  ASSERT_GT(compared, 0);
+  RecordProperty("agree_with_gofmt", agree);
+  std::printf("go/printer testdata formatted as gofmt does: %d of %d\n", agree, compared);
 }
 
 }  // namespace
