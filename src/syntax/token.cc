@@ -203,7 +203,7 @@ bool IsIdentifier(std::string_view name) {
     UChar32 c;
     U8_NEXT(name.data(), i, n, c);
     if (c < 0) return false;
-    bool letter = c == '_' || u_isalpha(c);
+    bool letter = c == '_' || (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0;
     bool digit = u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
     if (!letter && !(digit && !first)) return false;
     first = false;

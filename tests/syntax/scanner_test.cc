@@ -223,3 +223,39 @@ TEST(Scanner, PositionsAndLines) {
 
 }  // namespace
 }  // namespace vexlin::syntax
+
+namespace vexlin::syntax {
+namespace {
+
+TEST(Tokens, KeywordsNamesAndPrecedence) {
+  EXPECT_EQ(Lookup("func"), Token::kFunc);
+  EXPECT_EQ(Lookup("fallthrough"), Token::kFallthrough);
+  EXPECT_EQ(Lookup("funcs"), Token::kIdent);
+  EXPECT_EQ(Lookup("Type"), Token::kIdent);
+  EXPECT_TRUE(IsKeywordName("interface"));
+  EXPECT_FALSE(IsKeywordName("int"));
+  struct {
+    const char* name;
+    bool ok;
+  } idents[] = {
+      {"x", true},          {"_", true},          {"_9", true},     {"\xce\xb1\xce\xb2", true},
+      {"9a", false},        {"type", false},      {"", false},      {"a-b", false},
+      {"x\xd9\xa1", true},  // an Nd digit after a letter
+      {"\xe2\x85\xab", false},  // U+216B, a letter number (Nl) but no letter (L)
+      {"x\xcd\x85", false},     // U+0345, a combining mark
+      {"\xff", false},
+  };
+  for (const auto& c : idents) EXPECT_EQ(IsIdentifier(c.name), c.ok) << c.name;
+  EXPECT_STREQ(TokenString(Token::kAndNotAssign), "&^=");
+  EXPECT_STREQ(TokenString(Token::kIdent), "IDENT");
+  EXPECT_STREQ(TokenString(Token::kSelect), "select");
+  EXPECT_EQ(Precedence(Token::kLor), 1);
+  EXPECT_EQ(Precedence(Token::kLand), 2);
+  EXPECT_EQ(Precedence(Token::kGeq), 3);
+  EXPECT_EQ(Precedence(Token::kXor), 4);
+  EXPECT_EQ(Precedence(Token::kAndNot), 5);
+  EXPECT_EQ(Precedence(Token::kAssign), 0);
+}
+
+}  // namespace
+}  // namespace vexlin::syntax
