@@ -6,16 +6,16 @@
 const path = require('path');
 const {bench} = require(path.resolve(process.argv[2]));
 
+// The value of the Go benchmark's record.
 function record() {
-  const items = [];
-  for (let k = 0; k < 4; k++) {
-    items.push(new bench.Item({sku: 'SKU-' + (1000 + k), count: k + 1, price: -1999 * (k + 1)}));
-  }
+  const items = [['SKU-0001', 1, 1999], ['SKU-0002', 12, 250], ['SKU-0003', 3, 100000],
+    ['SKU-0004', 40, 5]].map(([sku, count, price]) => new bench.Item({sku, count, price}));
   return new bench.Record({
-    id: 123456789012, seq: 70000, kind: 7, port: 8080, delta: -42, offset: -9876543210,
-    ratio: 0.125, scale: 1.5, active: true, created: new Date(1700000000123), created_ns: 456,
-    name: 'représentatif', payload: Uint8Array.from({length: 32}, (_, k) => k),
-    tags: ['alpha', 'beta', 'gamma'], items,
+    id: 123456789012, seq: 4242, kind: 7, port: 8080, delta: -12345, offset: -9876543210,
+    ratio: 3.14159, scale: 2.5, active: true,
+    created: new Date(Date.UTC(2024, 4, 6, 7, 8, 9, 123)), created_ns: 456789,
+    name: 'a representative record', payload: new Uint8Array(64).fill(0xA5),
+    tags: ['alpha', 'beta', 'gamma', 'delta', 'epsilon'], items,
   });
 }
 
