@@ -107,11 +107,25 @@ const Expr* StripParensAlways(const Expr* x) {
   return x;
 }
 
+// What a binary expression holds, for its spacing: operators of
+// precedence 4 and 5, and operator pairs that must stay apart.
+struct BinaryShape {
+  bool has4 = false;
+  bool has5 = false;
+  int max_problem = 0;
+};
+
+// Results that the printer and the printers it starts to measure nodes
+// share, so that no node is measured or walked twice.
+struct Shared {
+  std::unordered_map<const Node*, int> sizes;
+  std::unordered_map<const BinaryExpr*, BinaryShape> shapes;
+};
+
 class Printer {
  public:
-  Printer(const TokenFile* lines, const std::vector<CommentGroup*>* comments,
-          std::unordered_map<const Node*, int>* sizes)
-      : lines_(lines), sizes_(sizes) {
+  Printer(const TokenFile* lines, const std::vector<CommentGroup*>* comments, Shared* shared)
+      : lines_(lines), shared_(shared), sizes_(&shared->sizes) {
     if (comments != nullptr) {
       comments_ = *comments;
     }
@@ -211,7 +225,9 @@ class Printer {
   void expr(const Expr* x) { expr1(x, kLowestPrec, 1); }
   void expr0(const Expr* x, int depth) { expr1(x, kLowestPrec, depth); }
   void expr1(const Expr* x, int prec1, int depth);
-  void binaryExpr(const BinaryExpr* x, int prec1, int cutoff, int depth);
+  void binaryExpr(const BinaryExpr* x, int prec1, int cut, int depth);
+  BinaryShape walkBinary(const BinaryExpr* e);
+  int cutoff(const BinaryExpr* e, int depth);
   bool selectorExpr(const SelectorExpr* x, int depth, bool is_method);
   bool possibleSelectorExpr(const Expr* x, int prec1, int depth);
   void funcBody(int header_size, char sep, const BlockStmt* b);
@@ -225,6 +241,7 @@ class Printer {
 
   const TokenFile* lines_;
   mutable size_t line_cache_ = 0;
+  Shared* shared_;
   std::unordered_map<const syntax::Node*, int>* sizes_;
   std::vector<CommentGroup*> comments_;
 
@@ -769,7 +786,7 @@ int Printer::nodeSize(const syntax::Node* n, int max_size) {
   if (it != sizes_->end()) return it->second;
   int size = max_size + 1;
   (*sizes_)[n] = size;
-  Printer sub(lines_, nullptr, sizes_);
+  Printer sub(lines_, nullptr, shared_);
   sub.Node(n);
   std::string raw = sub.Finish();
   // The size of the text as one line would show it.
@@ -1297,34 +1314,43 @@ void Printer::exprList(Pos prev0, const std::vector<Expr*>& list, int depth, uns
   if (w == kIgnore && (mode & kNoIndent) == 0) ws(kUnindent);
 }
 
-void WalkBinary(const BinaryExpr* e, bool* has4, bool* has5, int* max_problem) {
+BinaryShape Printer::walkBinary(const BinaryExpr* e) {
+  auto it = shared_->shapes.find(e);
+  if (it != shared_->shapes.end()) return it->second;
+  BinaryShape r;
   int prec = Precedence(e->Op);
-  if (prec == 4) *has4 = true;
-  if (prec == 5) *has5 = true;
+  if (prec == 4) r.has4 = true;
+  if (prec == 5) r.has5 = true;
+  auto merge = [&](const BinaryShape& sub) {
+    r.has4 = r.has4 || sub.has4;
+    r.has5 = r.has5 || sub.has5;
+    r.max_problem = std::max(r.max_problem, sub.max_problem);
+  };
+  // Operands that print in parentheses do not count.
   if (auto* l = As<BinaryExpr>(e->X)) {
-    if (Precedence(l->Op) >= prec) WalkBinary(l, has4, has5, max_problem);
+    if (Precedence(l->Op) >= prec) merge(walkBinary(l));
   }
-  if (auto* r = As<BinaryExpr>(e->Y)) {
-    if (Precedence(r->Op) > prec) WalkBinary(r, has4, has5, max_problem);
+  if (auto* y = As<BinaryExpr>(e->Y)) {
+    if (Precedence(y->Op) > prec) merge(walkBinary(y));
   } else if (As<StarExpr>(e->Y) != nullptr) {
-    if (e->Op == Token::kQuo) *max_problem = 5;
+    if (e->Op == Token::kQuo) r.max_problem = 5;  // "/*"
   } else if (auto* u = As<UnaryExpr>(e->Y)) {
-    std::string s = std::string(TokenString(e->Op)) + TokenString(u->Op);
-    if (s == "/*" || s == "&&" || s == "&^") {
-      *max_problem = 5;
-    } else if (s == "++" || s == "--") {
-      *max_problem = std::max(*max_problem, 4);
+    std::string pair = std::string(TokenString(e->Op)) + TokenString(u->Op);
+    if (pair == "/*" || pair == "&&" || pair == "&^") {
+      r.max_problem = 5;
+    } else if (pair == "++" || pair == "--") {
+      r.max_problem = std::max(r.max_problem, 4);
     }
   }
+  shared_->shapes[e] = r;
+  return r;
 }
 
-int Cutoff(const BinaryExpr* e, int depth) {
-  bool has4 = false;
-  bool has5 = false;
-  int max_problem = 0;
-  WalkBinary(e, &has4, &has5, &max_problem);
-  if (max_problem > 0) return max_problem + 1;
-  if (has4 && has5) return depth == 1 ? 5 : 4;
+// The precedence from which operators print without blanks around them.
+int Printer::cutoff(const BinaryExpr* e, int depth) {
+  BinaryShape s = walkBinary(e);
+  if (s.max_problem > 0) return s.max_problem + 1;
+  if (s.has4 && s.has5) return depth == 1 ? 5 : 4;
   return depth == 1 ? 6 : 4;
 }
 
@@ -1336,7 +1362,7 @@ int DiffPrec(const Expr* x, int prec) {
 
 int ReduceDepth(int depth) { return std::max(1, depth - 1); }
 
-void Printer::binaryExpr(const BinaryExpr* x, int prec1, int cutoff, int depth) {
+void Printer::binaryExpr(const BinaryExpr* x, int prec1, int cut, int depth) {
   int prec = Precedence(x->Op);
   if (prec < prec1) {
     tok(Token::kLparen);
@@ -1344,7 +1370,7 @@ void Printer::binaryExpr(const BinaryExpr* x, int prec1, int cutoff, int depth) 
     tok(Token::kRparen);
     return;
   }
-  bool print_blank = prec < cutoff;
+  bool print_blank = prec < cut;
   char w = kIndent;
   expr1(x->X, prec, depth + DiffPrec(x->X, prec));
   if (print_blank) ws(kBlank);
@@ -1398,7 +1424,7 @@ void Printer::expr1(const Expr* e, int prec1, int depth) {
     case NodeKind::kBinaryExpr: {
       auto* x = static_cast<const BinaryExpr*>(e);
       depth = std::max(depth, 1);
-      binaryExpr(x, prec1, Cutoff(x, depth), depth);
+      binaryExpr(x, prec1, cutoff(x, depth), depth);
       break;
     }
     case NodeKind::kKeyValueExpr: {
@@ -2096,8 +2122,8 @@ std::string Printer::Finish() {
 }  // namespace
 
 std::string PrintFile(const File& file) {
-  std::unordered_map<const Node*, int> sizes;
-  Printer p(file.Lines, &file.Comments, &sizes);
+  Shared shared;
+  Printer p(file.Lines, &file.Comments, &shared);
   p.File(file);
   std::string cells = p.Finish();
   return TabFormat(cells);
