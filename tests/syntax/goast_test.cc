@@ -10,6 +10,8 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,13 +27,25 @@ class Dumper {
  public:
   std::string out;
 
+  // The fields of each node type that the Go side knows, as "Type.Field".
+  std::set<std::string> fields;
+
   void Dump(const syntax::Node* n) {
     if (n == nullptr) {
       out += "nil";
       return;
     }
+    std::string saved = type_;
+    type_ = std::string(std::string_view(n->Kind()).substr(5));  // drop "*ast."
     out += "(";
-    out += std::string_view(n->Kind()).substr(5);  // drop "*ast."
+    out += type_;
+    DumpFields(n);
+    type_ = saved;
+    out += ")";
+  }
+
+ private:
+  void DumpFields(const syntax::Node* n) {
     switch (n->Which()) {
 #define CASE(K)           \
   case NodeKind::k##K: {  \
@@ -77,7 +91,7 @@ class Dumper {
           F("Incomplete", x->Incomplete); END
       CASE(MapType) F("Map", x->Map); F("Key", x->Key); F("Value", x->Value); END
       CASE(ChanType) F("Begin", x->Begin); F("Arrow", x->Arrow);
-          out += " Dir=" + std::to_string(x->Dir); F("Value", x->Value); END
+          Dir(x->Dir); F("Value", x->Value); END
       CASE(BadStmt) F("From", x->From); F("To", x->To); END
       CASE(DeclStmt) F("Decl", x->Decl); END
       CASE(EmptyStmt) F("Semicolon", x->Semicolon); F("Implicit", x->Implicit); END
@@ -124,44 +138,60 @@ class Dumper {
 #undef CASE
 #undef END
     }
-    out += ")";
   }
 
+ public:
   Pos base = 1;
 
  private:
+  std::string type_;
+  bool skip_ = false;
+
+  // Starts a field; a field that this Go version lacks is left out.
   void Name(const char* name) {
+    skip_ = fields.count(type_ + "." + name) == 0;
+    if (skip_) return;
     out += ' ';
     out += name;
     out += '=';
   }
   void F(const char* name, Pos p) {
     Name(name);
+    if (skip_) return;
     out += p == kNoPos ? std::string("-") : std::to_string(p - base);
   }
   void F(const char* name, const std::string& s) {
     Name(name);
+    if (skip_) return;
     static const char* hex = "0123456789abcdef";
     for (unsigned char c : s) {
       out += hex[c >> 4];
       out += hex[c & 15];
     }
   }
+  void Dir(int dir) {
+    Name("Dir");
+    if (!skip_) out += std::to_string(dir);
+  }
   void F(const char* name, bool b) {
     Name(name);
+    if (skip_) return;
     out += b ? "true" : "false";
   }
   void F(const char* name, Token t) {
     Name(name);
+    if (skip_) return;
     out += TokenString(t);
   }
   void F(const char* name, const syntax::Node* n) {
     Name(name);
+    if (skip_) return;
     Dump(n);
   }
   template <class T>
   void F(const char* name, const std::vector<T*>& list) {
     Name(name);
+    if (skip_) return;
     out += '[';
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (i > 0) out += ' ';
@@ -251,9 +281,18 @@ int main() {
     return 1;
   }
 
-  // Go's dump, split by file.
-  std::map<std::string, std::string> want;
+  // The field lists, then Go's dump split by file.
+  std::set<std::string> fields;
   std::size_t at = 0;
+  while (want_all.compare(at, 7, "FIELDS ") == 0) {
+    std::size_t eol = want_all.find('\n', at);
+    std::istringstream line(want_all.substr(at + 7, eol - at - 7));
+    std::string type, field;
+    line >> type;
+    while (line >> field) fields.insert(type + "." + field);
+    at = eol + 1;
+  }
+  std::map<std::string, std::string> want;
   while (at < want_all.size()) {
     std::size_t eol = want_all.find('\n', at);
     if (eol == std::string::npos) break;
@@ -271,6 +310,7 @@ int main() {
     std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ParseResult r = ParseFileWithErrors(src, path);
     Dumper d;
+    d.fields = fields;
     d.base = r.file->Lines->Base();
     if (r.errors.empty()) {
       d.Dump(r.file.get());
