@@ -157,6 +157,8 @@ bool Format(const std::string& file) {
   std::string target = resolved;
   struct stat st;
   if (::stat(target.c_str(), &st) != 0) throw fileError("open", file, errno);
+  // Only a regular file is replaced; a device or a pipe is never renamed over.
+  if (!S_ISREG(st.st_mode)) throw Error("write " + ShowPath(file) + ": not a regular file");
   // A file or folder without write permission is left alone, even for a
   // user whom the system would let write it.
   if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,38 @@ TEST_F(FormatFileTest, ReadOnlyFileIsRefusedAndKept) {
   }
   EXPECT_EQ(ReadAll(f), kSpaced);
   EXPECT_EQ(ListDir(dir_), std::vector<std::string>{"a.vexl"});
+}
+
+TEST_F(FormatFileTest, CanonicalReadOnlyFileIsNoError) {
+  std::string f = path("a.vexl");
+  WriteAll(f, kCanonical);
+  ASSERT_EQ(::chmod(f.c_str(), 0444), 0);
+  EXPECT_FALSE(Format(f));
+}
+
+TEST_F(FormatFileTest, NonRegularFileIsNeverReplaced) {
+  std::string fifo = path("pipe.vexl");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // A writer on the other end gives the reader text to format.
+  FILE* w = nullptr;
+  std::thread writer([&] {
+    w = std::fopen(fifo.c_str(), "w");
+    if (w != nullptr) {
+      std::fputs(kSpaced, w);
+      std::fclose(w);
+    }
+  });
+  try {
+    Format(fifo);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "write " + fifo + ": not a regular file");
+  }
+  writer.join();
+  struct stat st;
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(ListDir(dir_), std::vector<std::string>{"pipe.vexl"});
 }
 
 TEST_F(FormatFileTest, ReadOnlyFolderIsRefusedAndFileKept) {
