@@ -249,6 +249,12 @@ Arena::~Arena() {
   for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) (*it)->~Node();
 }
 
+void Arena::Reserve(std::size_t source_bytes) {
+  // Go source makes about one node per 6 bytes, of about 64 bytes each.
+  nodes_.reserve(source_bytes / 6);
+  first_block_ = std::clamp<std::size_t>(source_bytes * 10, 8 * 1024, 8 << 20);
+}
+
 void* Arena::Allocate(std::size_t size, std::size_t align) {
   // Nodes need at most pointer alignment; blocks and sizes keep to it.
   constexpr std::size_t kAlign = alignof(std::max_align_t);
@@ -256,7 +262,7 @@ void* Arena::Allocate(std::size_t size, std::size_t align) {
   size = (size + kAlign - 1) & ~(kAlign - 1);
   if (size > left_) {
     // Blocks grow with the tree: small files stay small, big ones need few blocks.
-    std::size_t n = blocks_.empty() ? 8 * 1024 : std::min<std::size_t>(left_total_ * 2, 1 << 20);
+    std::size_t n = blocks_.empty() ? first_block_ : std::min<std::size_t>(left_total_ * 2, 1 << 22);
     n = std::max(n, size);
     blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[n]));  // no zeroing
     next_ = blocks_.back().get();

@@ -639,6 +639,9 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
   ~Arena();
 
+  // Prepares for the tree of a source of this many bytes, to allocate in few steps.
+  void Reserve(std::size_t source_bytes);
+
   template <class T>
   T* New() {
     static_assert(std::is_base_of_v<Node, T>);
@@ -656,6 +659,7 @@ class Arena {
   std::byte* next_ = nullptr;
   std::size_t left_ = 0;
   std::size_t left_total_ = 0;  // bytes of all blocks
+  std::size_t first_block_ = 8 * 1024;
   std::vector<Node*> nodes_;  // destroyed in reverse order
 };
 
@@ -691,6 +695,7 @@ class File : public Node {
   T* New() {
     return arena_.New<T>();
   }
+  void Reserve(std::size_t source_bytes) { arena_.Reserve(source_bytes); }
 
   // Holds a FileSet made for this file alone (parsing without a caller's set).
   std::unique_ptr<FileSet> own_fset;

@@ -2412,6 +2412,7 @@ ParseResult ParseFileWithErrors(std::string_view src, const std::string& filenam
   }
   TokenFile* lines = fset->AddFile(filename, static_cast<int>(src.size()));
   f->Lines = lines;
+  f->Reserve(src.size());
   {
     Parser p(f, f->Source, lines, &sink);
     try {
