@@ -134,6 +134,14 @@ TEST(DocComment, ReflowsAsGofmtDoes) {
       {{"/* a */"}, {"/* a */"}},
       {{"//", "//"}, {}},
       {{"/*\na\n  b\n*/"}, {"/*\na\n\n\tb\n*/"}},
+      // Link definitions gather at the end, after a blank line.
+      {{"// [Go]: https://go.dev", "//", "// text"}, {"// text", "//", "// [Go]: https://go.dev"}},
+      {{"// [Go]:   https://go.dev  "}, {"//", "// [Go]: https://go.dev"}},
+      {{"// [Go]: https://go.dev", "// text"}, {"// [Go]: https://go.dev", "// text"}},
+      // Unindented list items whose wrapped lines are indented form a list.
+      {{"// - one", "//   more"}, {"//   - one", "//     more"}},
+      // A line of blanks first in a block comment keeps its text indented.
+      {{"/*  \n\tcode\n*/"}, {"/*\n\tcode\n*/"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(syntax::FormatDocComment(c.in), c.want) << "first line: " << c.in[0];
