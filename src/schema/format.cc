@@ -169,7 +169,9 @@ bool Format(const std::string& file) {
   if (::stat(dir.c_str(), &dst) == 0 && ((dst.st_mode & 0222) == 0 || ::access(dir.c_str(), W_OK) != 0)) {
     throw fileError("write", file, EACCES);
   }
-  if (st.st_nlink > 1) {
+  // A file with other names, or owned by someone else, keeps its identity:
+  // a rename would cut the other links or hand the file to us.
+  if (st.st_nlink > 1 || st.st_uid != ::geteuid()) {
     replaceInPlace(file, target, st, src, out);
   } else {
     replaceByRename(file, target, st, out);

@@ -4,6 +4,7 @@
 // measure over the Go printer's own golden files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -167,6 +168,28 @@ TEST(Gofmt, GoTargetOutput) {
     EXPECT_EQ(FormatSource(texts[i], "Vexlin.go"), texts[i]);
   }
   EXPECT_EQ(bad, 0) << bad << " of " << texts.size() << " Go files differ from gofmt";
+}
+
+// A sample of the Go sources of the toolchain on the machine: real code
+// of every shape, which gofmt leaves as it is or reformats its own way.
+TEST(Gofmt, GoSourceSample) {
+  ASSERT_STRNE(VEXL_GO, "") << "go is needed for this test and was not found";
+  std::string root;
+  ASSERT_EQ(formattest::Run({VEXL_GO, "env", "GOROOT"}, &root), 0) << root;
+  while (!root.empty() && (root.back() == '\n' || root.back() == '\r')) root.pop_back();
+  std::vector<std::string> paths;
+  for (const auto& e : fs::recursive_directory_iterator(root + "/src")) {
+    std::string p = e.path().string();
+    if (e.is_regular_file() && e.path().extension() == ".go" &&
+        p.find("/testdata/") == std::string::npos) {
+      paths.push_back(p);
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < paths.size(); i += 25) texts.push_back(ReadAll(paths[i]));
+  ASSERT_GT(texts.size(), 50u);
+  Compare(texts, "Go source files");
 }
 
 // How many of the Go printer's golden files come back unchanged: a figure
