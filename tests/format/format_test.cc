@@ -3,9 +3,11 @@
 // system.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -204,6 +206,70 @@ TEST_F(FormatFileTest, HardLinkedFileKeepsItsLinks) {
   EXPECT_EQ(ReadAll(path("a.vexl")), kCanonical);
   EXPECT_EQ(ReadAll(path("b.vexl")), kCanonical);
   EXPECT_EQ(ListDir(dir_), (std::vector<std::string>{"a.vexl", "b.vexl"}));
+}
+
+TEST_F(FormatFileTest, FileOfAnotherOwnerKeepsOwnerAndIdentity) {
+  std::string f = path("a.vexl");
+  WriteAll(f, kSpaced);
+  if (::chown(f.c_str(), 4321, 4321) != 0) GTEST_SKIP() << "giving a file away needs root";
+  struct stat before;
+  ASSERT_EQ(::stat(f.c_str(), &before), 0);
+  EXPECT_TRUE(Format(f));
+  struct stat after;
+  ASSERT_EQ(::stat(f.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, 4321u);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadAll(f), kCanonical);
+  EXPECT_EQ(ListDir(dir_), std::vector<std::string>{"a.vexl"});
+}
+
+// A write that fails part of the way, as on a full disk: the file size
+// limit of the process stops the write of the new text.
+class WriteLimit {
+ public:
+  explicit WriteLimit(rlim_t bytes) {
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    struct rlimit lim = old_;
+    lim.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
+  }
+  ~WriteLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  struct rlimit old_;
+  void (*old_handler_)(int);
+  bool ok_ = false;
+};
+
+TEST_F(FormatFileTest, FailedWriteKeepsTheOriginal) {
+  for (bool hard_link : {false, true}) {
+    std::string f = path("a.vexl");
+    WriteAll(f, kSpaced);
+    if (hard_link) {
+      ASSERT_EQ(::link(f.c_str(), path("b.vexl").c_str()), 0);
+    }
+    std::string message;
+    {
+      WriteLimit limit(16);
+      ASSERT_TRUE(limit.ok());
+      try {
+        Format(f);
+      } catch (const Error& e) {
+        message = e.what();
+      }
+    }
+    EXPECT_EQ(message, "write " + f + ": file too large") << "hard link: " << hard_link;
+    EXPECT_EQ(ReadAll(f), kSpaced);
+    std::vector<std::string> want = {"a.vexl"};
+    if (hard_link) want.push_back("b.vexl");
+    EXPECT_EQ(ListDir(dir_), want) << "a temporary file was left behind";
+    ::unlink(path("b.vexl").c_str());
+  }
 }
 
 TEST_F(FormatFileTest, ReadOnlyFileIsRefusedAndKept) {
