@@ -262,7 +262,8 @@ void* Arena::Allocate(std::size_t size, std::size_t align) {
   size = (size + kAlign - 1) & ~(kAlign - 1);
   if (size > left_) {
     // Blocks grow with the tree: small files stay small, big ones need few blocks.
-    std::size_t n = blocks_.empty() ? first_block_ : std::min<std::size_t>(left_total_ * 2, 1 << 22);
+    std::size_t n =
+        blocks_.empty() ? first_block_ : std::min<std::size_t>(left_total_ * 2, 1 << 22);
     n = std::max(n, size);
     blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[n]));  // no zeroing
     next_ = blocks_.back().get();

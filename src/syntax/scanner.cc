@@ -222,7 +222,7 @@ void Scanner::NextSlow() {
 }
 
 int Scanner::Peek() const {
-  if (rd_offset_ < static_cast<int>(src_.size())) return static_cast<unsigned char>(src_[rd_offset_]);
+  if (rd_offset_ < size_) return static_cast<unsigned char>(src_[rd_offset_]);
   return 0;
 }
 

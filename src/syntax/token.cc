@@ -261,7 +261,9 @@ TokenFile* FileSet::AddFile(std::string name, int size) {
 const TokenFile* FileSet::File(Pos p) const {
   if (p == kNoPos) return nullptr;
   auto it = std::upper_bound(files_.begin(), files_.end(), p,
-                             [](Pos q, const std::unique_ptr<TokenFile>& f) { return q < f->Base(); });
+                             [](Pos q, const std::unique_ptr<TokenFile>& f) {
+                               return q < f->Base();
+                             });
   if (it == files_.begin()) return nullptr;
   const TokenFile* f = (it - 1)->get();
   if (p > f->Base() + f->Size()) return nullptr;

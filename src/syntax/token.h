@@ -162,7 +162,8 @@ struct Position {
 // The line table of one source file.
 class TokenFile {
  public:
-  TokenFile(std::string name, int base, int size) : name_(std::move(name)), base_(base), size_(size) {
+  TokenFile(std::string name, int base, int size)
+      : name_(std::move(name)), base_(base), size_(size) {
     lines_.push_back(0);
   }
   const std::string& Name() const { return name_; }

@@ -430,7 +430,8 @@ TEST(Parser, DocComments) {
 }
 
 TEST(Parser, CarriageReturnsLeaveCommentText) {
-  auto f = MustParse("package p\r\n\r\n// Doc.\r\ntype T struct {\r\n\ta int /* x\r\ny */\r\n}\r\n");
+  auto f = MustParse(
+      "package p\r\n\r\n// Doc.\r\ntype T struct {\r\n\ta int /* x\r\ny */\r\n}\r\n");
   auto* g = Gen(f.get(), 0);
   ASSERT_NE(g->Doc, nullptr);
   EXPECT_EQ(g->Doc->List[0]->Text, "// Doc.");
@@ -476,13 +477,14 @@ TEST(Parser, DeepNestingIsAnErrorNotACrash) {
 
 TEST(Parser, JunkNeverCrashes) {
   // Random bytes, and random Go tokens after a valid package clause.
-  const std::vector<std::string> toks = {"x",      "T",     "int",   "func",  "(",   ")",      "{",         "}",
-                        "[",      "]",     ",",     ";",     ".",   "...",    ":",         ":=",
-                        "=",      "+",     "*",     "&",     "<-",  "!",      "|",         "~",
-                        "1",      "\"s\"", "'c'",   "`r`",   "chan", "map",   "struct",    "interface",
-                        "type",   "var",   "const", "import", "if", "else",   "for",       "range",
-                        "switch", "case",  "default", "select", "go", "defer", "return",   "break",
-                        "goto",   "\n",    "/*c*/", "//c\n", "\xff", std::string(1, '\0')};
+  const std::vector<std::string> toks = {
+      "x",     "T",      "int",    "func",   "(",      ")",     "{",    "}",      "[",
+      "]",     ",",      ";",      ".",      "...",    ":",     ":=",   "=",      "+",
+      "*",     "&",      "<-",     "!",      "|",      "~",     "1",    "\"s\"",  "'c'",
+      "`r`",   "chan",   "map",    "struct", "interface", "type", "var", "const", "import",
+      "if",    "else",   "for",    "range",  "switch", "case",  "default", "select", "go",
+      "defer", "return", "break",  "goto",   "\n",     "/*c*/", "//c\n", "\xff",
+      std::string(1, '\0')};
   std::mt19937 rng(12345);
   for (int i = 0; i < 300; ++i) {
     std::string src;
