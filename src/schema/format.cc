@@ -166,7 +166,8 @@ bool Format(const std::string& file) {
   }
   struct stat dst;
   std::string dir = dirOf(target);
-  if (::stat(dir.c_str(), &dst) == 0 && ((dst.st_mode & 0222) == 0 || ::access(dir.c_str(), W_OK) != 0)) {
+  if (::stat(dir.c_str(), &dst) == 0 &&
+      ((dst.st_mode & 0222) == 0 || ::access(dir.c_str(), W_OK) != 0)) {
     throw fileError("write", file, EACCES);
   }
   // A file with other names, or owned by someone else, keeps its identity:

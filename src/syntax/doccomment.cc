@@ -129,7 +129,8 @@ bool IsOldHeading(std::string_view line, const std::vector<std::string>& all, si
   if (!u_isalpha(last) && !u_isdigit(last)) return false;
   static constexpr std::string_view kBad = ";:!?+*/=[]{}_^&~%#@<\">\\";
   if (line.find_first_of(kBad) != std::string_view::npos) return false;
-  if (line.find("\u00b0") != std::string_view::npos || line.find("\u00a7") != std::string_view::npos) {
+  if (line.find("\u00b0") != std::string_view::npos ||
+      line.find("\u00a7") != std::string_view::npos) {
     return false;
   }
   for (size_t i = 0; i < line.size(); i++) {

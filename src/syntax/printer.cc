@@ -146,8 +146,11 @@ class Printer {
     // Lookups mostly move forward a little: try the last line first.
     const std::vector<int>& starts = lines_->Lines();
     size_t k = line_cache_;
-    if (!(k < starts.size() && starts[k] <= off && (k + 1 == starts.size() || off < starts[k + 1]))) {
-      k = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), off) - starts.begin()) - 1;
+    bool hit = k < starts.size() && starts[k] <= off &&
+               (k + 1 == starts.size() || off < starts[k + 1]);
+    if (!hit) {
+      auto it = std::upper_bound(starts.begin(), starts.end(), off);
+      k = static_cast<size_t>(it - starts.begin()) - 1;
       line_cache_ = k;
     }
     return {off, static_cast<int>(k) + 1, off - starts[k] + 1};

@@ -105,7 +105,9 @@ void Compare(const std::vector<std::string>& texts, const char* what) {
   EXPECT_LE(refused * 10, static_cast<int>(texts.size())) << refused << " " << what << " refused";
 }
 
-TEST(Gofmt, SchemaLayouts) { Compare(formattest::GenerateLayouts(400, 20261221), "schema layouts"); }
+TEST(Gofmt, SchemaLayouts) {
+  Compare(formattest::GenerateLayouts(400, 20261221), "schema layouts");
+}
 
 TEST(Gofmt, SchemaTokenLayouts) {
   Compare(formattest::GenerateChaosLayouts(300, 7), "token layouts");
@@ -141,7 +143,8 @@ TEST(Gofmt, GoTargetOutput) {
     all.insert(all.end(), group.begin(), group.end());
   }
   runs.push_back(all);
-  const char* limits[][2] = {{"16 * 1024 * 1024", "64 * 1024"}, {"1<<20", "1+2*3"}, {"(4096)", "x.Max"}};
+  const char* limits[][2] = {
+      {"16 * 1024 * 1024", "64 * 1024"}, {"1<<20", "1+2*3"}, {"(4096)", "x.Max"}};
   int ok = 0;
   for (size_t r = 0; r < runs.size(); r++) {
     std::vector<std::string> argv = {VEXL_BIN, "-b", out_dir + "/" + std::to_string(r), "-s",
@@ -152,7 +155,9 @@ TEST(Gofmt, GoTargetOutput) {
   }
   std::vector<std::string> texts;
   for (const auto& e : fs::recursive_directory_iterator(out_dir)) {
-    if (e.is_regular_file() && e.path().extension() == ".go") texts.push_back(ReadAll(e.path().string()));
+    if (e.is_regular_file() && e.path().extension() == ".go") {
+      texts.push_back(ReadAll(e.path().string()));
+    }
   }
   RemoveTree(out_dir);
   ASSERT_GT(ok, 0) << "vexl generated no Go output at all";
@@ -163,7 +168,9 @@ TEST(Gofmt, GoTargetOutput) {
   int bad = 0;
   for (size_t i = 0; i < texts.size(); i++) {
     if (texts[i] != want[i] && ++bad <= 2) {
-      ADD_FAILURE() << "gofmt changes Go output " << i << ":\n--- ours:\n" << texts[i] << "\n--- gofmt:\n" << want[i];
+      ADD_FAILURE() << "gofmt changes Go output " << i << ":\n--- ours:\n"
+                    << texts[i] << "\n--- gofmt:\n"
+                    << want[i];
     }
     EXPECT_EQ(FormatSource(texts[i], "Vexlin.go"), texts[i]);
   }

@@ -76,7 +76,8 @@ TEST(FormatSource, RefusesALayoutThatWouldNotParse) {
     FormatSource(kBrokenByLayout, "s.vexl");
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "s.vexl:4:6: expected type, found newline (in the text as formatted)");
+    EXPECT_EQ(std::string(e.what()),
+              "s.vexl:4:6: expected type, found newline (in the text as formatted)");
   }
 }
 
@@ -128,8 +129,10 @@ TEST(DocComment, ReflowsAsGofmtDoes) {
        {"// a", "//   - one", "//   - two", "//", "// b"}},
       {{"// a", "//", "//  1) one", "//  2) two"}, {"// a", "//", "//  1. one", "//  2. two"}},
       // A line alone between paragraphs that reads as a title is a heading.
-      {{"// a", "//", "// The Title", "//", "// b"}, {"// a", "//", "// # The Title", "//", "// b"}},
-      {{"// a", "//", "// Not a title.", "//", "// b"}, {"// a", "//", "// Not a title.", "//", "// b"}},
+      {{"// a", "//", "// The Title", "//", "// b"},
+       {"// a", "//", "// # The Title", "//", "// b"}},
+      {{"// a", "//", "// Not a title.", "//", "// b"},
+       {"// a", "//", "// Not a title.", "//", "// b"}},
       // Directives go to the end, after a blank comment line.
       {{"//go:generate x", "// a"}, {"// a", "//", "//go:generate x"}},
       // One-line block comments and blank groups.

@@ -381,9 +381,9 @@ class Gen {
       }
     }
     out_ += w;
-    last_ = triggers || w == "demo" || (w[0] == 'S' && w.size() > 1 && std::isdigit(static_cast<unsigned char>(w[1])))
-                ? Trigger
-                : Word_;
+    bool struct_name =
+        w[0] == 'S' && w.size() > 1 && std::isdigit(static_cast<unsigned char>(w[1]));
+    last_ = triggers || w == "demo" || struct_name ? Trigger : Word_;
   }
   void Punct(const std::string& p, bool triggers = false) {
     Sep(false);
@@ -406,7 +406,8 @@ class Gen {
       last_ = Other;
       return;
     }
-    out_ += Pick(std::vector<std::string>{"\n", "\n\n", " // end\n", "\t\n", "\n\n\n", "\n/* x */\n"});
+    out_ += Pick(
+        std::vector<std::string>{"\n", "\n\n", " // end\n", "\t\n", "\n\n\n", "\n/* x */\n"});
     last_ = Other;
   }
 
