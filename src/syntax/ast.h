@@ -680,7 +680,7 @@ class File : public Node {
   Pos FileEnd = kNoPos;
   std::vector<ImportSpec*> Imports;       // every import of the file, in order
   std::vector<CommentGroup*> Comments;    // every comment group of the file, in order
-  std::string GoVersion;                  // minimum Go version from a "//go:build" line, if any
+  std::string GoVersion;  // least Go version a "//go:build" line above the package clause needs
 
   // The line table of this file, and the set it belongs to.
   const TokenFile* Lines = nullptr;

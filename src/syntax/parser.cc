@@ -88,6 +88,95 @@ bool IsTypeElem(Expr* x) {
   }
 }
 
+// The least Go version that a "//go:build" expression requires, as Go's
+// build constraints define it: "go1.21 && linux" needs go1.21, "go1.21 ||
+// linux" needs none. Returns the minor version, 0 for plain go1, -1 for none.
+class BuildVersion {
+ public:
+  explicit BuildVersion(std::string_view expr) : s_(expr) {}
+
+  // The version text ("go1.21"), or "" when the expression needs none or is malformed.
+  std::string Text() {
+    int v = Or(1);
+    Space();
+    if (bad_ || i_ != s_.size() || v < 0) return "";
+    return v == 0 ? "go1" : "go1." + std::to_string(v);
+  }
+
+ private:
+  static int AndV(int x, int y) { return x > y ? x : y; }
+  static int OrV(int x, int y) { return x < y ? x : y; }
+
+  void Space() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+  }
+  bool Take(std::string_view op) {
+    Space();
+    if (s_.substr(i_, op.size()) != op) return false;
+    i_ += op.size();
+    return true;
+  }
+  // sign is -1 under an odd number of "!": there "&&" and "||" swap roles.
+  int Or(int sign) {
+    int v = And(sign);
+    while (!bad_ && Take("||")) v = sign > 0 ? OrV(v, And(sign)) : AndV(v, And(sign));
+    return v;
+  }
+  int And(int sign) {
+    int v = Not(sign);
+    while (!bad_ && Take("&&")) v = sign > 0 ? AndV(v, Not(sign)) : OrV(v, Not(sign));
+    return v;
+  }
+  int Not(int sign) {
+    if (++depth_ > 100) {
+      bad_ = true;
+      return -1;
+    }
+    int v;
+    if (Take("!")) {
+      v = Not(-sign);
+    } else if (Take("(")) {
+      v = Or(sign);
+      if (!Take(")")) bad_ = true;
+    } else {
+      v = Tag(sign);
+    }
+    --depth_;
+    return v;
+  }
+  int Tag(int sign) {
+    Space();
+    std::size_t start = i_;
+    while (i_ < s_.size()) {
+      auto c = static_cast<unsigned char>(s_[i_]);
+      if (!(c >= 0x80 || c == '_' || c == '.' || (c >= '0' && c <= '9') ||
+            ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))) {
+        break;
+      }
+      ++i_;
+    }
+    std::string_view tag = s_.substr(start, i_ - start);
+    if (tag.empty()) {
+      bad_ = true;
+      return -1;
+    }
+    if (sign < 0) return -1;  // "!go1.21" requires nothing
+    if (tag == "go1") return 0;
+    if (!tag.starts_with("go1.") || tag.size() == 4 || tag.size() > 12) return -1;
+    int n = 0;
+    for (char c : tag.substr(4)) {
+      if (c < '0' || c > '9') return -1;
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+  int depth_ = 0;
+  bool bad_ = false;
+};
+
 class Parser {
  public:
   Parser(File* file, std::string_view src, TokenFile* lines, ErrorSink* errors)
@@ -221,6 +310,7 @@ class Parser {
   CommentGroup* lead_comment_ = nullptr;
   CommentGroup* line_comment_ = nullptr;
 
+  bool top_ = true;  // before the first token that is not a comment
   Pos sync_pos_ = kNoPos;
   int sync_cnt_ = 0;
   int expr_lev_ = 0;
@@ -248,6 +338,12 @@ Comment* Parser::ConsumeComment(int* endline) {
   auto* c = New<Comment>();
   c->Slash = pos_;
   c->Text = std::string(lit_);
+  // A build constraint above the package clause tells the Go version the file needs.
+  if (top_ && lit_.starts_with("//go:build") &&
+      (lit_.size() == 10 || lit_[10] == ' ' || lit_[10] == '\t')) {
+    std::string v = BuildVersion(lit_.substr(10)).Text();
+    if (!v.empty()) f_->GoVersion = v;
+  }
   Next0();
   return c;
 }
@@ -270,7 +366,10 @@ void Parser::Next() {
   line_comment_ = nullptr;
   Pos prev = pos_;
   Next0();
-  if (tok_ != Token::kComment) return;
+  if (tok_ != Token::kComment) {
+    top_ = false;
+    return;
+  }
   CommentGroup* comment = nullptr;
   int endline = 0;
   if (prev != kNoPos && Line(pos_) == Line(prev)) {
@@ -282,6 +381,7 @@ void Parser::Next() {
   endline = -1;
   while (tok_ == Token::kComment) comment = ConsumeCommentGroup(1, &endline);
   if (endline + 1 == Line(pos_)) lead_comment_ = comment;
+  top_ = false;
 }
 
 // ---------------------------------------------------------------------------

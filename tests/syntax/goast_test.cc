@@ -134,7 +134,7 @@ class Dumper {
       CASE(FuncDecl) F("Doc", x->Doc); F("Recv", x->Recv); F("Name", x->Name); F("Type", x->Type);
           F("Body", x->Body); END
       CASE(File) F("Doc", x->Doc); F("Package", x->Package); F("Name", x->Name);
-          F("Decls", x->Decls); F("Comments", x->Comments); END
+          F("Decls", x->Decls); F("Comments", x->Comments); F("GoVersion", x->GoVersion); END
 #undef CASE
 #undef END
     }

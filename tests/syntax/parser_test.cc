@@ -509,3 +509,37 @@ TEST(Parser, JunkNeverCrashes) {
 
 }  // namespace
 }  // namespace vexlin::syntax
+
+namespace vexlin::syntax {
+namespace {
+
+TEST(Parser, GoVersionFromBuildConstraint) {
+  struct Case {
+    const char* line;
+    const char* want;
+  } cases[] = {
+      {"//go:build go1.21", "go1.21"},
+      {"//go:build go1.21 && linux", "go1.21"},
+      {"//go:build go1.21 || linux", ""},  // linux alone needs no version
+      {"//go:build !go1.21", ""},
+      {"//go:build go1.20 && (go1.22 || go1.21)", "go1.21"},
+      {"//go:build !(linux || !go1.19)", "go1.19"},
+      {"//go:build go1", "go1"},
+      {"//go:build", ""},
+      {"//go:buildgo1.21", ""},
+      {"//go:build go1.21rc1", ""},
+      {"//go:build (go1.21", ""},  // malformed
+      {"/*go:build go1.21*/", ""},
+      {"// go:build go1.21", ""},
+  };
+  for (const auto& c : cases) {
+    auto f = MustParse(std::string(c.line) + "\n\npackage p\n");
+    EXPECT_EQ(f->GoVersion, c.want) << c.line;
+  }
+  // Only constraints above the package clause count.
+  auto f = MustParse("// x\n//go:build go1.21\npackage p\n//go:build go1.22\n");
+  EXPECT_EQ(f->GoVersion, "go1.21");
+}
+
+}  // namespace
+}  // namespace vexlin::syntax

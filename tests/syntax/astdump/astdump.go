@@ -32,7 +32,7 @@ var nodes = []any{
 
 func skipped(field string) bool {
 	switch field {
-	case "Obj", "Scope", "Imports", "Unresolved", "FileStart", "FileEnd", "GoVersion":
+	case "Obj", "Scope", "Imports", "Unresolved", "FileStart", "FileEnd":
 		return true
 	}
 	return false
