@@ -175,6 +175,35 @@ TEST(Gofmt, GoTargetOutput) {
     EXPECT_EQ(FormatSource(texts[i], "Vexlin.go"), texts[i]);
   }
   EXPECT_EQ(bad, 0) << bad << " of " << texts.size() << " Go files differ from gofmt";
+
+  // What the Go target's own tests left in the build folder, when they ran
+  // first: the same comparison over their files.
+  std::vector<std::string> left;
+  std::error_code ec;
+  std::string out = VEXL_GO_OUTPUT_DIR;
+  if (fs::is_directory(out, ec)) {
+    for (auto it = fs::recursive_directory_iterator(out, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_regular_file() && it->path().extension() == ".go") {
+        left.push_back(ReadAll(it->path().string()));
+      }
+    }
+  }
+  if (left.empty()) return;
+  // Some of them are broken on purpose (a limit expression that is not
+  // Go); those both formatters refuse.
+  std::string refusals;
+  std::vector<bool> failed;
+  GofmtAll(left, &refusals, &failed);
+  std::vector<std::string> valid;
+  for (size_t i = 0; i < left.size(); i++) {
+    if (failed[i]) {
+      EXPECT_THROW(FormatSource(left[i], "Vexlin.go"), Error);
+    } else {
+      valid.push_back(left[i]);
+    }
+  }
+  if (!valid.empty()) Compare(valid, "Go files of the Go tests");
 }
 
 // A sample of the Go sources of the toolchain on the machine: real code
