@@ -184,8 +184,13 @@ TEST(Gofmt, GoTargetOutput) {
   if (fs::is_directory(out, ec)) {
     for (auto it = fs::recursive_directory_iterator(out, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_regular_file() && it->path().extension() == ".go") {
-        left.push_back(ReadAll(it->path().string()));
+      if (it->is_regular_file(ec) && it->path().extension() == ".go") {
+        // Those tests may be rewriting the folder right now: a file that
+        // is gone is skipped, and what was read is one snapshot for both.
+        try {
+          left.push_back(ReadAll(it->path().string()));
+        } catch (const std::exception&) {
+        }
       }
     }
   }
