@@ -377,7 +377,7 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
 		char* b = malloc(n);
 		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (n != 0) memcpy(b, p, n);
+		if (b != NULL) memcpy(b, p, n);
 		o->title.utf8 = b;
 		o->title.len = n;
 		p += n;
@@ -454,7 +454,7 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 		double* b = malloc(n * 8);
 		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
 	#ifdef VEXLIN_ENDIAN
-		if (n != 0) memcpy(b, p, n * 8);
+		if (b != NULL) memcpy(b, p, n * 8);
 	#else
 		for (size_t i = 0; i < n; i++) {
 			uint64_t u = vexlin_get_be64(p + i * 8);
@@ -484,7 +484,7 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 			if ((size_t)(end - p) <= m) return vexlin_fail(enderr);
 			uint8_t* e = malloc(m);
 			if (e == NULL && m != 0) return vexlin_fail(ENOMEM);
-			if (m != 0) memcpy(e, p, m);
+			if (e != NULL) memcpy(e, p, m);
 			b[i].octets = e;
 			b[i].len = m;
 			p += m;
@@ -594,7 +594,7 @@ static size_t school_student_decode(school_student* o, const uint8_t* data, size
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
 		char* b = malloc(n);
 		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (n != 0) memcpy(b, p, n);
+		if (b != NULL) memcpy(b, p, n);
 		o->name.utf8 = b;
 		o->name.len = n;
 		p += n;
@@ -628,7 +628,7 @@ static size_t school_student_decode(school_student* o, const uint8_t* data, size
 		float* b = malloc(n * 4);
 		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
 	#ifdef VEXLIN_ENDIAN
-		if (n != 0) memcpy(b, p, n * 4);
+		if (b != NULL) memcpy(b, p, n * 4);
 	#else
 		for (size_t i = 0; i < n; i++) {
 			uint32_t u = vexlin_get_be32(p + i * 4);
@@ -725,7 +725,7 @@ static size_t school_address_decode(school_address* o, const uint8_t* data, size
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
 		char* b = malloc(n);
 		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (n != 0) memcpy(b, p, n);
+		if (b != NULL) memcpy(b, p, n);
 		o->street.utf8 = b;
 		o->street.len = n;
 		p += n;
@@ -739,7 +739,7 @@ static size_t school_address_decode(school_address* o, const uint8_t* data, size
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
 		char* b = malloc(n);
 		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (n != 0) memcpy(b, p, n);
+		if (b != NULL) memcpy(b, p, n);
 		o->city.utf8 = b;
 		o->city.len = n;
 		p += n;
@@ -753,7 +753,7 @@ static size_t school_address_decode(school_address* o, const uint8_t* data, size
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
 		char* b = malloc(n);
 		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (n != 0) memcpy(b, p, n);
+		if (b != NULL) memcpy(b, p, n);
 		o->zip.utf8 = b;
 		o->zip.len = n;
 		p += n;
@@ -922,7 +922,7 @@ static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datal
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
 		char* b = malloc(n);
 		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (n != 0) memcpy(b, p, n);
+		if (b != NULL) memcpy(b, p, n);
 		o->customer.utf8 = b;
 		o->customer.len = n;
 		p += n;
@@ -976,7 +976,7 @@ static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datal
 			if ((size_t)(end - p) <= m) return vexlin_fail(enderr);
 			char* e = malloc(m);
 			if (e == NULL && m != 0) return vexlin_fail(ENOMEM);
-			if (m != 0) memcpy(e, p, m);
+			if (e != NULL) memcpy(e, p, m);
 			b[i].utf8 = e;
 			b[i].len = m;
 			p += m;
@@ -1106,7 +1106,7 @@ static size_t shop_line_decode(shop_line* o, const uint8_t* data, size_t datalen
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
 		char* b = malloc(n);
 		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (n != 0) memcpy(b, p, n);
+		if (b != NULL) memcpy(b, p, n);
 		o->sku.utf8 = b;
 		o->sku.len = n;
 		p += n;
@@ -1148,7 +1148,7 @@ static size_t shop_line_decode(shop_line* o, const uint8_t* data, size_t datalen
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
 		uint8_t* b = malloc(n);
 		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (n != 0) memcpy(b, p, n);
+		if (b != NULL) memcpy(b, p, n);
 		o->image.octets = b;
 		o->image.len = n;
 		p += n;

@@ -755,7 +755,7 @@ if (h == $h$) {
 	if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
 	$ctype$* b = malloc(n);
 	if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-	if (n != 0) memcpy(b, p, n);
+	if (b != NULL) memcpy(b, p, n);
 	$f$.$data$ = b;
 	$f$.len = n;
 	p += n;
@@ -774,7 +774,7 @@ if (h == $h$) {
 	$ctype$* b = malloc(n * $w$);
 	if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
 #ifdef VEXLIN_ENDIAN
-	if (n != 0) memcpy(b, p, n * $w$);
+	if (b != NULL) memcpy(b, p, n * $w$);
 #else
 	for (size_t i = 0; i < n; i++) {
 		uint$bits$_t u = vexlin_get_be$bits$(p + i * $w$);
@@ -810,7 +810,7 @@ if (h == $h$) {
 		if ((size_t)(end - p) <= m) return vexlin_fail(enderr);
 		$ctype$* e = malloc(m);
 		if (e == NULL && m != 0) return vexlin_fail(ENOMEM);
-		if (m != 0) memcpy(e, p, m);
+		if (e != NULL) memcpy(e, p, m);
 		b[i].$data$ = e;
 		b[i].len = m;
 		p += m;
