@@ -38,6 +38,20 @@ if grep -q -e timespec -e _POSIX_C_SOURCE "$out/plain/Vexlin.h" "$out/plain/Vexl
   exit 1
 fi
 
+# The stricter warnings and gcc's static analyzer, over every generated file in one run
+# each. Left out: casts that drop const, because release frees the const char* of a text
+# on purpose; gcc 12's null dereference report, because it loses the bound of a loop over
+# a block that malloc(0) may leave null; and clang's purely stylistic or layout warnings
+# (declarations after statements, padding), and float equality, because an encoder omits
+# a float that equals zero by design.
+gen="$out/wire/Vexlin.c $out/names/Vexlin.c $out/plain/Vexlin.c $src/examples/gen/c/Vexlin.c"
+extra="-Wconversion -Wshadow -Wstrict-prototypes -Wmissing-prototypes"
+mkdir -p "$out/strict"
+(cd "$out/strict" &&
+  gcc $strict $extra -fanalyzer -Wno-analyzer-null-dereference -c $gen &&
+  clang $strict -Weverything -Wno-declaration-after-statement -Wno-padded -Wno-float-equal \
+    -Wno-cast-qual -c $gen)
+
 for cc in gcc clang; do
   case $cc in gcc) cxx=g++ ;; *) cxx=clang++ ;; esac
   echo "== $cc"
