@@ -16,5 +16,6 @@ mkdir -p "$out/gen" "$out/classes"
 "$vexl" -b "$out/gen" -p org/new -x java/lang/Object java "$src/tests/testdata/java_super.vexl"
 "$vexl" -b "$out/gen" java "$src/examples"
 find "$out/gen" -name '*.java' | sort > "$out/sources"
-javac --release 11 -Xlint:all -Werror -encoding UTF-8 -d "$out/classes" @"$out/sources" \
+# Every doc comment is checked; a field without doc lines in its schema has none.
+javac --release 11 -Xlint:all -Xdoclint:all,-missing -Werror -encoding UTF-8 -d "$out/classes" @"$out/sources" \
 	"$src/tests/java/VexlinTest.java" "$src/tests/java/JavaFixtures.java"
