@@ -317,7 +317,15 @@ static void check(const char* where, const char* text, char* line, FILE* emit) {
 	buf b = {0};
 	const char* problem = NULL;
 	int want_err = 0;
-	if (strcmp(outcome, "eof") == 0) want_err = EWOULDBLOCK;
+	if (strcmp(outcome, "?") == 0) {
+		// An outcome to find out rather than check: it is printed for the caller to compare.
+		if (n != 0) k->dump(&b, o), printf("= ok %zu %s\n", n, b.s);
+		else if (e == EWOULDBLOCK) printf("= eof\n");
+		else if (e == EILSEQ) printf("= mismatch\n");
+		else if (e == EFBIG) printf("= limit\n");
+		else printf("= error %s\n", errname(e));
+		passed++;
+	} else if (strcmp(outcome, "eof") == 0) want_err = EWOULDBLOCK;
 	else if (strcmp(outcome, "mismatch") == 0) want_err = EILSEQ;
 	else if (strcmp(outcome, "limit") == 0) want_err = EFBIG;
 	if (want_err) {
@@ -326,6 +334,7 @@ static void check(const char* where, const char* text, char* line, FILE* emit) {
 		} else {
 			passed++;
 		}
+	} else if (strcmp(outcome, "?") == 0) {
 	} else if (strcmp(outcome, "ok") == 0 || strcmp(outcome, "okx") == 0) {
 		size_t want = count > 3 ? (size_t)strtoull(tokens[3], NULL, 10) : 0;
 		const char* dump = rest ? rest : "";

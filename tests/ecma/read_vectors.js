@@ -25,10 +25,11 @@ function main(argv) {
     return 1;
   }
   const emit = emitPath === null ? null : [];
-  const {failures, checked} = vectors.run(mod, schema, vectors.readVectors(rest), emit);
+  const {failures, checked, reports} = vectors.run(mod, schema, vectors.readVectors(rest), emit);
+  if (reports.length) process.stdout.write(reports.map((l) => l + '\n').join(''));
   for (const f of failures) console.error(f);
   if (emit) fs.writeFileSync(emitPath, emit.map((l) => l + '\n').join(''));
-  if (checked === 0) {
+  if (checked === 0 && reports.length === 0) {
     console.error('no vector line was checked');
     return 1;
   }

@@ -163,7 +163,7 @@ function readVectors(files) {
         v.dump = rest.slice(1).join(' ');
       } else if (outcome === 'mismatch') {
         v.pos = Number(rest[0]);
-      } else if (outcome !== 'eof' && outcome !== 'limit') {
+      } else if (outcome !== 'eof' && outcome !== 'limit' && outcome !== '?') {
         throw new Error(where + ': unknown outcome ' + outcome);
       }
       out.push(v);
@@ -240,10 +240,29 @@ function check(mod, schema, v, emit) {
   return null;
 }
 
+// report decodes the input of a line whose outcome is '?' and tells the outcome in the words
+// of the vector lines: 'ok LENGTH DUMP', 'eof', 'mismatch POS' or 'limit', or 'range' for a
+// number or date beyond what the module takes.
+function report(mod, schema, v) {
+  const obj = new (mod[title(v.struct)])();
+  try {
+    const n = obj.unmarshal(unhex(v.hex));
+    return 'ok ' + n + ' ' + dump(schema, v.struct, obj);
+  } catch (e) {
+    const m = e instanceof Error ? e.message : String(e);
+    if (m === 'vexlin: EOF') return 'eof';
+    if (LIMIT.test(m)) return 'limit';
+    if (/ exceeds (Number\.MAX_SAFE_INTEGER|ECMA Date range)$/.test(m)) return 'range';
+    const at = /^vexlin: unknown header at byte (\d+)$/.exec(m);
+    return at ? 'mismatch ' + at[1] : 'error ' + JSON.stringify(m);
+  }
+}
+
 // run checks the lines in order, keeping the limits lines in force for what follows; lines
 // tagged js are skipped. It returns the failures and the number of lines checked.
 function run(mod, schema, lines, emit, onResult) {
   const failures = [];
+  const reports = [];
   let checked = 0;
   setLimits(mod, {size: 'default'});
   for (const v of lines) {
@@ -252,14 +271,18 @@ function run(mod, schema, lines, emit, onResult) {
       continue;
     }
     if (v.tags.includes('js')) continue;
+    if (v.outcome === '?') {
+      reports.push('= ' + report(mod, schema, v));
+      continue;
+    }
     const problem = check(mod, schema, v, emit);
     checked++;
     if (problem !== null) failures.push(v.where + ': ' + v.text + '\n\t' + problem);
     if (onResult) onResult(v, problem);
   }
   setLimits(mod, {size: 'default'});
-  return {failures, checked};
+  return {failures, checked, reports};
 }
 
 module.exports = {prop, title, parseSchema, hex, unhex, utf8, floatBits, timeText, dump,
-  readVectors, check, run};
+  readVectors, check, report, run};

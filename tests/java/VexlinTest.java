@@ -220,9 +220,34 @@ public class VexlinTest {
 			byte[] in = unhex(tok[t + 1]);
 			String outcome = tok[t + 2];
 			String rest = String.join(" ", Arrays.copyOfRange(tok, Math.min(t + 3, tok.length), tok.length));
-			vector(where, struct, in, outcome, rest, tags.toString(), emit);
+			if (outcome.equals("?")) System.out.println("= " + report(struct, in));
+			else vector(where, struct, in, outcome, rest, tags.toString(), emit);
 		}
 		setLimits(16 * 1024 * 1024, 64 * 1024);
+	}
+
+	/**
+	 * Decodes the input and tells the outcome in the words of the vector lines, or "range"
+	 * for a time beyond java.time.Instant.
+	 */
+	static String report(String struct, byte[] in) throws Throwable {
+		Object o = newObject(struct);
+		try {
+			int end = unmarshal(o, in, 0, in.length);
+			return "ok " + end + " " + dump(struct, o);
+		} catch (BufferUnderflowException e) {
+			return "eof";
+		} catch (InputMismatchException e) {
+			String prefix = "vexlin: unknown header at byte ";
+			String m = String.valueOf(e.getMessage());
+			return m.startsWith(prefix) ? "mismatch " + m.substring(prefix.length()) : "error " + m;
+		} catch (SecurityException e) {
+			return "limit";
+		} catch (java.time.DateTimeException | ArithmeticException e) {
+			return "range";
+		} catch (RuntimeException | Error e) {
+			return "error " + e;
+		}
 	}
 
 	static void vector(String where, String struct, byte[] in, String outcome, String rest, String tags,

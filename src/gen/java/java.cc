@@ -597,18 +597,21 @@ class ClassWriter {
         return [this, &f, min, v32] { emitField(kUnmarshalListHead, f,
                                                 {{"varint", v32("count")}, {"min", min}}); };
       };
+      auto count = [&] {
+        return [this, &f, v32] { emitField(kUnmarshalListCount, f, {{"varint", v32("count")}}); };
+      };
       if (f.list) {
         switch (f.kind) {
           case Kind::kF32: emitField(kUnmarshalF32List, f, {{"head", head("4")}}); break;
           case Kind::kF64: emitField(kUnmarshalF64List, f, {{"head", head("8")}}); break;
           case Kind::kText:
-            emitField(kUnmarshalTextList, f, {{"head", head("1")}, {"varint", v32("size")}});
+            emitField(kUnmarshalTextList, f, {{"head", count()}, {"varint", v32("size")}});
             break;
           case Kind::kBinary:
-            emitField(kUnmarshalBinaryList, f, {{"head", head("1")}, {"varint", v32("size")}});
+            emitField(kUnmarshalBinaryList, f, {{"head", count()}, {"varint", v32("size")}});
             break;
           case Kind::kStruct:
-            emitField(kUnmarshalStructList, f, {{"head", head("1")}, {"depth", depth}});
+            emitField(kUnmarshalStructList, f, {{"head", count()}, {"depth", depth}});
             break;
           default: break;  // refused before rendering
         }

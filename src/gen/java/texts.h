@@ -759,6 +759,16 @@ if (count < 0 || count > vexlinListMax)
 if (count > (end - i) / $min$) throw new $BufferUnderflowException$();
 )java";
 
+// The count of a list whose elements take one byte at least. Its elements are read even
+// when fewer bytes are left than the count, so that a failure among them is reported
+// rather than the end of data behind them; the array holds no more elements than bytes
+// are left, and storing one past it happens only beyond end, where it is end of data.
+inline constexpr std::string_view kUnmarshalListCount = R"java(
+$varint$
+if (count < 0 || count > vexlinListMax)
+	throw new $SecurityException$(format("vexlin: $field$ length %d exceeds %d elements", count, vexlinListMax));
+)java";
+
 inline constexpr std::string_view kUnmarshalF32List = R"java(
 if (header == $idx$) {
 	$head$
@@ -790,7 +800,7 @@ if (header == $idx$) {
 inline constexpr std::string_view kUnmarshalTextList = R"java(
 if (header == $idx$) {
 	$head$
-	$String$[] v = new $String$[count];
+	$String$[] v = new $String$[count <= end - i ? count : end - i];
 	for (int n = 0; n < count; n++) {
 		$varint$
 		if (size < 0 || size > vexlinSizeMax)
@@ -808,7 +818,7 @@ if (header == $idx$) {
 inline constexpr std::string_view kUnmarshalBinaryList = R"java(
 if (header == $idx$) {
 	$head$
-	byte[][] v = new byte[count][];
+	byte[][] v = new byte[count <= end - i ? count : end - i][];
 	for (int n = 0; n < count; n++) {
 		$varint$
 		if (size < 0 || size > vexlinSizeMax)
@@ -828,7 +838,7 @@ if (header == $idx$) {
 inline constexpr std::string_view kUnmarshalStructList = R"java(
 if (header == $idx$) {
 	$head$
-	$T$[] v = new $T$[count];
+	$T$[] v = new $T$[count <= end - i ? count : end - i];
 	for (int n = 0; n < count; n++) {
 		$depth$
 		$T$ e = new $T$();
@@ -841,9 +851,11 @@ if (header == $idx$) {
 )java";
 
 // A chunk of the decoder starts at the current header, buf[i - 1]. Whatever
-// fails beyond end, it reports as end of data by an index beyond end.
+// fails beyond end, it reports as end of data by an index beyond end; whatever
+// fails when the record is already longer than the limit, as that breach, for
+// the caller's index does not show how far the chunk got.
 inline constexpr std::string_view kUnmarshalChunkCall = R"java(
-i = _unmarshal$k$(buf, i, end, level);
+i = _unmarshal$k$(buf, offset, i, end, level);
 if (i > end) throw new BufferUnderflowException();
 )java";
 
@@ -853,7 +865,7 @@ header = buf[i - 1];
 
 inline constexpr std::string_view kUnmarshalChunk = R"java(
 
-private int _unmarshal$k$(byte[] buf, int i, int end, int level) {
+private int _unmarshal$k$(byte[] buf, int offset, int i, int end, int level) {
 	byte header = buf[i - 1];
 	try {
 		$fields$
@@ -861,6 +873,8 @@ private int _unmarshal$k$(byte[] buf, int i, int end, int level) {
 		return end + 1;
 	} catch ($RuntimeException$ e) {
 		if (i > end) return i;
+		if ((long) i - offset > vexlinSizeMax)
+			throw new $SecurityException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
 		throw e;
 	}
 	return i;

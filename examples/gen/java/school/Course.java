@@ -417,8 +417,7 @@ public class Course implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: school.course.students length %d exceeds %d elements", count, vexlinListMax));
-				if (count > (end - i) / 1) throw new BufferUnderflowException();
-				Student[] v = new Student[count];
+				Student[] v = new Student[count <= end - i ? count : end - i];
 				for (int n = 0; n < count; n++) {
 					if (level >= vexlinDepthMax)
 						throw new SecurityException(format("vexlin: school.course exceeds %d levels of nesting", vexlinDepthMax));
@@ -457,8 +456,7 @@ public class Course implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: school.course.syllabus length %d exceeds %d elements", count, vexlinListMax));
-				if (count > (end - i) / 1) throw new BufferUnderflowException();
-				byte[][] v = new byte[count][];
+				byte[][] v = new byte[count <= end - i ? count : end - i][];
 				for (int n = 0; n < count; n++) {
 					int size = 0;
 					for (int shift = 0; ; shift += 7) {

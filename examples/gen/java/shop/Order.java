@@ -430,8 +430,7 @@ public class Order implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: shop.order.lines length %d exceeds %d elements", count, vexlinListMax));
-				if (count > (end - i) / 1) throw new BufferUnderflowException();
-				Line[] v = new Line[count];
+				Line[] v = new Line[count <= end - i ? count : end - i];
 				for (int n = 0; n < count; n++) {
 					if (level >= vexlinDepthMax)
 						throw new SecurityException(format("vexlin: shop.order exceeds %d levels of nesting", vexlinDepthMax));
@@ -451,8 +450,7 @@ public class Order implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: shop.order.notes length %d exceeds %d elements", count, vexlinListMax));
-				if (count > (end - i) / 1) throw new BufferUnderflowException();
-				String[] v = new String[count];
+				String[] v = new String[count <= end - i ? count : end - i];
 				for (int n = 0; n < count; n++) {
 					int size = 0;
 					for (int shift = 0; ; shift += 7) {

@@ -48,7 +48,8 @@ type Line struct {
 	Tags   []string
 	Struct string
 	Input  []byte
-	// Outcome is "ok", "okx", "eof", "mismatch" or "limit".
+	// Outcome is "ok", "okx", "eof", "mismatch", "limit", or "?" for an
+	// outcome to find out (Report) rather than check.
 	Outcome string
 	Length  int // ok, okx
 	Dump    string
@@ -131,7 +132,7 @@ func Read(file string) ([]Item, error) {
 			if l.Pos, err = strconv.Atoi(tok[3]); err != nil {
 				return nil, fmt.Errorf("%s: %v", l, err)
 			}
-		case "eof", "limit":
+		case "eof", "limit", "?":
 		default:
 			return nil, fmt.Errorf("%s: unknown outcome %q", l, l.Outcome)
 		}
@@ -220,6 +221,30 @@ func Check(l *Line) ([]byte, error) {
 	return out, nil
 }
 
+// Report decodes the input of a line and tells the outcome in the words
+// of the vector lines: "ok LENGTH DUMP", "eof", "mismatch POS" or "limit".
+func Report(l *Line) string {
+	mk, ok := Structs[l.Struct]
+	if !ok {
+		return "error unknown struct " + l.Struct
+	}
+	r := mk()
+	n, err := r.Unmarshal(l.Input)
+	var mismatch wire.VexlinError
+	var limit wire.VexlinMax
+	switch {
+	case err == nil:
+		return fmt.Sprintf("ok %d %s", n, Dump(r))
+	case err == io.EOF:
+		return "eof"
+	case errors.As(err, &mismatch):
+		return fmt.Sprintf("mismatch %d", int(mismatch))
+	case errors.As(err, &limit):
+		return "limit"
+	}
+	return "error " + strings.ReplaceAll(err.Error(), "\n", " ")
+}
+
 // Run checks every line of the files and reports the failures; with emit
 // set it also writes the canonical lines, as encoded by Go, to emit.
 func Run(files []string, emit io.Writer) []error {
@@ -242,6 +267,10 @@ func Run(files []string, emit io.Writer) []error {
 			}
 			l := it.Line
 			if l.Skipped() {
+				continue
+			}
+			if l.Outcome == "?" {
+				fmt.Println("= " + Report(l))
 				continue
 			}
 			out, err := Check(l)
@@ -341,7 +370,8 @@ func dumpValue(b *strings.Builder, f reflect.Value) {
 	case reflect.Int32, reflect.Int64:
 		b.WriteString(strconv.FormatInt(f.Int(), 10))
 	case reflect.Float32:
-		fmt.Fprintf(b, "0x%08x", math.Float32bits(float32(f.Float())))
+		// Not through float64, which would quiet a signalling NaN.
+		fmt.Fprintf(b, "0x%08x", math.Float32bits(f.Interface().(float32)))
 	case reflect.Float64:
 		fmt.Fprintf(b, "0x%016x", math.Float64bits(f.Float()))
 	case reflect.String:
