@@ -174,7 +174,8 @@ class Model:
       n, dump = self.record(struct, 0, 0)
       return 'ok %d %s' % (n, dump)
     except Eof:
-      if self.t == 'js':
+      # Go has settled it where the data ran out; ECMAScript never makes it a breach.
+      if self.t in ('go', 'js'):
         return 'eof'
       return 'limit' if len(data) >= self.size else 'eof'
     except Mismatch as e:
@@ -244,6 +245,8 @@ class Model:
       raise Limit()
     t = self.t
     i = start
+    if t == 'go' and start >= self.end:
+      raise Eof(None)  # Go opens with end of data for no data, whatever the limit
     try:
       h = self.byte(i, start)
       i += 1
@@ -342,6 +345,9 @@ class Model:
         if t == 'js' and v > MAX_SAFE:
           raise Range()
         return (str(v) if v else None), i + w
+      # Go steps past a value's first varint byte before it looks for more data.
+      if t == 'go' and i + 1 >= self.end:
+        raise Eof(i + 1 - start)
       v, i = self.varint('u32' if typ == 'uint32' else 'u64', i, start)
       return (str(v) if v else None), i
     if typ in ('int32', 'int64'):
@@ -555,8 +561,9 @@ def inputs(schema, files, count, seed):
 
 # ---------------------------------------------------------------- the run
 
-# The limits of the run: the defaults, and small ones that records, texts and lists reach.
-LIMITS = [(DEFAULT_SIZE, DEFAULT_LIST), (40, 8), (24, 3), (9, 1)]
+# The limits of the run: the defaults, small ones that records, texts and lists reach, and
+# the smallest, where every record is a breach.
+LIMITS = [(DEFAULT_SIZE, DEFAULT_LIST), (40, 8), (24, 3), (9, 1), (2, 1), (0, 0)]
 
 
 def write_inputs(path, cases):
