@@ -55,10 +55,10 @@ var school = new function() {
 	// All null entries in property syllabus will be replaced with an empty Array.
 	// Serializes the object into an Uint8Array.
 	this.Course.prototype.marshal = function() {
-		var segs = [];
+		const segs = [];
 
 		if (this.title) {
-			var u = encodeUTF8(this.title);
+			const u = encodeUTF8(this.title);
 			segs.push(encodeVarint([0], u.length), u);
 		}
 		if (this.code) {
@@ -72,51 +72,53 @@ var school = new function() {
 				fail('vexlin: school/Course field credits out of reach: ' + this.credits);
 			segs.push([2, this.credits]);
 		}
-		var ms = this.start ? this.start.getTime() : 0, ns = this.start_ns ? this.start_ns : 0;
-		if (ms || ns) {
-			if (ns < 0 || ns >= 1000000)
-				fail('vexlin: school/Course field start_ns not in range (0, 1ms>');
-			segs.push(encodeTime(3, ms, ns));
+		if (this.start || this.start_ns) {
+			const ms = this.start ? this.start.getTime() : 0, ns = this.start_ns ? this.start_ns : 0;
+			if (ms || ns) {
+				if (ns < 0 || ns >= 1000000)
+					fail('vexlin: school/Course field start_ns not in range (0, 1ms>');
+				segs.push(encodeTime(3, ms, ns));
+			}
 		}
-		var a = this.students;
-		if (a && a.length) {
+		if (this.students && this.students.length) {
+			const a = this.students;
 			if (a.length > vexlinListMax)
 				fail('vexlin: school.course.students length exceeds vexlinListMax');
 			segs.push(encodeVarint([4], a.length));
-			for (var k = 0; k < a.length; k++) {
+			for (let k = 0; k < a.length; k++) {
 				if (a[k] === null || a[k] === undefined) a[k] = new school.Student();
 				segs.push(a[k].marshal());
 			}
 		}
-		var a = this.weights;
-		if (a && a.length) {
+		if (this.weights && this.weights.length) {
+			const a = this.weights;
 			if (a.length > vexlinListMax)
 				fail('vexlin: school.course.weights length exceeds vexlinListMax');
-			var b = new Uint8Array(a.length * 8);
-			for (var k = 0; k < a.length; k++) putFloat64(b, k * 8, a[k]);
+			const b = new Uint8Array(a.length * 8);
+			for (let k = 0; k < a.length; k++) putFloat64(b, k * 8, a[k]);
 			segs.push(encodeVarint([5], a.length), b);
 		}
-		var a = this.syllabus;
-		if (a && a.length) {
+		if (this.syllabus && this.syllabus.length) {
+			const a = this.syllabus;
 			if (a.length > vexlinListMax)
 				fail('vexlin: school.course.syllabus length exceeds vexlinListMax');
 			segs.push(encodeVarint([6], a.length));
-			for (var k = 0; k < a.length; k++) {
+			for (let k = 0; k < a.length; k++) {
 				if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array(0);
 				segs.push(encodeVarint([], a[k].length), a[k]);
 			}
 		}
 
-		var size = 1;
-		for (var k = 0; k < segs.length; k++) size += segs[k].length;
+		let size = 1;
+		for (let k = 0; k < segs.length; k++) size += segs[k].length;
 		if (size > vexlinSizeMax)
 			fail('vexlin: school.course serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
 		// A loop copies short segments faster than set does.
-		var out = new Uint8Array(size);
-		for (var k = 0, o = 0; k < segs.length; k++) {
-			var seg = segs[k], len = seg.length;
+		const out = new Uint8Array(size);
+		for (let k = 0, o = 0; k < segs.length; k++) {
+			const seg = segs[k], len = seg.length;
 			if (len > 32) out.set(seg, o);
-			else for (var j = 0; j < len; j++) out[o + j] = seg[j];
+			else for (let j = 0; j < len; j++) out[o + j] = seg[j];
 			o += len;
 		}
 		out[size - 1] = 127;
@@ -130,7 +132,7 @@ var school = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.course exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		var header = data[0], i = 1;
+		let header = data[0], i = 1;
 
 		function readHeader() {
 			if (i >= data.length) fail(EOF);
@@ -139,9 +141,9 @@ var school = new function() {
 
 		// At most 8 bytes; -1 for a value beyond Number.MAX_SAFE_INTEGER.
 		function readVarint() {
-			for (var pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
+			for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
 				if (i + pos >= data.length) fail(EOF);
-				var b = data[i + pos];
+				const b = data[i + pos];
 				x += (b & 127) * m;
 				if (b < 128) {
 					i += pos + 1;
@@ -152,7 +154,7 @@ var school = new function() {
 		}
 
 		if (header === 0) {
-			var size = readVarint();
+			const size = readVarint();
 			if (size < 0) fail('vexlin: school.course.title size exceeds Number.MAX_SAFE_INTEGER');
 			if (size > vexlinSizeMax)
 				fail('vexlin: school.course.title size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
@@ -180,7 +182,7 @@ var school = new function() {
 		}
 		if (header === 3) {
 			if (i + 8 > data.length) fail(EOF);
-			var ms = getUint32(data, i) * 1000, ns = getUint32(data, i + 4);
+			let ms = getUint32(data, i) * 1000, ns = getUint32(data, i + 4);
 			ms += Math.floor(ns / 1000000);
 			this.start = new Date(ms);
 			this.start_ns = ns % 1000000;
@@ -188,7 +190,7 @@ var school = new function() {
 			readHeader();
 		} else if (header === 131) {
 			if (i + 12 > data.length) fail(EOF);
-			var ms = decodeInt64(data, i) * 1000, ns = getUint32(data, i + 8);
+			let ms = decodeInt64(data, i) * 1000, ns = getUint32(data, i + 8);
 			ms += Math.floor(ns / 1000000);
 			if (ms < -864E13 || ms > 864E13) fail('vexlin: school/Course field start exceeds ECMA Date range');
 			this.start = new Date(ms);
@@ -197,39 +199,39 @@ var school = new function() {
 			readHeader();
 		}
 		if (header === 4) {
-			var l = readVarint();
+			const l = readVarint();
 			if (l < 0) fail('vexlin: school.course.students length exceeds Number.MAX_SAFE_INTEGER');
 			if (l > vexlinListMax)
 				fail('vexlin: school.course.students length ' + l + ' exceeds ' + vexlinListMax + ' elements');
-			var a = l <= data.length - i ? new Array(l) : [];
+			const a = l <= data.length - i ? new Array(l) : [];
 			this.students = a;
-			for (var n = 0; n < l; n++) {
-				var e = new school.Student();
+			for (let n = 0; n < l; n++) {
+				const e = new school.Student();
 				i += e.unmarshal(data.subarray(i), depth + 1);
 				a[n] = e;
 			}
 			readHeader();
 		}
 		if (header === 5) {
-			var l = readVarint();
+			const l = readVarint();
 			if (l < 0) fail('vexlin: school.course.weights length exceeds Number.MAX_SAFE_INTEGER');
 			if (l > vexlinListMax)
 				fail('vexlin: school.course.weights length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			if (i + 8 * l > data.length) fail(EOF);
-			var a = new Float64Array(l);
-			for (var n = 0; n < l; n++, i += 8) a[n] = getFloat64(data, i);
+			const a = new Float64Array(l);
+			for (let n = 0; n < l; n++, i += 8) a[n] = getFloat64(data, i);
 			this.weights = a;
 			readHeader();
 		}
 		if (header === 6) {
-			var l = readVarint();
+			const l = readVarint();
 			if (l < 0) fail('vexlin: school.course.syllabus length exceeds Number.MAX_SAFE_INTEGER');
 			if (l > vexlinListMax)
 				fail('vexlin: school.course.syllabus length ' + l + ' exceeds ' + vexlinListMax + ' elements');
-			var a = l <= data.length - i ? new Array(l) : [];
+			const a = l <= data.length - i ? new Array(l) : [];
 			this.syllabus = a;
-			for (var n = 0; n < l; n++) {
-				var size = readVarint();
+			for (let n = 0; n < l; n++) {
+				const size = readVarint();
 				if (size < 0)
 					fail('vexlin: school.course.syllabus element ' + n + ' size exceeds Number.MAX_SAFE_INTEGER');
 				if (size > vexlinSizeMax)
@@ -261,10 +263,10 @@ var school = new function() {
 
 	// Serializes the object into an Uint8Array.
 	this.Student.prototype.marshal = function() {
-		var segs = [];
+		const segs = [];
 
 		if (this.name) {
-			var u = encodeUTF8(this.name);
+			const u = encodeUTF8(this.name);
 			segs.push(encodeVarint([0], u.length), u);
 		}
 		if (this.number) {
@@ -274,12 +276,12 @@ var school = new function() {
 			else segs.push(encodeVarint([1], this.number));
 		}
 		if (this.home) segs.push([2], this.home.marshal());
-		var a = this.grades;
-		if (a && a.length) {
+		if (this.grades && this.grades.length) {
+			const a = this.grades;
 			if (a.length > vexlinListMax)
 				fail('vexlin: school.student.grades length exceeds vexlinListMax');
-			var b = new Uint8Array(a.length * 4);
-			for (var k = 0; k < a.length; k++) {
+			const b = new Uint8Array(a.length * 4);
+			for (let k = 0; k < a.length; k++) {
 				if (a[k] > 3.4028234663852886E38 || a[k] < -3.4028234663852886E38)
 					fail('vexlin: school.student.grades[' + k + '] exceeds 32-bit range');
 				putFloat32(b, k * 4, a[k]);
@@ -288,16 +290,16 @@ var school = new function() {
 		}
 		if (this.retired) segs.push([4]);
 
-		var size = 1;
-		for (var k = 0; k < segs.length; k++) size += segs[k].length;
+		let size = 1;
+		for (let k = 0; k < segs.length; k++) size += segs[k].length;
 		if (size > vexlinSizeMax)
 			fail('vexlin: school.student serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
 		// A loop copies short segments faster than set does.
-		var out = new Uint8Array(size);
-		for (var k = 0, o = 0; k < segs.length; k++) {
-			var seg = segs[k], len = seg.length;
+		const out = new Uint8Array(size);
+		for (let k = 0, o = 0; k < segs.length; k++) {
+			const seg = segs[k], len = seg.length;
 			if (len > 32) out.set(seg, o);
-			else for (var j = 0; j < len; j++) out[o + j] = seg[j];
+			else for (let j = 0; j < len; j++) out[o + j] = seg[j];
 			o += len;
 		}
 		out[size - 1] = 127;
@@ -311,7 +313,7 @@ var school = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.student exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		var header = data[0], i = 1;
+		let header = data[0], i = 1;
 
 		function readHeader() {
 			if (i >= data.length) fail(EOF);
@@ -320,9 +322,9 @@ var school = new function() {
 
 		// At most 8 bytes; -1 for a value beyond Number.MAX_SAFE_INTEGER.
 		function readVarint() {
-			for (var pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
+			for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
 				if (i + pos >= data.length) fail(EOF);
-				var b = data[i + pos];
+				const b = data[i + pos];
 				x += (b & 127) * m;
 				if (b < 128) {
 					i += pos + 1;
@@ -333,7 +335,7 @@ var school = new function() {
 		}
 
 		if (header === 0) {
-			var size = readVarint();
+			const size = readVarint();
 			if (size < 0) fail('vexlin: school.student.name size exceeds Number.MAX_SAFE_INTEGER');
 			if (size > vexlinSizeMax)
 				fail('vexlin: school.student.name size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
@@ -343,25 +345,25 @@ var school = new function() {
 			readHeader();
 		}
 		if (header === 1 || header === 129) {
-			var x = readVarint();
+			const x = readVarint();
 			if (x < 0) fail('vexlin: school/Student field number exceeds Number.MAX_SAFE_INTEGER');
 			this.number = header === 129 ? -1 * x : x;
 			readHeader();
 		}
 		if (header === 2) {
-			var e = new school.Address();
+			const e = new school.Address();
 			i += e.unmarshal(data.subarray(i), depth + 1);
 			this.home = e;
 			readHeader();
 		}
 		if (header === 3) {
-			var l = readVarint();
+			const l = readVarint();
 			if (l < 0) fail('vexlin: school.student.grades length exceeds Number.MAX_SAFE_INTEGER');
 			if (l > vexlinListMax)
 				fail('vexlin: school.student.grades length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			if (i + 4 * l > data.length) fail(EOF);
-			var a = new Float32Array(l);
-			for (var n = 0; n < l; n++, i += 4) a[n] = getFloat32(data, i);
+			const a = new Float32Array(l);
+			for (let n = 0; n < l; n++, i += 4) a[n] = getFloat32(data, i);
 			this.grades = a;
 			readHeader();
 		}
@@ -388,31 +390,31 @@ var school = new function() {
 
 	// Serializes the object into an Uint8Array.
 	this.Address.prototype.marshal = function() {
-		var segs = [];
+		const segs = [];
 
 		if (this.street) {
-			var u = encodeUTF8(this.street);
+			const u = encodeUTF8(this.street);
 			segs.push(encodeVarint([0], u.length), u);
 		}
 		if (this.city) {
-			var u = encodeUTF8(this.city);
+			const u = encodeUTF8(this.city);
 			segs.push(encodeVarint([1], u.length), u);
 		}
 		if (this.zip) {
-			var u = encodeUTF8(this.zip);
+			const u = encodeUTF8(this.zip);
 			segs.push(encodeVarint([2], u.length), u);
 		}
 
-		var size = 1;
-		for (var k = 0; k < segs.length; k++) size += segs[k].length;
+		let size = 1;
+		for (let k = 0; k < segs.length; k++) size += segs[k].length;
 		if (size > vexlinSizeMax)
 			fail('vexlin: school.address serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
 		// A loop copies short segments faster than set does.
-		var out = new Uint8Array(size);
-		for (var k = 0, o = 0; k < segs.length; k++) {
-			var seg = segs[k], len = seg.length;
+		const out = new Uint8Array(size);
+		for (let k = 0, o = 0; k < segs.length; k++) {
+			const seg = segs[k], len = seg.length;
 			if (len > 32) out.set(seg, o);
-			else for (var j = 0; j < len; j++) out[o + j] = seg[j];
+			else for (let j = 0; j < len; j++) out[o + j] = seg[j];
 			o += len;
 		}
 		out[size - 1] = 127;
@@ -426,7 +428,7 @@ var school = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.address exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		var header = data[0], i = 1;
+		let header = data[0], i = 1;
 
 		function readHeader() {
 			if (i >= data.length) fail(EOF);
@@ -435,9 +437,9 @@ var school = new function() {
 
 		// At most 8 bytes; -1 for a value beyond Number.MAX_SAFE_INTEGER.
 		function readVarint() {
-			for (var pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
+			for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
 				if (i + pos >= data.length) fail(EOF);
-				var b = data[i + pos];
+				const b = data[i + pos];
 				x += (b & 127) * m;
 				if (b < 128) {
 					i += pos + 1;
@@ -448,7 +450,7 @@ var school = new function() {
 		}
 
 		if (header === 0) {
-			var size = readVarint();
+			const size = readVarint();
 			if (size < 0) fail('vexlin: school.address.street size exceeds Number.MAX_SAFE_INTEGER');
 			if (size > vexlinSizeMax)
 				fail('vexlin: school.address.street size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
@@ -458,7 +460,7 @@ var school = new function() {
 			readHeader();
 		}
 		if (header === 1) {
-			var size = readVarint();
+			const size = readVarint();
 			if (size < 0) fail('vexlin: school.address.city size exceeds Number.MAX_SAFE_INTEGER');
 			if (size > vexlinSizeMax)
 				fail('vexlin: school.address.city size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
@@ -468,7 +470,7 @@ var school = new function() {
 			readHeader();
 		}
 		if (header === 2) {
-			var size = readVarint();
+			const size = readVarint();
 			if (size < 0) fail('vexlin: school.address.zip size exceeds Number.MAX_SAFE_INTEGER');
 			if (size > vexlinSizeMax)
 				fail('vexlin: school.address.zip size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
@@ -505,41 +507,41 @@ var school = new function() {
 
 	function putFloat32(bytes, at, v) {
 		floatView.setFloat32(0, v);
-		for (var k = 0; k < 4; k++) bytes[at + k] = floatBytes[k];
+		for (let k = 0; k < 4; k++) bytes[at + k] = floatBytes[k];
 		return bytes;
 	}
 
 	function putFloat64(bytes, at, v) {
 		floatView.setFloat64(0, v);
-		for (var k = 0; k < 8; k++) bytes[at + k] = floatBytes[k];
+		for (let k = 0; k < 8; k++) bytes[at + k] = floatBytes[k];
 		return bytes;
 	}
 
 	function getFloat32(data, i) {
-		for (var k = 0; k < 4; k++) floatBytes[k] = data[i + k];
+		for (let k = 0; k < 4; k++) floatBytes[k] = data[i + k];
 		return floatView.getFloat32(0);
 	}
 
 	function getFloat64(data, i) {
-		for (var k = 0; k < 8; k++) floatBytes[k] = data[i + k];
+		for (let k = 0; k < 8; k++) floatBytes[k] = data[i + k];
 		return floatView.getFloat64(0);
 	}
 
 	// The seconds are the floor of the instant; the narrow form holds 0 to 2^32 - 1.
 	function encodeTime(idx, ms, ns0) {
-		var s = ms / 1000, msf = ms % 1000;
+		let s = ms / 1000, msf = ms % 1000;
 		if (ms < 0 && msf !== 0) {
 			s = s - 1;
 			msf = 1000 + msf;
 		}
-		var ns = ns0 + msf * 1000000;
+		const ns = ns0 + msf * 1000000;
 		if (s <= 4294967295 && s >= 0)
 			return [idx, s >>> 24, s >>> 16, s >>> 8, s, ns >>> 24, ns >>> 16, ns >>> 8, ns];
-		var m = s < 0 ? -s : s, hi = m / 4294967296, lo = m % 4294967296;
-		var b = [idx | 128, hi >>> 24, hi >>> 16, hi >>> 8, hi & 255, lo >>> 24, lo >>> 16, lo >>> 8,
+		const m = s < 0 ? -s : s, hi = m / 4294967296, lo = m % 4294967296;
+		const b = [idx | 128, hi >>> 24, hi >>> 16, hi >>> 8, hi & 255, lo >>> 24, lo >>> 16, lo >>> 8,
 			lo & 255, ns >>> 24, ns >>> 16, ns >>> 8, ns];
 		if (s < 0) {
-			for (var k = 8, c = 1; k > 0; k--) {
+			for (let k = 8, c = 1; k > 0; k--) {
 				c += ~b[k] & 255;
 				b[k] = c & 255;
 				c = c >> 8;
@@ -549,31 +551,31 @@ var school = new function() {
 	}
 
 	function decodeInt64(data, i) {
-		var x = 0, m = 1;
+		let x = 0, m = 1;
 		if (data[i] & 128) {
-			for (var k = 7, c = 1; k >= 0; k--, m *= 256) {
+			for (let k = 7, c = 1; k >= 0; k--, m *= 256) {
 				c += ~data[i + k] & 255;
 				x += (c & 255) * m;
 				c = c >> 8;
 			}
 			return -x;
 		}
-		for (var k = 7; k >= 0; k--, m *= 256) x += data[i + k] * m;
+		for (let k = 7; k >= 0; k--, m *= 256) x += data[i + k] * m;
 		return x;
 	}
 
 	// A high surrogate without its partner becomes '?'; a lone low surrogate keeps its
 	// three-byte form. The first pass counts the bytes, so the array has the exact size.
 	function encodeUTF8(s) {
-		var n = 0;
-		for (var k = 0; k < s.length; k++) {
-			var c = s.charCodeAt(k);
+		let n = 0;
+		for (let k = 0; k < s.length; k++) {
+			let c = s.charCodeAt(k);
 			if (c < 0x80) {
 				n += 1;
 			} else if (c < 0x800) {
 				n += 2;
 			} else if (c >= 0xD800 && c <= 0xDBFF) {
-				var d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
+				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
 				if (d < 0xDC00 || d > 0xDFFF) {
 					n += 1;
 				} else {
@@ -584,17 +586,17 @@ var school = new function() {
 				n += 3;
 			}
 		}
-		var bytes = new Uint8Array(n);
+		const bytes = new Uint8Array(n);
 		n = 0;
-		for (var k = 0; k < s.length; k++) {
-			var c = s.charCodeAt(k);
+		for (let k = 0; k < s.length; k++) {
+			let c = s.charCodeAt(k);
 			if (c < 0x80) {
 				bytes[n++] = c;
 			} else if (c < 0x800) {
 				bytes[n++] = (c >> 6) | 0xC0;
 				bytes[n++] = (c & 0x3F) | 0x80;
 			} else if (c >= 0xD800 && c <= 0xDBFF) {
-				var d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
+				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
 				if (d < 0xDC00 || d > 0xDFFF) {
 					bytes[n++] = 0x3F;
 				} else {
@@ -619,11 +621,12 @@ var school = new function() {
 	// are not checked. The code units go to the string in chunks, which is much faster than
 	// one at a time.
 	function decodeUTF8(bytes) {
-		var s = '', units = [], k = 0;
+		const units = [];
+		let s = '', k = 0;
 		while (k < bytes.length && bytes[k] < 0x80) k++;
 		if (k === bytes.length && k <= 4096) return String.fromCharCode.apply(null, bytes);
 		for (k = 0; k < bytes.length;) {
-			var c = bytes[k++], more = 0;
+			let c = bytes[k++], more = 0;
 			if (c >= 0xC0 && c <= 0xDF) {
 				more = 1;
 				c &= 0x1F;
@@ -717,7 +720,7 @@ var shop = new function() {
 	// All null entries in property notes will be replaced with an empty String.
 	// Serializes the object into an Uint8Array.
 	this.Order.prototype.marshal = function() {
-		var segs = [];
+		const segs = [];
 
 		if (this.id) {
 			if (this.id < 0)
@@ -727,38 +730,40 @@ var shop = new function() {
 			if (this.id < 0x2000000000000) {
 				segs.push(encodeVarint([0], this.id));
 			} else {
-				var hi = this.id / 4294967296, lo = this.id % 4294967296;
+				const hi = this.id / 4294967296, lo = this.id % 4294967296;
 				segs.push([128, hi >>> 24, hi >>> 16, hi >>> 8, hi, lo >>> 24, lo >>> 16, lo >>> 8, lo]);
 			}
 		}
-		var ms = this.placed ? this.placed.getTime() : 0, ns = this.placed_ns ? this.placed_ns : 0;
-		if (ms || ns) {
-			if (ns < 0 || ns >= 1000000)
-				fail('vexlin: shop/Order field placed_ns not in range (0, 1ms>');
-			segs.push(encodeTime(1, ms, ns));
+		if (this.placed || this.placed_ns) {
+			const ms = this.placed ? this.placed.getTime() : 0, ns = this.placed_ns ? this.placed_ns : 0;
+			if (ms || ns) {
+				if (ns < 0 || ns >= 1000000)
+					fail('vexlin: shop/Order field placed_ns not in range (0, 1ms>');
+				segs.push(encodeTime(1, ms, ns));
+			}
 		}
 		if (this.customer) {
-			var u = encodeUTF8(this.customer);
+			const u = encodeUTF8(this.customer);
 			segs.push(encodeVarint([2], u.length), u);
 		}
-		var a = this.lines;
-		if (a && a.length) {
+		if (this.lines && this.lines.length) {
+			const a = this.lines;
 			if (a.length > vexlinListMax)
 				fail('vexlin: shop.order.lines length exceeds vexlinListMax');
 			segs.push(encodeVarint([3], a.length));
-			for (var k = 0; k < a.length; k++) {
+			for (let k = 0; k < a.length; k++) {
 				if (a[k] === null || a[k] === undefined) a[k] = new shop.Line();
 				segs.push(a[k].marshal());
 			}
 		}
-		var a = this.notes;
-		if (a && a.length) {
+		if (this.notes && this.notes.length) {
+			const a = this.notes;
 			if (a.length > vexlinListMax)
 				fail('vexlin: shop.order.notes length exceeds vexlinListMax');
 			segs.push(encodeVarint([4], a.length));
-			for (var k = 0; k < a.length; k++) {
+			for (let k = 0; k < a.length; k++) {
 				if (a[k] === null || a[k] === undefined) a[k] = '';
-				var u = encodeUTF8(a[k]);
+				const u = encodeUTF8(a[k]);
 				segs.push(encodeVarint([], u.length), u);
 			}
 		}
@@ -768,16 +773,16 @@ var shop = new function() {
 		}
 		if (this.ship) segs.push([7], this.ship.marshal());
 
-		var size = 1;
-		for (var k = 0; k < segs.length; k++) size += segs[k].length;
+		let size = 1;
+		for (let k = 0; k < segs.length; k++) size += segs[k].length;
 		if (size > vexlinSizeMax)
 			fail('vexlin: shop.order serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
 		// A loop copies short segments faster than set does.
-		var out = new Uint8Array(size);
-		for (var k = 0, o = 0; k < segs.length; k++) {
-			var seg = segs[k], len = seg.length;
+		const out = new Uint8Array(size);
+		for (let k = 0, o = 0; k < segs.length; k++) {
+			const seg = segs[k], len = seg.length;
 			if (len > 32) out.set(seg, o);
-			else for (var j = 0; j < len; j++) out[o + j] = seg[j];
+			else for (let j = 0; j < len; j++) out[o + j] = seg[j];
 			o += len;
 		}
 		out[size - 1] = 127;
@@ -791,7 +796,7 @@ var shop = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.order exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		var header = data[0], i = 1;
+		let header = data[0], i = 1;
 
 		function readHeader() {
 			if (i >= data.length) fail(EOF);
@@ -800,9 +805,9 @@ var shop = new function() {
 
 		// At most 8 bytes; -1 for a value beyond Number.MAX_SAFE_INTEGER.
 		function readVarint() {
-			for (var pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
+			for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
 				if (i + pos >= data.length) fail(EOF);
-				var b = data[i + pos];
+				const b = data[i + pos];
 				x += (b & 127) * m;
 				if (b < 128) {
 					i += pos + 1;
@@ -813,13 +818,13 @@ var shop = new function() {
 		}
 
 		if (header === 0) {
-			var x = readVarint();
+			const x = readVarint();
 			if (x < 0) fail('vexlin: shop/Order field id exceeds Number.MAX_SAFE_INTEGER');
 			this.id = x;
 			readHeader();
 		} else if (header === 128) {
 			if (i + 8 > data.length) fail(EOF);
-			var x = getUint32(data, i) * 4294967296 + getUint32(data, i + 4);
+			const x = getUint32(data, i) * 4294967296 + getUint32(data, i + 4);
 			if (x > Number.MAX_SAFE_INTEGER) fail('vexlin: shop/Order field id exceeds Number.MAX_SAFE_INTEGER');
 			this.id = x;
 			i += 8;
@@ -827,7 +832,7 @@ var shop = new function() {
 		}
 		if (header === 1) {
 			if (i + 8 > data.length) fail(EOF);
-			var ms = getUint32(data, i) * 1000, ns = getUint32(data, i + 4);
+			let ms = getUint32(data, i) * 1000, ns = getUint32(data, i + 4);
 			ms += Math.floor(ns / 1000000);
 			this.placed = new Date(ms);
 			this.placed_ns = ns % 1000000;
@@ -835,7 +840,7 @@ var shop = new function() {
 			readHeader();
 		} else if (header === 129) {
 			if (i + 12 > data.length) fail(EOF);
-			var ms = decodeInt64(data, i) * 1000, ns = getUint32(data, i + 8);
+			let ms = decodeInt64(data, i) * 1000, ns = getUint32(data, i + 8);
 			ms += Math.floor(ns / 1000000);
 			if (ms < -864E13 || ms > 864E13) fail('vexlin: shop/Order field placed exceeds ECMA Date range');
 			this.placed = new Date(ms);
@@ -844,7 +849,7 @@ var shop = new function() {
 			readHeader();
 		}
 		if (header === 2) {
-			var size = readVarint();
+			const size = readVarint();
 			if (size < 0) fail('vexlin: shop.order.customer size exceeds Number.MAX_SAFE_INTEGER');
 			if (size > vexlinSizeMax)
 				fail('vexlin: shop.order.customer size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
@@ -854,28 +859,28 @@ var shop = new function() {
 			readHeader();
 		}
 		if (header === 3) {
-			var l = readVarint();
+			const l = readVarint();
 			if (l < 0) fail('vexlin: shop.order.lines length exceeds Number.MAX_SAFE_INTEGER');
 			if (l > vexlinListMax)
 				fail('vexlin: shop.order.lines length ' + l + ' exceeds ' + vexlinListMax + ' elements');
-			var a = l <= data.length - i ? new Array(l) : [];
+			const a = l <= data.length - i ? new Array(l) : [];
 			this.lines = a;
-			for (var n = 0; n < l; n++) {
-				var e = new shop.Line();
+			for (let n = 0; n < l; n++) {
+				const e = new shop.Line();
 				i += e.unmarshal(data.subarray(i), depth + 1);
 				a[n] = e;
 			}
 			readHeader();
 		}
 		if (header === 4) {
-			var l = readVarint();
+			const l = readVarint();
 			if (l < 0) fail('vexlin: shop.order.notes length exceeds Number.MAX_SAFE_INTEGER');
 			if (l > vexlinListMax)
 				fail('vexlin: shop.order.notes length ' + l + ' exceeds ' + vexlinListMax + ' elements');
-			var a = l <= data.length - i ? new Array(l) : [];
+			const a = l <= data.length - i ? new Array(l) : [];
 			this.notes = a;
-			for (var n = 0; n < l; n++) {
-				var size = readVarint();
+			for (let n = 0; n < l; n++) {
+				const size = readVarint();
 				if (size < 0)
 					fail('vexlin: shop.order.notes element ' + n + ' size exceeds Number.MAX_SAFE_INTEGER');
 				if (size > vexlinSizeMax)
@@ -897,7 +902,7 @@ var shop = new function() {
 			readHeader();
 		}
 		if (header === 7) {
-			var e = new school.Address();
+			const e = new school.Address();
 			i += e.unmarshal(data.subarray(i), depth + 1);
 			this.ship = e;
 			readHeader();
@@ -923,10 +928,10 @@ var shop = new function() {
 
 	// Serializes the object into an Uint8Array.
 	this.Line.prototype.marshal = function() {
-		var segs = [];
+		const segs = [];
 
 		if (this.sku) {
-			var u = encodeUTF8(this.sku);
+			const u = encodeUTF8(this.sku);
 			segs.push(encodeVarint([0], u.length), u);
 		}
 		if (this.count) {
@@ -952,16 +957,16 @@ var shop = new function() {
 		if (this.image && this.image.length)
 			segs.push(encodeVarint([4], this.image.length), this.image);
 
-		var size = 1;
-		for (var k = 0; k < segs.length; k++) size += segs[k].length;
+		let size = 1;
+		for (let k = 0; k < segs.length; k++) size += segs[k].length;
 		if (size > vexlinSizeMax)
 			fail('vexlin: shop.line serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
 		// A loop copies short segments faster than set does.
-		var out = new Uint8Array(size);
-		for (var k = 0, o = 0; k < segs.length; k++) {
-			var seg = segs[k], len = seg.length;
+		const out = new Uint8Array(size);
+		for (let k = 0, o = 0; k < segs.length; k++) {
+			const seg = segs[k], len = seg.length;
 			if (len > 32) out.set(seg, o);
-			else for (var j = 0; j < len; j++) out[o + j] = seg[j];
+			else for (let j = 0; j < len; j++) out[o + j] = seg[j];
 			o += len;
 		}
 		out[size - 1] = 127;
@@ -975,7 +980,7 @@ var shop = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.line exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		var header = data[0], i = 1;
+		let header = data[0], i = 1;
 
 		function readHeader() {
 			if (i >= data.length) fail(EOF);
@@ -984,9 +989,9 @@ var shop = new function() {
 
 		// At most 8 bytes; -1 for a value beyond Number.MAX_SAFE_INTEGER.
 		function readVarint() {
-			for (var pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
+			for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
 				if (i + pos >= data.length) fail(EOF);
-				var b = data[i + pos];
+				const b = data[i + pos];
 				x += (b & 127) * m;
 				if (b < 128) {
 					i += pos + 1;
@@ -997,7 +1002,7 @@ var shop = new function() {
 		}
 
 		if (header === 0) {
-			var size = readVarint();
+			const size = readVarint();
 			if (size < 0) fail('vexlin: shop.line.sku size exceeds Number.MAX_SAFE_INTEGER');
 			if (size > vexlinSizeMax)
 				fail('vexlin: shop.line.sku size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
@@ -1007,7 +1012,7 @@ var shop = new function() {
 			readHeader();
 		}
 		if (header === 1) {
-			var x = readVarint();
+			const x = readVarint();
 			if (x < 0) fail('vexlin: shop/Line field count exceeds Number.MAX_SAFE_INTEGER');
 			this.count = x;
 			readHeader();
@@ -1018,7 +1023,7 @@ var shop = new function() {
 			readHeader();
 		}
 		if (header === 2 || header === 130) {
-			var x = readVarint();
+			const x = readVarint();
 			if (x < 0) fail('vexlin: shop/Line field price exceeds Number.MAX_SAFE_INTEGER');
 			this.price = header === 130 ? -1 * x : x;
 			readHeader();
@@ -1030,7 +1035,7 @@ var shop = new function() {
 			readHeader();
 		}
 		if (header === 4) {
-			var size = readVarint();
+			const size = readVarint();
 			if (size < 0) fail('vexlin: shop.line.image size exceeds Number.MAX_SAFE_INTEGER');
 			if (size > vexlinSizeMax)
 				fail('vexlin: shop.line.image size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
@@ -1067,41 +1072,41 @@ var shop = new function() {
 
 	function putFloat32(bytes, at, v) {
 		floatView.setFloat32(0, v);
-		for (var k = 0; k < 4; k++) bytes[at + k] = floatBytes[k];
+		for (let k = 0; k < 4; k++) bytes[at + k] = floatBytes[k];
 		return bytes;
 	}
 
 	function putFloat64(bytes, at, v) {
 		floatView.setFloat64(0, v);
-		for (var k = 0; k < 8; k++) bytes[at + k] = floatBytes[k];
+		for (let k = 0; k < 8; k++) bytes[at + k] = floatBytes[k];
 		return bytes;
 	}
 
 	function getFloat32(data, i) {
-		for (var k = 0; k < 4; k++) floatBytes[k] = data[i + k];
+		for (let k = 0; k < 4; k++) floatBytes[k] = data[i + k];
 		return floatView.getFloat32(0);
 	}
 
 	function getFloat64(data, i) {
-		for (var k = 0; k < 8; k++) floatBytes[k] = data[i + k];
+		for (let k = 0; k < 8; k++) floatBytes[k] = data[i + k];
 		return floatView.getFloat64(0);
 	}
 
 	// The seconds are the floor of the instant; the narrow form holds 0 to 2^32 - 1.
 	function encodeTime(idx, ms, ns0) {
-		var s = ms / 1000, msf = ms % 1000;
+		let s = ms / 1000, msf = ms % 1000;
 		if (ms < 0 && msf !== 0) {
 			s = s - 1;
 			msf = 1000 + msf;
 		}
-		var ns = ns0 + msf * 1000000;
+		const ns = ns0 + msf * 1000000;
 		if (s <= 4294967295 && s >= 0)
 			return [idx, s >>> 24, s >>> 16, s >>> 8, s, ns >>> 24, ns >>> 16, ns >>> 8, ns];
-		var m = s < 0 ? -s : s, hi = m / 4294967296, lo = m % 4294967296;
-		var b = [idx | 128, hi >>> 24, hi >>> 16, hi >>> 8, hi & 255, lo >>> 24, lo >>> 16, lo >>> 8,
+		const m = s < 0 ? -s : s, hi = m / 4294967296, lo = m % 4294967296;
+		const b = [idx | 128, hi >>> 24, hi >>> 16, hi >>> 8, hi & 255, lo >>> 24, lo >>> 16, lo >>> 8,
 			lo & 255, ns >>> 24, ns >>> 16, ns >>> 8, ns];
 		if (s < 0) {
-			for (var k = 8, c = 1; k > 0; k--) {
+			for (let k = 8, c = 1; k > 0; k--) {
 				c += ~b[k] & 255;
 				b[k] = c & 255;
 				c = c >> 8;
@@ -1111,31 +1116,31 @@ var shop = new function() {
 	}
 
 	function decodeInt64(data, i) {
-		var x = 0, m = 1;
+		let x = 0, m = 1;
 		if (data[i] & 128) {
-			for (var k = 7, c = 1; k >= 0; k--, m *= 256) {
+			for (let k = 7, c = 1; k >= 0; k--, m *= 256) {
 				c += ~data[i + k] & 255;
 				x += (c & 255) * m;
 				c = c >> 8;
 			}
 			return -x;
 		}
-		for (var k = 7; k >= 0; k--, m *= 256) x += data[i + k] * m;
+		for (let k = 7; k >= 0; k--, m *= 256) x += data[i + k] * m;
 		return x;
 	}
 
 	// A high surrogate without its partner becomes '?'; a lone low surrogate keeps its
 	// three-byte form. The first pass counts the bytes, so the array has the exact size.
 	function encodeUTF8(s) {
-		var n = 0;
-		for (var k = 0; k < s.length; k++) {
-			var c = s.charCodeAt(k);
+		let n = 0;
+		for (let k = 0; k < s.length; k++) {
+			let c = s.charCodeAt(k);
 			if (c < 0x80) {
 				n += 1;
 			} else if (c < 0x800) {
 				n += 2;
 			} else if (c >= 0xD800 && c <= 0xDBFF) {
-				var d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
+				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
 				if (d < 0xDC00 || d > 0xDFFF) {
 					n += 1;
 				} else {
@@ -1146,17 +1151,17 @@ var shop = new function() {
 				n += 3;
 			}
 		}
-		var bytes = new Uint8Array(n);
+		const bytes = new Uint8Array(n);
 		n = 0;
-		for (var k = 0; k < s.length; k++) {
-			var c = s.charCodeAt(k);
+		for (let k = 0; k < s.length; k++) {
+			let c = s.charCodeAt(k);
 			if (c < 0x80) {
 				bytes[n++] = c;
 			} else if (c < 0x800) {
 				bytes[n++] = (c >> 6) | 0xC0;
 				bytes[n++] = (c & 0x3F) | 0x80;
 			} else if (c >= 0xD800 && c <= 0xDBFF) {
-				var d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
+				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
 				if (d < 0xDC00 || d > 0xDFFF) {
 					bytes[n++] = 0x3F;
 				} else {
@@ -1181,11 +1186,12 @@ var shop = new function() {
 	// are not checked. The code units go to the string in chunks, which is much faster than
 	// one at a time.
 	function decodeUTF8(bytes) {
-		var s = '', units = [], k = 0;
+		const units = [];
+		let s = '', k = 0;
 		while (k < bytes.length && bytes[k] < 0x80) k++;
 		if (k === bytes.length && k <= 4096) return String.fromCharCode.apply(null, bytes);
 		for (k = 0; k < bytes.length;) {
-			var c = bytes[k++], more = 0;
+			let c = bytes[k++], more = 0;
 			if (c >= 0xC0 && c <= 0xDF) {
 				more = 1;
 				c &= 0x1F;

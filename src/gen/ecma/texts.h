@@ -96,7 +96,7 @@ inline constexpr std::string_view kNullEntries = R"(
 inline constexpr std::string_view kMarshalHead = R"(
 	// Serializes the object into an Uint8Array.
 	this.$S$.prototype.marshal = function() {
-		var segs = [];
+		const segs = [];
 
 )";
 
@@ -140,7 +140,7 @@ if (this.$prop$) {
 	if (this.$prop$ < 0x2000000000000) {
 		segs.push(encodeVarint([$idx$], this.$prop$));
 	} else {
-		var hi = this.$prop$ / 4294967296, lo = this.$prop$ % 4294967296;
+		const hi = this.$prop$ / 4294967296, lo = this.$prop$ % 4294967296;
 		segs.push([$flagged$, hi >>> 24, hi >>> 16, hi >>> 8, hi, lo >>> 24, lo >>> 16, lo >>> 8, lo]);
 	}
 }
@@ -182,17 +182,19 @@ if (this.$prop$ || this.$prop$ !== this.$prop$) {
 )";
 
 inline constexpr std::string_view kMarshalTimestamp = R"(
-var ms = this.$prop$ ? this.$prop$.getTime() : 0, ns = this.$prop$_ns ? this.$prop$_ns : 0;
-if (ms || ns) {
-	if (ns < 0 || ns >= 1000000)
-		fail('vexlin: $what_s$_ns not in range (0, 1ms>');
-	segs.push(encodeTime($idx$, ms, ns));
+if (this.$prop$ || this.$prop$_ns) {
+	const ms = this.$prop$ ? this.$prop$.getTime() : 0, ns = this.$prop$_ns ? this.$prop$_ns : 0;
+	if (ms || ns) {
+		if (ns < 0 || ns >= 1000000)
+			fail('vexlin: $what_s$_ns not in range (0, 1ms>');
+		segs.push(encodeTime($idx$, ms, ns));
+	}
 }
 )";
 
 inline constexpr std::string_view kMarshalText = R"(
 if (this.$prop$) {
-	var u = encodeUTF8(this.$prop$);
+	const u = encodeUTF8(this.$prop$);
 	segs.push(encodeVarint([$idx$], u.length), u);
 }
 )";
@@ -203,15 +205,15 @@ if (this.$prop$ && this.$prop$.length)
 )";
 
 inline constexpr std::string_view kMarshalListHead = R"(
-var a = this.$prop$;
-if (a && a.length) {
+if (this.$prop$ && this.$prop$.length) {
+	const a = this.$prop$;
 	if (a.length > vexlinListMax)
 		fail('vexlin: $field_s$ length exceeds vexlinListMax');
 )";
 
 inline constexpr std::string_view kMarshalFloat32List = R"(
-	var b = new Uint8Array(a.length * 4);
-	for (var k = 0; k < a.length; k++) {
+	const b = new Uint8Array(a.length * 4);
+	for (let k = 0; k < a.length; k++) {
 		if (a[k] > 3.4028234663852886E38 || a[k] < -3.4028234663852886E38)
 			fail('vexlin: $field_s$[' + k + '] exceeds 32-bit range');
 		putFloat32(b, k * 4, a[k]);
@@ -221,17 +223,17 @@ inline constexpr std::string_view kMarshalFloat32List = R"(
 )";
 
 inline constexpr std::string_view kMarshalFloat64List = R"(
-	var b = new Uint8Array(a.length * 8);
-	for (var k = 0; k < a.length; k++) putFloat64(b, k * 8, a[k]);
+	const b = new Uint8Array(a.length * 8);
+	for (let k = 0; k < a.length; k++) putFloat64(b, k * 8, a[k]);
 	segs.push(encodeVarint([$idx$], a.length), b);
 }
 )";
 
 inline constexpr std::string_view kMarshalTextList = R"(
 	segs.push(encodeVarint([$idx$], a.length));
-	for (var k = 0; k < a.length; k++) {
+	for (let k = 0; k < a.length; k++) {
 		if (a[k] === null || a[k] === undefined) a[k] = '';
-		var u = encodeUTF8(a[k]);
+		const u = encodeUTF8(a[k]);
 		segs.push(encodeVarint([], u.length), u);
 	}
 }
@@ -239,7 +241,7 @@ inline constexpr std::string_view kMarshalTextList = R"(
 
 inline constexpr std::string_view kMarshalBinaryList = R"(
 	segs.push(encodeVarint([$idx$], a.length));
-	for (var k = 0; k < a.length; k++) {
+	for (let k = 0; k < a.length; k++) {
 		if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array(0);
 		segs.push(encodeVarint([], a[k].length), a[k]);
 	}
@@ -248,7 +250,7 @@ inline constexpr std::string_view kMarshalBinaryList = R"(
 
 inline constexpr std::string_view kMarshalStructList = R"(
 	segs.push(encodeVarint([$idx$], a.length));
-	for (var k = 0; k < a.length; k++) {
+	for (let k = 0; k < a.length; k++) {
 		if (a[k] === null || a[k] === undefined) a[k] = new $ref$();
 		segs.push(a[k].marshal());
 	}
@@ -261,16 +263,16 @@ if (this.$prop$) segs.push([$idx$], this.$prop$.marshal());
 
 inline constexpr std::string_view kMarshalTail = R"(
 
-		var size = 1;
-		for (var k = 0; k < segs.length; k++) size += segs[k].length;
+		let size = 1;
+		for (let k = 0; k < segs.length; k++) size += segs[k].length;
 		if (size > vexlinSizeMax)
 			fail('vexlin: $struct_s$ serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
 		// A loop copies short segments faster than set does.
-		var out = new Uint8Array(size);
-		for (var k = 0, o = 0; k < segs.length; k++) {
-			var seg = segs[k], len = seg.length;
+		const out = new Uint8Array(size);
+		for (let k = 0, o = 0; k < segs.length; k++) {
+			const seg = segs[k], len = seg.length;
 			if (len > 32) out.set(seg, o);
-			else for (var j = 0; j < len; j++) out[o + j] = seg[j];
+			else for (let j = 0; j < len; j++) out[o + j] = seg[j];
 			o += len;
 		}
 		out[size - 1] = 127;
@@ -292,7 +294,7 @@ inline constexpr std::string_view kUnmarshalHead = R"(
 )";
 
 inline constexpr std::string_view kUnmarshalHeader = R"(
-		var header = data[0], i = 1;
+		let header = data[0], i = 1;
 )";
 
 inline constexpr std::string_view kReadHeader = R"(
@@ -307,9 +309,9 @@ inline constexpr std::string_view kReadVarint = R"(
 
 		// At most 8 bytes; -1 for a value beyond Number.MAX_SAFE_INTEGER.
 		function readVarint() {
-			for (var pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
+			for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
 				if (i + pos >= data.length) fail(EOF);
-				var b = data[i + pos];
+				const b = data[i + pos];
 				x += (b & 127) * m;
 				if (b < 128) {
 					i += pos + 1;
@@ -352,7 +354,7 @@ if (header === $idx$) {
 
 inline constexpr std::string_view kUnmarshalUint32 = R"(
 if (header === $idx$) {
-	var x = readVarint();
+	const x = readVarint();
 	if (x < 0) fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
 	this.$prop$ = x;
 	readHeader();
@@ -366,13 +368,13 @@ if (header === $idx$) {
 
 inline constexpr std::string_view kUnmarshalUint64 = R"(
 if (header === $idx$) {
-	var x = readVarint();
+	const x = readVarint();
 	if (x < 0) fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
 	this.$prop$ = x;
 	readHeader();
 } else if (header === $flagged$) {
 	if (i + 8 > data.length) fail(EOF);
-	var x = getUint32(data, i) * 4294967296 + getUint32(data, i + 4);
+	const x = getUint32(data, i) * 4294967296 + getUint32(data, i + 4);
 	if (x > Number.MAX_SAFE_INTEGER) fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
 	this.$prop$ = x;
 	i += 8;
@@ -383,7 +385,7 @@ if (header === $idx$) {
 // A flagged header with magnitude 0 gives -0, as the flag asks for a negation.
 inline constexpr std::string_view kUnmarshalSigned = R"(
 if (header === $idx$ || header === $flagged$) {
-	var x = readVarint();
+	const x = readVarint();
 	if (x < 0) fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
 	this.$prop$ = header === $flagged$ ? -1 * x : x;
 	readHeader();
@@ -402,7 +404,7 @@ if (header === $idx$) {
 inline constexpr std::string_view kUnmarshalTimestamp = R"(
 if (header === $idx$) {
 	if (i + 8 > data.length) fail(EOF);
-	var ms = getUint32(data, i) * 1000, ns = getUint32(data, i + 4);
+	let ms = getUint32(data, i) * 1000, ns = getUint32(data, i + 4);
 	ms += Math.floor(ns / 1000000);
 	this.$prop$ = new Date(ms);
 	this.$prop$_ns = ns % 1000000;
@@ -410,7 +412,7 @@ if (header === $idx$) {
 	readHeader();
 } else if (header === $flagged$) {
 	if (i + 12 > data.length) fail(EOF);
-	var ms = decodeInt64(data, i) * 1000, ns = getUint32(data, i + 8);
+	let ms = decodeInt64(data, i) * 1000, ns = getUint32(data, i + 8);
 	ms += Math.floor(ns / 1000000);
 	if (ms < -864E13 || ms > 864E13) fail('vexlin: $what_s$ exceeds ECMA Date range');
 	this.$prop$ = new Date(ms);
@@ -422,7 +424,7 @@ if (header === $idx$) {
 
 inline constexpr std::string_view kUnmarshalBytes = R"(
 if (header === $idx$) {
-	var size = readVarint();
+	const size = readVarint();
 	if (size < 0) fail('vexlin: $field_s$ size exceeds Number.MAX_SAFE_INTEGER');
 	if (size > vexlinSizeMax)
 		fail('vexlin: $field_s$ size ' + size + ' exceeds ' + vexlinSizeMax + ' $unit$');
@@ -435,7 +437,7 @@ if (header === $idx$) {
 
 inline constexpr std::string_view kUnmarshalListHead = R"(
 if (header === $idx$) {
-	var l = readVarint();
+	const l = readVarint();
 	if (l < 0) fail('vexlin: $field_s$ length exceeds Number.MAX_SAFE_INTEGER');
 	if (l > vexlinListMax)
 		fail('vexlin: $field_s$ length ' + l + ' exceeds ' + vexlinListMax + ' elements');
@@ -443,8 +445,8 @@ if (header === $idx$) {
 
 inline constexpr std::string_view kUnmarshalFloatList = R"(
 	if (i + $width$ * l > data.length) fail(EOF);
-	var a = new Float$bits$Array(l);
-	for (var n = 0; n < l; n++, i += $width$) a[n] = getFloat$bits$(data, i);
+	const a = new Float$bits$Array(l);
+	for (let n = 0; n < l; n++, i += $width$) a[n] = getFloat$bits$(data, i);
 	this.$prop$ = a;
 	readHeader();
 }
@@ -453,13 +455,13 @@ inline constexpr std::string_view kUnmarshalFloatList = R"(
 // Every element takes at least one byte: an array is sized up front only when the data can
 // hold that many, so that a short hostile input cannot make it allocate much.
 inline constexpr std::string_view kUnmarshalArray = R"(
-	var a = l <= data.length - i ? new Array(l) : [];
+	const a = l <= data.length - i ? new Array(l) : [];
 	this.$prop$ = a;
-	for (var n = 0; n < l; n++) {
+	for (let n = 0; n < l; n++) {
 )";
 
 inline constexpr std::string_view kUnmarshalBytesElement = R"(
-		var size = readVarint();
+		const size = readVarint();
 		if (size < 0)
 			fail('vexlin: $field_s$ element ' + n + ' size exceeds Number.MAX_SAFE_INTEGER');
 		if (size > vexlinSizeMax)
@@ -473,7 +475,7 @@ inline constexpr std::string_view kUnmarshalBytesElement = R"(
 )";
 
 inline constexpr std::string_view kUnmarshalStructElement = R"(
-		var e = new $ref$();
+		const e = new $ref$();
 		i += e.unmarshal(data.subarray(i), depth + 1);
 		a[n] = e;
 	}
@@ -483,7 +485,7 @@ inline constexpr std::string_view kUnmarshalStructElement = R"(
 
 inline constexpr std::string_view kUnmarshalStruct = R"(
 if (header === $idx$) {
-	var e = new $ref$();
+	const e = new $ref$();
 	i += e.unmarshal(data.subarray(i), depth + 1);
 	this.$prop$ = e;
 	readHeader();
@@ -531,23 +533,23 @@ inline constexpr std::string_view kFloats = R"(
 
 	function putFloat32(bytes, at, v) {
 		floatView.setFloat32(0, v);
-		for (var k = 0; k < 4; k++) bytes[at + k] = floatBytes[k];
+		for (let k = 0; k < 4; k++) bytes[at + k] = floatBytes[k];
 		return bytes;
 	}
 
 	function putFloat64(bytes, at, v) {
 		floatView.setFloat64(0, v);
-		for (var k = 0; k < 8; k++) bytes[at + k] = floatBytes[k];
+		for (let k = 0; k < 8; k++) bytes[at + k] = floatBytes[k];
 		return bytes;
 	}
 
 	function getFloat32(data, i) {
-		for (var k = 0; k < 4; k++) floatBytes[k] = data[i + k];
+		for (let k = 0; k < 4; k++) floatBytes[k] = data[i + k];
 		return floatView.getFloat32(0);
 	}
 
 	function getFloat64(data, i) {
-		for (var k = 0; k < 8; k++) floatBytes[k] = data[i + k];
+		for (let k = 0; k < 8; k++) floatBytes[k] = data[i + k];
 		return floatView.getFloat64(0);
 	}
 )";
@@ -556,19 +558,19 @@ inline constexpr std::string_view kEncodeTime = R"(
 
 	// The seconds are the floor of the instant; the narrow form holds 0 to 2^32 - 1.
 	function encodeTime(idx, ms, ns0) {
-		var s = ms / 1000, msf = ms % 1000;
+		let s = ms / 1000, msf = ms % 1000;
 		if (ms < 0 && msf !== 0) {
 			s = s - 1;
 			msf = 1000 + msf;
 		}
-		var ns = ns0 + msf * 1000000;
+		const ns = ns0 + msf * 1000000;
 		if (s <= 4294967295 && s >= 0)
 			return [idx, s >>> 24, s >>> 16, s >>> 8, s, ns >>> 24, ns >>> 16, ns >>> 8, ns];
-		var m = s < 0 ? -s : s, hi = m / 4294967296, lo = m % 4294967296;
-		var b = [idx | 128, hi >>> 24, hi >>> 16, hi >>> 8, hi & 255, lo >>> 24, lo >>> 16, lo >>> 8,
+		const m = s < 0 ? -s : s, hi = m / 4294967296, lo = m % 4294967296;
+		const b = [idx | 128, hi >>> 24, hi >>> 16, hi >>> 8, hi & 255, lo >>> 24, lo >>> 16, lo >>> 8,
 			lo & 255, ns >>> 24, ns >>> 16, ns >>> 8, ns];
 		if (s < 0) {
-			for (var k = 8, c = 1; k > 0; k--) {
+			for (let k = 8, c = 1; k > 0; k--) {
 				c += ~b[k] & 255;
 				b[k] = c & 255;
 				c = c >> 8;
@@ -578,16 +580,16 @@ inline constexpr std::string_view kEncodeTime = R"(
 	}
 
 	function decodeInt64(data, i) {
-		var x = 0, m = 1;
+		let x = 0, m = 1;
 		if (data[i] & 128) {
-			for (var k = 7, c = 1; k >= 0; k--, m *= 256) {
+			for (let k = 7, c = 1; k >= 0; k--, m *= 256) {
 				c += ~data[i + k] & 255;
 				x += (c & 255) * m;
 				c = c >> 8;
 			}
 			return -x;
 		}
-		for (var k = 7; k >= 0; k--, m *= 256) x += data[i + k] * m;
+		for (let k = 7; k >= 0; k--, m *= 256) x += data[i + k] * m;
 		return x;
 	}
 )";
@@ -597,15 +599,15 @@ inline constexpr std::string_view kUTF8 = R"(
 	// A high surrogate without its partner becomes '?'; a lone low surrogate keeps its
 	// three-byte form. The first pass counts the bytes, so the array has the exact size.
 	function encodeUTF8(s) {
-		var n = 0;
-		for (var k = 0; k < s.length; k++) {
-			var c = s.charCodeAt(k);
+		let n = 0;
+		for (let k = 0; k < s.length; k++) {
+			let c = s.charCodeAt(k);
 			if (c < 0x80) {
 				n += 1;
 			} else if (c < 0x800) {
 				n += 2;
 			} else if (c >= 0xD800 && c <= 0xDBFF) {
-				var d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
+				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
 				if (d < 0xDC00 || d > 0xDFFF) {
 					n += 1;
 				} else {
@@ -616,17 +618,17 @@ inline constexpr std::string_view kUTF8 = R"(
 				n += 3;
 			}
 		}
-		var bytes = new Uint8Array(n);
+		const bytes = new Uint8Array(n);
 		n = 0;
-		for (var k = 0; k < s.length; k++) {
-			var c = s.charCodeAt(k);
+		for (let k = 0; k < s.length; k++) {
+			let c = s.charCodeAt(k);
 			if (c < 0x80) {
 				bytes[n++] = c;
 			} else if (c < 0x800) {
 				bytes[n++] = (c >> 6) | 0xC0;
 				bytes[n++] = (c & 0x3F) | 0x80;
 			} else if (c >= 0xD800 && c <= 0xDBFF) {
-				var d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
+				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
 				if (d < 0xDC00 || d > 0xDFFF) {
 					bytes[n++] = 0x3F;
 				} else {
@@ -651,11 +653,12 @@ inline constexpr std::string_view kUTF8 = R"(
 	// are not checked. The code units go to the string in chunks, which is much faster than
 	// one at a time.
 	function decodeUTF8(bytes) {
-		var s = '', units = [], k = 0;
+		const units = [];
+		let s = '', k = 0;
 		while (k < bytes.length && bytes[k] < 0x80) k++;
 		if (k === bytes.length && k <= 4096) return String.fromCharCode.apply(null, bytes);
 		for (k = 0; k < bytes.length;) {
-			var c = bytes[k++], more = 0;
+			let c = bytes[k++], more = 0;
 			if (c >= 0xC0 && c <= 0xDF) {
 				more = 1;
 				c &= 0x1F;
