@@ -318,9 +318,23 @@ static void check(const char* where, const char* text, char* line, FILE* emit) {
 	const char* problem = NULL;
 	int want_err = 0;
 	if (strcmp(outcome, "?") == 0) {
-		// An outcome to find out rather than check: it is printed for the caller to compare.
-		if (n != 0) k->dump(&b, o), printf("= ok %zu %s\n", n, b.s);
-		else if (e == EWOULDBLOCK) printf("= eof\n");
+		// An outcome to find out rather than check: it is printed for the caller to compare,
+		// with the value's own encoding (or ! and the errno of its refusal) after the length.
+		if (n != 0) {
+			k->dump(&b, o);
+			size_t size = k->marshal_len(o);
+			printf("= ok %zu ", n);
+			if (size == 0) {
+				printf("!%s", errname(errno));
+			} else {
+				uint8_t* out = malloc(size);
+				if (out == NULL) abort();
+				size_t wrote = k->marshal(o, out);
+				for (size_t j = 0; j < wrote; j++) printf("%02X", out[j]);
+				free(out);
+			}
+			printf(" %s\n", b.s);
+		} else if (e == EWOULDBLOCK) printf("= eof\n");
 		else if (e == EILSEQ) printf("= mismatch\n");
 		else if (e == EFBIG) printf("= limit\n");
 		else printf("= error %s\n", errname(e));

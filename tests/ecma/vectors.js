@@ -241,13 +241,20 @@ function check(mod, schema, v, emit) {
 }
 
 // report decodes the input of a line whose outcome is '?' and tells the outcome in the words
-// of the vector lines: 'ok LENGTH DUMP', 'eof', 'mismatch POS' or 'limit', or 'range' for a
-// number or date beyond what the module takes.
+// of the vector lines: 'ok LENGTH ENCODING DUMP' (the value encoded again), 'eof', 'mismatch
+// POS' or 'limit', or 'range' for a number or date beyond what the module takes.
 function report(mod, schema, v) {
   const obj = new (mod[title(v.struct)])();
   try {
     const n = obj.unmarshal(unhex(v.hex));
-    return 'ok ' + n + ' ' + dump(schema, v.struct, obj);
+    // The value's own encoding follows the length, or ! when it is refused.
+    let enc;
+    try {
+      enc = hex(obj.marshal()).toUpperCase();
+    } catch (e) {
+      enc = LIMIT.test(e.message) ? '!limit' : '!error';
+    }
+    return 'ok ' + n + ' ' + enc + ' ' + dump(schema, v.struct, obj);
   } catch (e) {
     const m = e instanceof Error ? e.message : String(e);
     if (m === 'vexlin: EOF') return 'eof';

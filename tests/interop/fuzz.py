@@ -10,9 +10,11 @@ at the default limits and at small ones; each reader prints what its decoder mad
 Each target's outcome is compared with a model of the format that carries the differences
 the targets are allowed to have (how far their varint readers go, the ECMAScript number
 range, when the size limit is checked, positions of schema mismatches, timestamp zero and
-nanosecond carry, the text replacements of Java and ECMAScript). A target that differs
-from its model, crashes or leaves inputs unanswered fails the run; the differing inputs
-are listed with every target's outcome.
+nanosecond carry, the text replacements of Java and ECMAScript). Each decoded value is
+also encoded again by its target: the target's model must read those bytes back to the
+same value, and Go, Java and C must write the same bytes for the same value. A target
+that differs from its model, crashes or leaves inputs unanswered fails the run; the
+differing inputs are listed with every target's outcome.
 """
 
 import os
@@ -168,6 +170,9 @@ class Model:
     """The outcome in the words of the readers: ok LENGTH DUMP, eof, mismatch [POS],
     limit, or range (a value beyond the target's native types)."""
     self.data = data
+    # ECMAScript stores an integer as read, even beyond its field's type, and a float32
+    # infinity; its encoder refuses both.
+    self.beyond_type = False
     # C never reads beyond the first size-limit bytes.
     self.end = min(len(data), self.size) if self.t == 'c' else len(data)
     try:
@@ -349,6 +354,8 @@ class Model:
       if t == 'go' and i + 1 >= self.end:
         raise Eof(i + 1 - start)
       v, i = self.varint('u32' if typ == 'uint32' else 'u64', i, start)
+      if typ == 'uint32' and v >= 2**32:
+        self.beyond_type = True
       return (str(v) if v else None), i
     if typ in ('int32', 'int64'):
       w = 32 if typ == 'int32' else 64
@@ -356,6 +363,8 @@ class Model:
         raise Eof(i + 1 - start)
       m, i = self.varint('i32' if w == 32 else 'i64', i, start)
       v = -m if flag else m
+      if not -2**(w - 1) <= v < 2**(w - 1):
+        self.beyond_type = True
       if t != 'js':
         v %= 2**w
         if v >= 2**(w - 1):
@@ -391,6 +400,8 @@ class Model:
     of a NaN that goes back into a float32 (a signalling NaN is quieted; Node.js keeps the
     payload, Chromium may not): any quiet NaN of the same sign is right there."""
     v = int.from_bytes(bits, 'big')
+    if len(bits) == 4 and v & 0x7FFFFFFF == 0x7F800000:
+      self.beyond_type = True
     if self.t == 'js' and len(bits) == 4 and v & 0x7F800000 == 0x7F800000 and v & 0x7FFFFF:
       return JS_NAN32[v >> 31]
     return '0x' + bits.hex()
@@ -600,6 +611,63 @@ def run_reader(target, reader, path, timeout):
   return lines, problem
 
 
+def split_encoding(answer):
+  """Takes the encoding out of an ok answer: ('ok LENGTH DUMP', ENCODING)."""
+  tok = answer.split(' ', 3)
+  if tok[0] != 'ok' or len(tok) < 4:
+    return answer, None
+  return ' '.join([tok[0], tok[1], tok[3]]), tok[2]
+
+
+def normal_c_stamps(dump):
+  """C keeps a time's nanoseconds as read, and its encoder carries them into the seconds."""
+  def carry(m):
+    s, ns = int(m.group(2)), int(m.group(3))
+    s, ns = s + ns // 10**9, ns % 10**9
+    return '' if s == 0 and ns == 0 else '%s%d.%09d' % (m.group(1), s, ns)
+  return re.sub(r'( ?\w+=)?(-?\d+)\.(\d{10,})', lambda m: carry(m), dump)
+
+
+def answer_input(answers):
+  """The input of the answers, in hex."""
+  return answers['input'][1]
+
+
+def check_encodings(schema, size, lists, struct, answers):
+  """Each value that a target decoded, encoded again by that target: its model reads it
+  back to the same value, and Go, Java and C write the same bytes for the same value.
+  Returns the problems by target."""
+  problems = {}
+  canonical = {}
+  for t, (answer, enc) in answers.items():
+    if t == 'input' or enc is None:
+      continue
+    dump = answer.split(' ', 2)[2]
+    if enc.startswith('!'):
+      # The encoding may be longer than the record read: Java and ECMAScript write texts
+      # with their replacements, ECMAScript its longer varints, and a time whose
+      # nanoseconds are carried may need the wide form. With small limits, that may be a
+      # breach; at the defaults, only ECMAScript's integers beyond their type are refused.
+      model = Model(schema, t, size, lists)
+      model.decode(struct, bytes.fromhex(answer_input(answers)))
+      beyond = t == 'js' and model.beyond_type
+      if not (beyond or (enc in ('!limit', '!EFBIG') and size < DEFAULT_SIZE)):
+        problems[t] = 'refused'
+      continue
+    back = Model(schema, t, size, lists).decode(struct, bytes.fromhex(enc))
+    if t == 'c':
+      dump = normal_c_stamps(dump).replace('{ ', '{')
+    if not agrees('ok %d %s' % (len(enc) // 2, dump), back):
+      problems[t] = 'reads back as %s' % back
+    elif t != 'js':
+      canonical.setdefault(dump, {})[t] = enc
+  for by in canonical.values():
+    if len(set(by.values())) > 1:
+      for t in by:
+        problems.setdefault(t, 'the targets write different bytes')
+  return problems
+
+
 def main(argv):
   args = list(argv)
   count, seed = 3000, 20261221
@@ -645,9 +713,18 @@ def main(argv):
       failures += 1
     got[t] = lines or []
   differing = 0
+  encodings = {}
+  for t in got:
+    got[t], encodings[t] = zip(*map(split_encoding, got[t])) if got[t] else ((), ())
   for k, ((size, lists), (struct, data)) in enumerate(runs):
     want = {t: Model(schema, t, size, lists).decode(struct, data) for t in TARGETS}
     wrong = [t for t in got if k < len(got[t]) and not agrees(got[t][k], want[t])]
+    problems = {}
+    if not wrong:
+      answers = {t: (got[t][k], encodings[t][k]) for t in got}
+      answers['input'] = (None, data.hex())
+      problems = check_encodings(schema, size, lists, struct, answers)
+      wrong = sorted(problems)
     if wrong:
       differing += 1
       if differing <= 40:
@@ -657,7 +734,9 @@ def main(argv):
           mark = 'WRONG' if t in wrong else 'ok   '
           print('  %s %-4s %s' % (mark, t, got[t][k] if k < len(got.get(t, [])) else '?'),
                 file=sys.stderr)
-          if t in wrong:
+          if t in problems:
+            print('             encoded %s: %s' % (encodings[t][k], problems[t]), file=sys.stderr)
+          elif t in wrong:
             print('             model: %s' % want[t].replace('\0', ''), file=sys.stderr)
   print('fuzz: %d inputs at %d limits, %d targets: %d outcomes differ from the model' %
         (len(cases), len(LIMITS), len(got), differing), file=sys.stderr)

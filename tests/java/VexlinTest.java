@@ -234,7 +234,17 @@ public class VexlinTest {
 		Object o = newObject(struct);
 		try {
 			int end = unmarshal(o, in, 0, in.length);
-			return "ok " + end + " " + dump(struct, o);
+			// The value's own encoding follows the length, or ! when it is refused.
+			String enc;
+			try {
+				byte[] out = new byte[4 * in.length + 64];
+				enc = hex(out, 0, marshal(o, out, 0)).toUpperCase(java.util.Locale.ROOT);
+			} catch (IllegalStateException e) {
+				enc = "!limit";
+			} catch (RuntimeException e) {
+				enc = "!error";
+			}
+			return "ok " + end + " " + enc + " " + dump(struct, o);
 		} catch (BufferUnderflowException e) {
 			return "eof";
 		} catch (InputMismatchException e) {

@@ -222,7 +222,8 @@ func Check(l *Line) ([]byte, error) {
 }
 
 // Report decodes the input of a line and tells the outcome in the words
-// of the vector lines: "ok LENGTH DUMP", "eof", "mismatch POS" or "limit".
+// of the vector lines: "ok LENGTH ENCODING DUMP", "eof", "mismatch POS" or
+// "limit", ENCODING being the value encoded again.
 func Report(l *Line) string {
 	mk, ok := Structs[l.Struct]
 	if !ok {
@@ -234,7 +235,12 @@ func Report(l *Line) string {
 	var limit wire.VexlinMax
 	switch {
 	case err == nil:
-		return fmt.Sprintf("ok %d %s", n, Dump(r))
+		// The value's own encoding follows the length, or ! when it is refused.
+		enc := "!limit"
+		if out, err := r.MarshalBinary(); err == nil {
+			enc = fmt.Sprintf("%X", out)
+		}
+		return fmt.Sprintf("ok %d %s %s", n, enc, Dump(r))
 	case err == io.EOF:
 		return "eof"
 	case errors.As(err, &mismatch):
