@@ -553,6 +553,28 @@ def len_fields(struct):
   return FIELD_COUNTS.get(struct, 2)
 
 
+def varint(n):
+  out = bytearray()
+  while n >= 0x80:
+    out.append(n & 0x7F | 0x80)
+    n >>= 7
+  out.append(n)
+  return bytes(out)
+
+
+def large_inputs():
+  """Lists at the default list limit and one beyond, a binary of the default size limit
+  with little data behind it, and nesting far beyond the depth limit."""
+  return [
+      ('scalars', b'\x11' + varint(DEFAULT_LIST) + b'\x7f' * (DEFAULT_LIST + 1)),
+      ('scalars', b'\x11' + varint(DEFAULT_LIST + 1) + b'\x7f' * (DEFAULT_LIST + 2)),
+      ('floats', b'\x00' + varint(DEFAULT_LIST) + b'\x3f\x80\x00\x00' * DEFAULT_LIST + b'\x7f'),
+      ('scalars', b'\x0a' + varint(DEFAULT_SIZE) + b'\x61' * 100),
+      ('scalars', b'\x0a' + varint(DEFAULT_SIZE + 1) + b'\x61' * 100),
+      ('node', b'\x00' * 100000),
+  ]
+
+
 def inputs(schema, files, count, seed):
   """The seeds (ok and okx lines) and count mutations of them, in a fixed order."""
   FIELD_COUNTS.update({k: len(v) for k, v in schema.items()})
@@ -561,7 +583,7 @@ def inputs(schema, files, count, seed):
     if outcome.startswith('ok') and (struct, data) not in seeds:
       seeds.append((struct, data))
   rng = random.Random(seed)
-  out = list(seeds)
+  out = list(seeds) + large_inputs()
   while len(out) < len(seeds) + count:
     struct, data = rng.choice(seeds)
     for _ in range(rng.choice([1, 1, 1, 2, 3])):
