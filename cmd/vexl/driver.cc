@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -110,17 +109,7 @@ const Language* FindLanguage(std::string_view operand) {
   static const Language java{"Java", GenerateJava, ""};
   static const Language ecma{"ECMAScript", GenerateECMA,
                              "vexl: super class not supported with ECMAScript"};
-  std::string lower;
-  for (size_t i = 0; i < operand.size();) {
-    size_t w;
-    const char32_t r = DecodeRune(operand, i, &w);
-    if (r == 0xFFFD && w == 1) {
-      lower += operand[i];
-    } else {
-      AppendRune(lower, static_cast<char32_t>(u_tolower(static_cast<UChar32>(r))));
-    }
-    i += w;
-  }
+  const std::string lower = Lower(operand);
   if (lower == "c") return &c;
   if (lower == "go") return &go;
   if (lower == "java") return &java;

@@ -276,4 +276,26 @@ void* Arena::Allocate(std::size_t size, std::size_t align) {
   return p;
 }
 
+bool IsTypeElem(const Expr* x) {
+  switch (x->Which()) {
+    case NodeKind::kArrayType:
+    case NodeKind::kStructType:
+    case NodeKind::kFuncType:
+    case NodeKind::kInterfaceType:
+    case NodeKind::kMapType:
+    case NodeKind::kChanType:
+      return true;
+    case NodeKind::kUnaryExpr:
+      return static_cast<const UnaryExpr*>(x)->Op == Token::kTilde;
+    case NodeKind::kBinaryExpr: {
+      auto* b = static_cast<const BinaryExpr*>(x);
+      return IsTypeElem(b->X) || IsTypeElem(b->Y);
+    }
+    case NodeKind::kParenExpr:
+      return IsTypeElem(static_cast<const ParenExpr*>(x)->X);
+    default:
+      return false;
+  }
+}
+
 }  // namespace vexlin::syntax

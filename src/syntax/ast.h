@@ -704,4 +704,8 @@ class File : public Node {
   Arena arena_;
 };
 
+// IsTypeElem reports whether x can only be a type element (a type
+// literal, a ~T term or a union of them), never an ordinary expression.
+bool IsTypeElem(const Expr* x);
+
 }  // namespace vexlin::syntax

@@ -65,29 +65,6 @@ bool IsTypeSwitchAssert(Expr* x) {
   return a != nullptr && a->Type == nullptr;
 }
 
-// Whether x can only be a type element, not an ordinary expression.
-bool IsTypeElem(Expr* x) {
-  switch (x->Which()) {
-    case NodeKind::kArrayType:
-    case NodeKind::kStructType:
-    case NodeKind::kFuncType:
-    case NodeKind::kInterfaceType:
-    case NodeKind::kMapType:
-    case NodeKind::kChanType:
-      return true;
-    case NodeKind::kBinaryExpr: {
-      auto* b = static_cast<BinaryExpr*>(x);
-      return IsTypeElem(b->X) || IsTypeElem(b->Y);
-    }
-    case NodeKind::kUnaryExpr:
-      return static_cast<UnaryExpr*>(x)->Op == Token::kTilde;
-    case NodeKind::kParenExpr:
-      return IsTypeElem(static_cast<ParenExpr*>(x)->X);
-    default:
-      return false;
-  }
-}
-
 // The least Go version that a "//go:build" expression requires, as Go's
 // build constraints define it: "go1.21 && linux" needs go1.21, "go1.21 ||
 // linux" needs none. Returns the minor version, 0 for plain go1, -1 for none.

@@ -1141,28 +1141,6 @@ void Printer::signature(const FuncType* sig) {
   }
 }
 
-bool IsTypeElem(const Expr* x) {
-  switch (x->Which()) {
-    case NodeKind::kArrayType:
-    case NodeKind::kStructType:
-    case NodeKind::kFuncType:
-    case NodeKind::kInterfaceType:
-    case NodeKind::kMapType:
-    case NodeKind::kChanType:
-      return true;
-    case NodeKind::kUnaryExpr:
-      return static_cast<const UnaryExpr*>(x)->Op == Token::kTilde;
-    case NodeKind::kBinaryExpr: {
-      auto* b = static_cast<const BinaryExpr*>(x);
-      return IsTypeElem(b->X) || IsTypeElem(b->Y);
-    }
-    case NodeKind::kParenExpr:
-      return IsTypeElem(static_cast<const ParenExpr*>(x)->X);
-    default:
-      return false;
-  }
-}
-
 // Whether "name x" could be read as one expression, "name*x".
 bool CombinesWithName(const Expr* x) {
   if (auto* s = As<StarExpr>(x)) return !IsTypeElem(s->X);

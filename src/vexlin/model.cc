@@ -46,6 +46,22 @@ std::string Title(std::string_view s) {
   return out;
 }
 
+std::string Lower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t w;
+    const char32_t r = DecodeRune(s, i, &w);
+    if (r == 0xFFFD && w == 1) {
+      out += s[i];
+    } else {
+      AppendRune(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(r))));
+    }
+    i += w;
+  }
+  return out;
+}
+
 std::string DocText(const std::vector<std::string>& docs, std::string_view indent) {
   std::string out;
   for (size_t i = 0; i < docs.size(); i++) {

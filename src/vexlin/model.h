@@ -112,6 +112,10 @@ class Packages {
 // Title maps every word start of s to its Unicode title case.
 std::string Title(std::string_view s);
 
+// Lower maps every rune of s to its Unicode lower case; bytes that are
+// not UTF-8 stay as they are.
+std::string Lower(std::string_view s);
+
 // DocText renders doc lines; see Package::DocText.
 std::string DocText(const std::vector<std::string>& docs, std::string_view indent);
 

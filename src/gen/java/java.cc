@@ -192,29 +192,13 @@ std::string foldCase(std::string_view s) {
   return out;
 }
 
-// lowerCase is the Unicode lower case of each rune, for package names.
-std::string lowerCase(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    size_t w;
-    const char32_t r = DecodeRune(s, i, &w);
-    if (r == 0xFFFD && w == 1) {
-      out += s[i];
-    } else {
-      AppendRune(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(r))));
-    }
-    i += w;
-  }
-  return out;
-}
-
 // ---------------------------------------------------------------------------
 // Names.
 
 std::string packageNative(const Package& p) {
   std::string out;
   for (const std::string& seg : split(p.Name, '/')) {
-    const std::string name = reservedName(lowerCase(seg));
+    const std::string name = reservedName(Lower(seg));
     if (!isIdentifier(name)) {
       throw Error("vexlin: package " + Quote(p.Name) + ": segment " + Quote(seg) +
                   " is not a Java identifier");
