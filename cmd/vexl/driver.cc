@@ -7,10 +7,6 @@
 #include <cerrno>
 #include <unordered_set>
 
-#include "gen/c/c.h"
-#include "gen/ecma/ecma.h"
-#include "gen/go/go.h"
-#include "gen/java/java.h"
 #include "gen/output.h"
 #include "schema/sysfile.h"
 #include "vexlin/error.h"
@@ -103,18 +99,11 @@ std::string Usage(const std::string& cmd, const FlagSet& fs) {
   return help + fs.Defaults() + tail;
 }
 
-const Language* FindLanguage(std::string_view operand) {
-  static const Language c{"C", GenerateC, "vexl: super class not supported with C"};
-  static const Language go{"Go", GenerateGo, "vexl: super class not supported with Go"};
-  static const Language java{"Java", GenerateJava, ""};
-  static const Language ecma{"ECMAScript", GenerateECMA,
-                             "vexl: super class not supported with ECMAScript"};
-  const std::string lower = Lower(operand);
-  if (lower == "c") return &c;
-  if (lower == "go") return &go;
-  if (lower == "java") return &java;
-  if (lower == "js" || lower == "ecmascript" || lower == "javascript") return &ecma;
-  return nullptr;
+const Language* FindLanguage(std::string_view operand) { return gen::FindTarget(operand); }
+
+std::string SuperClassRefusal(const Language& lang) {
+  if (lang.superClass) return "";
+  return "vexl: super class not supported with " + std::string(lang.name);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flags.h"
+#include "gen/target.h"
 #include "schema/sysfile.h"
 #include "vexlin/model.h"
 
@@ -29,18 +30,16 @@ void DefineOptions(FlagSet* fs, Options* o);
 // Usage is the whole usage text for the program name cmd.
 std::string Usage(const std::string& cmd, const FlagSet& fs);
 
-using Generator = void (*)(const std::string& basedir, Packages& pkgs);
-
-struct Language {
-  std::string_view name;
-  Generator gen;
-  // The message when a super class is asked for; empty where it is allowed.
-  std::string_view superClassRefusal;
-};
+// The targets come from the generators' registry.
+using Language = gen::Target;
 
 // FindLanguage picks the target for a language operand, in any case; it
 // returns nullptr when no target matches.
 const Language* FindLanguage(std::string_view operand);
+
+// SuperClassRefusal is the message for -x with a target that takes no
+// super class; empty where it is allowed.
+std::string SuperClassRefusal(const Language& lang);
 
 // ErrBadPattern is the text of a malformed file pattern.
 inline constexpr std::string_view kErrBadPattern = "syntax error in pattern";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "gen/target.h"
 #include "flags.h"
 #include "schema/format.h"
 #include "schema/reader.h"
@@ -62,8 +63,9 @@ int run(int argc, char** argv) {
   const vexlin::cli::Language* lang = vexlin::cli::FindLanguage(operands[0]);
   if (!lang) fatal("vexl: unsupported language " + vexlin::Quote(operands[0]));
   report("Set up for " + std::string(lang->name));
-  if (!opt.superClass.empty() && !lang->superClassRefusal.empty()) {
-    fatal(std::string(lang->superClassRefusal));
+  if (const std::string refusal = vexlin::cli::SuperClassRefusal(*lang);
+      !opt.superClass.empty() && !refusal.empty()) {
+    fatal(refusal);
   }
 
   std::vector<std::string> files(operands.begin() + 1, operands.end());
@@ -85,7 +87,9 @@ int run(int argc, char** argv) {
     }
     if (pkgs.empty()) fatal("vexl: no struct definitons found");
     vexlin::cli::Stamp(pkgs, opt);
-    lang->gen(opt.basedir, pkgs);
+    // Every check has passed once the generator returns: only then is
+    // anything written.
+    vexlin::gen::WriteFiles(lang->generate(opt.basedir, pkgs));
   } catch (const vexlin::Error& e) {
     fatal(e.what());
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gen/target.h"
 #include "vexlin/error.h"
 
 namespace vexlin::gen {
@@ -91,6 +92,10 @@ void WriteFile(const std::string& path, std::string_view content) {
     left -= static_cast<size_t>(n);
   }
   if (::close(fd) != 0) throw sysError("close", path, errno);
+}
+
+void WriteFiles(const Files& files) {
+  for (const File& f : files) WriteFile(f.path, f.content);
 }
 
 }  // namespace vexlin::gen

@@ -16,19 +16,6 @@ namespace {
 
 namespace ast = syntax;
 
-// datatypes holds the built-in type names.
-const std::unordered_set<std::string_view>& datatypes() {
-  static const std::unordered_set<std::string_view> names = {
-      "bool",  "uint8",   "uint16",  "uint32",    "uint64", "int32",
-      "int64", "float32", "float64", "timestamp", "text",   "binary",
-  };
-  return names;
-}
-
-bool listable(std::string_view type) {
-  return type == "text" || type == "binary" || type == "float32" || type == "float64";
-}
-
 // kindOf is the %T form of a node; Go prints a nil interface as "<nil>".
 std::string kindOf(const ast::Node* n) { return n ? n->Kind() : "<nil>"; }
 
@@ -95,10 +82,7 @@ void addSpec(Package& pkg, const ast::GenDecl& decl, const ast::Spec& spec,
   s.Docs = docs(decl.Doc);
   for (std::string& line : docs(ts->Doc)) s.Docs.push_back(std::move(line));
   mapStruct(s, *st);
-  if (s.Fields.size() > kMaxFields) {
-    throw Error("vexlin: struct " + s.String() + " has " + std::to_string(s.Fields.size()) +
-                " fields; the maximum is " + std::to_string(kMaxFields));
-  }
+  CheckFieldCount(s);
 }
 
 class Reader {
@@ -143,8 +127,9 @@ class Reader {
  private:
   static void resolve(Field& f, const Package& p,
                       const std::unordered_map<std::string, Struct*>& forms) {
-    if (datatypes().count(f.Type)) {
-      if (f.TypeList && !listable(f.Type)) {
+    if (const std::optional<Kind> k = BuiltinKind(f.Type)) {
+      f.Kind = *k;
+      if (f.TypeList && !Listable(*k)) {
         throw Error("vexlin: unsupported lists type " + Quote(f.Type) + " for field " +
                     f.String());
       }
@@ -155,6 +140,7 @@ class Reader {
     if (it == forms.end()) {
       throw Error("vexlin: unknown datatype " + Quote(f.Type) + " for field " + f.String());
     }
+    f.Kind = Kind::Struct;
     f.TypeRef = it->second;
   }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "vexlin/error.h"
 #include "vexlin/quote.h"
 
 namespace vexlin {
@@ -20,6 +21,13 @@ bool isSeparator(char32_t r) {
 bool isFloat(const Field& f) { return f.Type == "float32" || f.Type == "float64"; }
 
 }  // namespace
+
+void CheckFieldCount(const Struct& s) {
+  if (s.Fields.size() > kMaxFields) {
+    throw Error("vexlin: struct " + s.String() + " has " + std::to_string(s.Fields.size()) +
+                " fields; the maximum is " + std::to_string(kMaxFields));
+  }
+}
 
 std::string Title(std::string_view s) {
   std::string out;

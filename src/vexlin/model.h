@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vexlin/kind.h"
+
 namespace vexlin {
 
 struct Package;
@@ -23,6 +25,8 @@ struct Field {
   std::vector<std::string> Docs;
   std::string Type;
   std::string TypeNative;
+  // Kind is set by the reader: a built-in kind, or Struct with TypeRef.
+  vexlin::Kind Kind = vexlin::Kind::Struct;
   vexlin::Struct* TypeRef = nullptr;
   bool TypeList = false;
 
@@ -108,6 +112,14 @@ class Packages {
   std::vector<std::unique_ptr<Package>> owned_;
   std::vector<Package*> items_;
 };
+
+// kMaxFields is the most fields a struct may have: field indexes share the
+// header byte with the closing byte 0x7F, so index 127 is taken.
+inline constexpr size_t kMaxFields = 127;
+
+// CheckFieldCount refuses a struct with more fields than a header byte
+// can number; the reader and every target apply it.
+void CheckFieldCount(const Struct& s);
 
 // Title maps every word start of s to its Unicode title case.
 std::string Title(std::string_view s);

@@ -13,6 +13,7 @@ inline Field& addField(Struct& s, std::string name, std::string type, bool list 
   Field& f = s.AddField();
   f.Name = std::move(name);
   f.Type = std::move(type);
+  f.Kind = BuiltinKind(f.Type).value_or(Kind::Struct);
   f.TypeList = list;
   return f;
 }

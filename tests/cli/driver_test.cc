@@ -130,7 +130,7 @@ TEST(Language, Lookup) {
     } else {
       ASSERT_NE(l, nullptr) << c.op;
       EXPECT_EQ(l->name, c.name);
-      EXPECT_EQ(l->superClassRefusal.empty(), std::string(c.name) == "Java");
+      EXPECT_EQ(SuperClassRefusal(*l).empty(), std::string(c.name) == "Java");
     }
   }
 }

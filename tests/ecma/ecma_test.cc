@@ -1,6 +1,7 @@
 // The ECMAScript generator over models built by hand: names, refused clashes, comments that
 // stay comments, the limits and helpers that each module gets, and file errors. Running
 // the generated code is left to the Node.js tests beside this file.
+#include "gen/target.h"
 #include "gen/ecma/ecma.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,7 @@ Packages build(const std::vector<PkgSpec>& specs) {
         Field& f = s.AddField();
         f.Name = fs.name;
         f.Type = fs.type;
+        f.Kind = BuiltinKind(f.Type).value_or(Kind::Struct);
         f.TypeList = fs.list;
         f.Docs = fs.docs;
       }
@@ -103,7 +105,7 @@ class ECMATest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string generate(Packages& pkgs) {
-    GenerateECMA(dir_, pkgs);
+    gen::WriteFiles(GenerateECMA(dir_, pkgs));
     std::ifstream in(dir_ + "/Vexlin.js", std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -114,7 +116,7 @@ class ECMATest : public ::testing::Test {
     Packages pkgs = build(specs);
     std::filesystem::remove(dir_ + "/Vexlin.js");
     try {
-      GenerateECMA(dir_, pkgs);
+      gen::WriteFiles(GenerateECMA(dir_, pkgs));
     } catch (const Error& e) {
       EXPECT_FALSE(std::filesystem::exists(dir_ + "/Vexlin.js")) << "written although refused";
       return e.what();
@@ -358,11 +360,11 @@ TEST_F(ECMATest, ReportsFileErrors) {
   Packages pkgs = build({{"demo", {{"a", {}}}}});
   const std::string file = dir_ + "/plain";
   std::ofstream(file) << "x";
-  EXPECT_THROW(GenerateECMA(file + "/out", pkgs), Error);
+  EXPECT_THROW(gen::WriteFiles(GenerateECMA(file + "/out", pkgs)), Error);
   // A write that fails, as on a full disk, is an error too.
   ASSERT_EQ(symlink("/dev/full", (dir_ + "/Vexlin.js").c_str()), 0);
   try {
-    GenerateECMA(dir_, pkgs);
+    gen::WriteFiles(GenerateECMA(dir_, pkgs));
     ADD_FAILURE() << "a failed write was not reported";
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("Vexlin.js"), std::string::npos) << e.what();

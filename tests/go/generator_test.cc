@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/target.h"
 #include "gen/go/go.h"
 #include "vexlin/error.h"
 #include "vexlin/model.h"
@@ -52,6 +53,7 @@ class Model {
       Field& x = s.AddField();
       x.Name = f.name;
       x.Type = f.type;
+      x.Kind = BuiltinKind(x.Type).value_or(Kind::Struct);
       x.TypeList = f.list;
       x.Docs = f.docs;
     }
@@ -82,7 +84,7 @@ class Model {
   // generate runs the generator and returns the file of the package path.
   std::string generate(const std::string& path) {
     resolve();
-    GenerateGo(dir_, pkgs_);
+    gen::WriteFiles(GenerateGo(dir_, pkgs_));
     std::ifstream in(dir_ + "/" + path + "/Vexlin.go");
     std::stringstream ss;
     ss << in.rdbuf();
@@ -93,7 +95,7 @@ class Model {
   std::string refusal() {
     resolve();
     try {
-      GenerateGo(dir_, pkgs_);
+      gen::WriteFiles(GenerateGo(dir_, pkgs_));
     } catch (const Error& e) {
       return e.what();
     }
@@ -229,16 +231,14 @@ TEST_F(GoGen, Refusals) {
        "package \"time\""},
       {"limit injection",
        [](Model& t) { t.pkg("c").SizeMax = "1\n}\nfunc init() {"; },
-       "vexlin: format \"" "DIR/c/Vexlin.go\": size limit expression \"1\\n}\\nfunc init() {\" "
-       "is not one Go expression"},
+       "vexlin: the size limit \"1\\n}\\nfunc init() {\" is not one Go expression"},
       {"limit statement",
        [](Model& t) {
          Package& p = t.pkg("c");
          t.add(p, "s", {{"v", "text", true}});
          p.ListMax = "1; X = 2";
        },
-       "vexlin: format \"DIR/c/Vexlin.go\": list limit expression \"1; X = 2\" is not one Go "
-       "expression"},
+       "vexlin: the list limit \"1; X = 2\" is not one Go expression"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,11 +251,10 @@ TEST_F(GoGen, Refusals) {
   }
 }
 
-// A limit expression that is not Go surfaces from the formatter, naming
-// the file, which stays on disk as it was written; one that could end its
-// declaration early is refused before anything is written.
+// A limit expression that passes the shared check but is still not Go
+// surfaces from the formatter, naming the file; nothing is written.
 TEST_F(GoGen, BadLimitExpressionNamesTheFile) {
-  for (auto [expr, written] : {std::pair{"1 +", true}, {"", true}, {"16 * (1024", false}}) {
+  for (const char* expr : {"1 >>> 2", "16 ? 1 : 2"}) {
     Model t;
     Package& p = t.pkg("c");
     t.add(p, "s", {{"v", "text", true}});
@@ -264,7 +263,7 @@ TEST_F(GoGen, BadLimitExpressionNamesTheFile) {
     const std::string got = t.refusal();
     EXPECT_EQ(got.substr(0, want.size()), want) << expr;
     EXPECT_GT(got.size(), want.size()) << expr;
-    EXPECT_EQ(std::filesystem::exists(t.dir_ + "/c/Vexlin.go"), written) << expr;
+    EXPECT_FALSE(std::filesystem::exists(t.dir_ + "/c/Vexlin.go")) << expr;
   }
 }
 
@@ -318,7 +317,7 @@ TEST_F(GoGen, Deterministic) {
   Package& p = pkg("d");
   add(p, "s", {{"v", "text", true}, {"w", "s"}});
   const std::string first = generate("d");
-  GenerateGo(dir_, pkgs_);
+  gen::WriteFiles(GenerateGo(dir_, pkgs_));
   std::ifstream in(dir_ + "/d/Vexlin.go");
   std::stringstream again;
   again << in.rdbuf();

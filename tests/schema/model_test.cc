@@ -13,6 +13,7 @@ Field& addField(Struct& s, const std::string& name, const std::string& type, boo
   Field& f = s.AddField();
   f.Name = name;
   f.Type = type;
+  f.Kind = BuiltinKind(type).value_or(Kind::Struct);
   f.TypeList = list;
   f.TypeRef = ref;
   return f;

@@ -11,6 +11,7 @@
 #include "gen/c/texts.h"
 #include "gen/output.h"
 #include "gen/printer.h"
+#include "gen/rules.h"
 #include "vexlin/error.h"
 #include "vexlin/quote.h"
 
@@ -109,26 +110,6 @@ bool isIdentifier(std::string_view s) {
     i += w;
   }
   return true;
-}
-
-// checkLimit keeps a limit expression from carrying more than an
-// expression into the source: no statement, comment, directive, literal
-// of text, or line break, and balanced parentheses.
-void checkLimit(const std::string& expr, const char* what) {
-  int depth = 0;
-  bool ok = !expr.empty();
-  for (size_t i = 0; ok && i < expr.size(); i++) {
-    const char c = expr[i];
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       std::string_view("_ +-*%<>&|^~!?:.()").find(c) != std::string_view::npos ||
-                       (c == '/' && (i + 1 == expr.size() || (expr[i + 1] != '/' && expr[i + 1] != '*')));
-    if (!plain) ok = false;
-    if (c == '(') depth++;
-    if (c == ')' && --depth < 0) ok = false;
-  }
-  if (!ok || depth != 0) {
-    throw Error(std::string("vexlin: the ") + what + " " + Quote(expr) + " is not a C expression");
-  }
 }
 
 // ---- naming ----
@@ -570,8 +551,10 @@ std::string renderSource(const Packages& pkgs) {
     sizeMax = pkgs[0]->SizeMax;
     listMax = pkgs[0]->ListMax;
   }
-  checkLimit(sizeMax, "size limit");
-  checkLimit(listMax, "list limit");
+  // C declares both limits always.
+  const gen::LimitSyntax c{"C", {"sizeof"}, true};
+  gen::CheckLimitExpr(sizeMax, "size limit", c);
+  gen::CheckLimitExpr(listMax, "list limit", c);
   p.Emit(kSourceTop, {{"sources", sourceLines(pkgs)},
                       {"posix", ts ? kPosix : ""},
                       {"time_include", ts ? kTimeInclude : ""},
@@ -627,13 +610,12 @@ std::string renderSource(const Packages& pkgs) {
 
 }  // namespace c_gen
 
-void GenerateC(const std::string& basedir, Packages& pkgs) {
+gen::Files GenerateC(const std::string& basedir, Packages& pkgs) {
   c_gen::nameAll(pkgs);
-  const std::string header = c_gen::renderHeader(pkgs);
-  const std::string source = c_gen::renderSource(pkgs);
-  gen::MkdirAll(basedir);
-  gen::WriteFile(gen::JoinPath(basedir, "Vexlin.h"), header);
-  gen::WriteFile(gen::JoinPath(basedir, "Vexlin.c"), source);
+  gen::Files files;
+  files.push_back({gen::JoinPath(basedir, "Vexlin.h"), c_gen::renderHeader(pkgs)});
+  files.push_back({gen::JoinPath(basedir, "Vexlin.c"), c_gen::renderSource(pkgs)});
+  return files;
 }
 
 }  // namespace vexlin

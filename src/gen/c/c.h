@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "gen/target.h"
 #include "vexlin/model.h"
 
 namespace vexlin {
@@ -10,7 +11,7 @@ namespace vexlin {
 // It first sets the native names in the model, then renders and writes
 // the files. It throws Error on the first failure, and when the C names
 // of a schema would not compile or would clash.
-void GenerateC(const std::string& basedir, Packages& pkgs);
+gen::Files GenerateC(const std::string& basedir, Packages& pkgs);
 
 // IsCKeyword reports whether s is one of the 32 reserved words of C89.
 bool IsCKeyword(std::string_view s);

@@ -11,6 +11,7 @@
 #include "gen/ecma/texts.h"
 #include "gen/output.h"
 #include "gen/printer.h"
+#include "gen/rules.h"
 #include "vexlin/error.h"
 #include "vexlin/quote.h"
 
@@ -411,12 +412,11 @@ std::string render(const Packages& pkgs) {
 
 }  // namespace ecma
 
-void GenerateECMA(const std::string& basedir, Packages& pkgs) {
+gen::Files GenerateECMA(const std::string& basedir, Packages& pkgs) {
   ecma::setNames(pkgs);
   ecma::check(pkgs);
-  const std::string out = ecma::render(pkgs);
-  if (!basedir.empty()) gen::MkdirAll(basedir);
-  gen::WriteFile(gen::JoinPath(basedir, "Vexlin.js"), out);
+  for (const Package* p : pkgs) gen::CheckLimits(*p, {"ECMAScript"});
+  return {{gen::JoinPath(basedir, "Vexlin.js"), ecma::render(pkgs)}};
 }
 
 }  // namespace vexlin

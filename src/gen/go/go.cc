@@ -13,6 +13,7 @@
 #include "gen/go/texts.h"
 #include "gen/output.h"
 #include "gen/printer.h"
+#include "gen/rules.h"
 #include "schema/format.h"
 #include "vexlin/error.h"
 #include "vexlin/quote.h"
@@ -156,42 +157,6 @@ std::string fileList(const Package& p) {
     s += names[i];
   }
   return s + " and " + names[0];
-}
-
-// checkLimitExpr refuses a limit expression that could end its declaration
-// early and so add code of its own: it must stay on one line, keep its
-// brackets balanced, and hold no ";" or comment outside its literals. What
-// passes is left to the formatter and the Go compiler.
-void checkLimitExpr(const std::string& expr, std::string_view what, const std::string& file) {
-  const auto refuse = [&] {
-    throw Error("vexlin: format " + Quote(file) + ": " + std::string(what) + " expression " +
-                Quote(expr) + " is not one Go expression");
-  };
-  std::vector<char> open;
-  for (size_t i = 0; i < expr.size(); i++) {
-    const char c = expr[i];
-    if (c == '\n' || c == '\r') refuse();
-    if (c == '"' || c == '\'' || c == '`') {
-      size_t j = i + 1;
-      while (j < expr.size() && expr[j] != c) {
-        if (expr[j] == '\n' || expr[j] == '\r') refuse();
-        if (expr[j] == '\\' && c != '`') j++;
-        j++;
-      }
-      if (j >= expr.size()) refuse();
-      i = j;
-      continue;
-    }
-    if (c == '/' && i + 1 < expr.size() && (expr[i + 1] == '/' || expr[i + 1] == '*')) refuse();
-    if (c == '(' || c == '[' || c == '{') open.push_back(c);
-    if (c == ')' || c == ']' || c == '}') {
-      const char want = c == ')' ? '(' : c == ']' ? '[' : '{';
-      if (open.empty() || open.back() != want) refuse();
-      open.pop_back();
-    }
-    if (c == ';' && open.empty()) refuse();
-  }
-  if (!open.empty()) refuse();
 }
 
 // checkCycles refuses packages that refer to each other: Go cannot import
@@ -569,7 +534,7 @@ std::string typeNative(const Field& f, const Package& p,
 }  // namespace
 }  // namespace gogen
 
-void GenerateGo(const std::string& basedir, Packages& pkgs) {
+gen::Files GenerateGo(const std::string& basedir, Packages& pkgs) {
   using namespace gogen;
   for (Package* p : pkgs) {
     const size_t slash = p->Name.rfind('/');
@@ -581,22 +546,26 @@ void GenerateGo(const std::string& basedir, Packages& pkgs) {
   }
   // Refuse a bad schema before any file is written.
   checkCycles(pkgs);
-  for (const Package* p : pkgs) checkPackage(*p);
+  for (const Package* p : pkgs) {
+    checkPackage(*p);
+    gen::CheckLimits(*p, {"Go"});
+  }
 
+  gen::Files files;
   for (Package* p : pkgs) {
     auto imports = importNames(*p);
     for (const auto& s : p->Structs) {
       for (const auto& f : s->Fields) f->TypeNative = typeNative(*f, *p, imports);
     }
-    const std::string dir = gen::JoinPath(basedir, p->Name);
-    const std::string file = gen::JoinPath(dir, "Vexlin.go");
-    checkLimitExpr(p->SizeMax, "size limit", file);
-    if (p->HasList()) checkLimitExpr(p->ListMax, "list limit", file);
+    const std::string file = gen::JoinPath(gen::JoinPath(basedir, p->Name), "Vexlin.go");
     const std::string text = FileWriter(*p, std::move(imports)).Render();
-    gen::MkdirAll(dir);
-    gen::WriteFile(file, text);
-    Format(file);
+    try {
+      files.push_back({file, FormatSource(text, file)});
+    } catch (const Error& e) {
+      throw Error("vexlin: format " + Quote(file) + ": " + e.what());
+    }
   }
+  return files;
 }
 
 }  // namespace vexlin

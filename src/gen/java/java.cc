@@ -12,6 +12,7 @@
 #include "gen/java/texts.h"
 #include "gen/output.h"
 #include "gen/printer.h"
+#include "gen/rules.h"
 #include "vexlin/error.h"
 #include "vexlin/quote.h"
 
@@ -825,7 +826,7 @@ void checkPackages(const Packages& pkgs) {
 
 }  // namespace
 
-void GenerateJava(const std::string& basedir, Packages& pkgs) {
+gen::Files GenerateJava(const std::string& basedir, Packages& pkgs) {
   for (Package* p : pkgs) {
     p->NameNative = packageNative(*p);
     p->SuperClassNative = superNative(*p);
@@ -847,24 +848,26 @@ void GenerateJava(const std::string& basedir, Packages& pkgs) {
     }
   }
   checkPackages(pkgs);
+  for (const Package* p : pkgs) gen::CheckLimits(*p, {"Java", {}, true});
 
+  gen::Files files;
   for (Package* p : pkgs) {
     std::string dir = p->NameNative;
     for (char& c : dir) {
       if (c == '.') c = '/';
     }
     dir = gen::JoinPath(basedir, dir);
-    gen::MkdirAll(dir);
     if (!p->DocText(" * ").empty()) {
-      gen::WriteFile(gen::JoinPath(dir, "package-info.java"), renderPackageInfo(*p));
+      files.push_back({gen::JoinPath(dir, "package-info.java"), renderPackageInfo(*p)});
     }
     std::set<std::string> classNames;
     for (const auto& s : p->Structs) classNames.insert(className(*s));
     for (const auto& s : p->Structs) {
       ClassWriter w(*s, classNames);
-      gen::WriteFile(gen::JoinPath(dir, className(*s) + ".java"), w.Render());
+      files.push_back({gen::JoinPath(dir, className(*s) + ".java"), w.Render()});
     }
   }
+  return files;
 }
 
 }  // namespace vexlin

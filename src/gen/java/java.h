@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "gen/target.h"
 #include "vexlin/model.h"
 
 namespace vexlin {
@@ -11,7 +12,7 @@ namespace vexlin {
 // It first sets the native names in the model, then renders and writes
 // each file in turn. It throws Error on the first failure, and on a schema
 // whose Java form would not compile or would merge two fields or classes.
-void GenerateJava(const std::string& basedir, Packages& pkgs);
+gen::Files GenerateJava(const std::string& basedir, Packages& pkgs);
 
 // IsJavaKeyword reports whether s is one of the 50 reserved words of Java.
 // The literals true, false and null are not among them.
