@@ -59,7 +59,7 @@ function(vexl_generate)
   # The dry run: the same command line into an empty folder.
   string(SHA1 key "${arg_LANGUAGE};${outdir};${options};${schemas}")
   string(SUBSTRING "${key}" 0 16 key)
-  set(scratch "${CMAKE_CURRENT_BINARY_DIR}/vexl_generate/${key}")
+  set(scratch "${CMAKE_CURRENT_BINARY_DIR}/vexl_generate.${key}")
   file(REMOVE_RECURSE "${scratch}")
   file(MAKE_DIRECTORY "${scratch}")
   execute_process(COMMAND "${exe}" -b "${scratch}" ${options} "${arg_LANGUAGE}" ${schemas}
