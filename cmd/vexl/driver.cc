@@ -45,8 +45,9 @@ void DefineOptions(FlagSet* fs, Options* o) {
              "a package separator. Java only.");
 }
 
-std::string Usage(const std::string& cmd, const FlagSet& fs) {
-  const std::string B(kBold), U(kUnderline), R(kReset);
+std::string Usage(const std::string& cmd, const FlagSet& fs, bool styled) {
+  const std::string B(styled ? kBold : ""), U(styled ? kUnderline : ""),
+      R(styled ? kReset : "");
   std::string slashed(kExamplePackage);
   std::replace(slashed.begin(), slashed.end(), '.', '/');
 

@@ -27,8 +27,9 @@ struct Options {
 // DefineOptions declares the seven options, storing into *o.
 void DefineOptions(FlagSet* fs, Options* o);
 
-// Usage is the whole usage text for the program name cmd.
-std::string Usage(const std::string& cmd, const FlagSet& fs);
+// Usage is the whole usage text for the program name cmd; styled adds the bold and
+// underline escape codes, which only a terminal should get.
+std::string Usage(const std::string& cmd, const FlagSet& fs, bool styled);
 
 // The targets come from the generators' registry.
 using Language = gen::Target;

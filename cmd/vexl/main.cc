@@ -1,4 +1,6 @@
 // vexl compiles Vexlin schemas into source code for one target language.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -35,7 +37,7 @@ int run(int argc, char** argv) {
   vexlin::cli::Options opt;
   vexlin::cli::FlagSet flags;
   vexlin::cli::DefineOptions(&flags, &opt);
-  const std::string usage = vexlin::cli::Usage(cmd, flags);
+  const std::string usage = vexlin::cli::Usage(cmd, flags, ::isatty(2) == 1);
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; i++) args.emplace_back(argv[i]);

@@ -19,8 +19,8 @@ const std::string B = "\x1b[1m";
 const std::string U = "\x1b[4m";
 const std::string R = "\x1b[0m";
 
-// The usage text, written out line by line.
-std::string usage(const std::string& cmd) {
+// The usage text as a terminal gets it, written out line by line.
+std::string styledUsage(const std::string& cmd) {
   std::string t;
   t += B + "NAME\n";
   t += "\t" + cmd + R + " \xE2\x80\x94 compile Vexlin schemas\n";
@@ -84,6 +84,15 @@ std::string usage(const std::string& cmd) {
   return t;
 }
 
+// The usage text as a pipe or a file gets it: the same text without the three escape codes.
+std::string usage(const std::string& cmd) {
+  std::string t = styledUsage(cmd);
+  for (const std::string& code : {B, U, R}) {
+    for (size_t i = t.find(code); i != std::string::npos; i = t.find(code, i)) t.erase(i, code.size());
+  }
+  return t;
+}
+
 struct Case {
   std::string name;
   std::vector<std::string> args;
@@ -117,6 +126,17 @@ TEST(Usage, PrintedWithExitTwo) {
           {"help before the language", {"-v", "-h", "go"}, 2, u},
       },
       dir);
+}
+
+TEST(Usage, EscapeCodesOnlyOnATerminal) {
+  const std::string dir = TempDir();
+  const Result tty = vexltest::RunOnTerminal({}, dir);
+  EXPECT_EQ(tty.err, styledUsage("vexl"));
+  EXPECT_EQ(tty.status, 2);
+  const Result piped = vexltest::Run({}, dir);
+  EXPECT_EQ(piped.err, usage("vexl"));
+  EXPECT_EQ(piped.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(piped.status, 2);
 }
 
 TEST(Usage, ProgramNameAsInvoked) {

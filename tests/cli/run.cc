@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
+#include <pty.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,10 +17,24 @@
 
 namespace vexltest {
 
-Result Run(const std::vector<std::string>& args, const std::string& cwd,
-           const std::string& argv0) {
+namespace {
+
+// run gives the child a pipe, or a terminal in raw mode (so that line feeds reach the
+// parent unchanged), as its standard error.
+Result run(const std::vector<std::string>& args, const std::string& cwd,
+           const std::string& argv0, bool errTerminal) {
+  // [0] is the parent's end, [1] the child's, for the pipe and the terminal alike.
   int errPipe[2], outPipe[2];
-  if (::pipe(errPipe) != 0 || ::pipe(outPipe) != 0) throw std::runtime_error("pipe");
+  if (errTerminal) {
+    termios raw{};
+    ::cfmakeraw(&raw);
+    if (::openpty(&errPipe[0], &errPipe[1], nullptr, &raw, nullptr) != 0) {
+      throw std::runtime_error("openpty");
+    }
+  } else if (::pipe(errPipe) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  if (::pipe(outPipe) != 0) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -27,7 +43,9 @@ Result Run(const std::vector<std::string>& args, const std::string& cwd,
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);
     ::close(errPipe[0]);
+    ::close(errPipe[1]);
     ::close(outPipe[0]);
+    ::close(outPipe[1]);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(argv0.c_str()));
@@ -64,6 +82,17 @@ Result Run(const std::vector<std::string>& args, const std::string& cwd,
   ::waitpid(pid, &status, 0);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
+}
+
+}  // namespace
+
+Result Run(const std::vector<std::string>& args, const std::string& cwd,
+           const std::string& argv0) {
+  return run(args, cwd, argv0, false);
+}
+
+Result RunOnTerminal(const std::vector<std::string>& args, const std::string& cwd) {
+  return run(args, cwd, "vexl", true);
 }
 
 namespace {

@@ -16,6 +16,10 @@ struct Result {
 Result Run(const std::vector<std::string>& args, const std::string& cwd,
            const std::string& argv0 = "vexl");
 
+// RunOnTerminal is Run with a terminal as standard error; the text read from the
+// terminal comes back in err.
+Result RunOnTerminal(const std::vector<std::string>& args, const std::string& cwd);
+
 // TempDir makes a fresh empty folder and returns its path.
 std::string TempDir();
 
