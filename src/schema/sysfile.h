@@ -17,15 +17,17 @@ std::string ErrnoText(int err);
 std::string ShowPath(std::string_view path);
 
 // OneLine writes the control characters of a message as escapes ("\n",
-// "\t", "\x1b"), so that it prints as one line and cannot steer a terminal.
+// "\t", "\x1b", "\u009b") and each byte of invalid UTF-8 as "\xNN", so
+// that it prints as one line of text and cannot steer a terminal.
 std::string OneLine(std::string_view msg);
 
 // kMaxFileSize bounds what ReadFileText reads: no schema comes near it,
-// and a device such as /dev/zero must not take all memory.
+// and a file that grows while it is read must not take all memory.
 inline constexpr size_t kMaxFileSize = 64 << 20;
 
-// ReadFileText reads the whole file. It throws Error with
-// "open PATH: reason" or "read PATH: reason".
+// ReadFileText reads the whole of a regular file, without ever blocking on
+// a FIFO or opening a device. It throws Error with "open PATH: reason" or
+// "read PATH: reason" ("read PATH: not a regular file" for any other kind).
 std::string ReadFileText(const std::string& path);
 
 }  // namespace vexlin

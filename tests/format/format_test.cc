@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -296,25 +295,16 @@ TEST_F(FormatFileTest, CanonicalReadOnlyFileIsNoError) {
   EXPECT_FALSE(Format(f));
 }
 
-TEST_F(FormatFileTest, NonRegularFileIsNeverReplaced) {
+TEST_F(FormatFileTest, NonRegularFileIsNeverOpenedNorReplaced) {
   std::string fifo = path("pipe.vexl");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  // A writer on the other end gives the reader text to format.
-  FILE* w = nullptr;
-  std::thread writer([&] {
-    w = std::fopen(fifo.c_str(), "w");
-    if (w != nullptr) {
-      std::fputs(kSpaced, w);
-      std::fclose(w);
-    }
-  });
+  // No writer ever comes: an open of the FIFO would wait for ever.
   try {
     Format(fifo);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "write " + fifo + ": not a regular file");
+    EXPECT_EQ(std::string(e.what()), "read " + fifo + ": not a regular file");
   }
-  writer.join();
   struct stat st;
   ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -330,8 +330,14 @@ TEST(Parser, SyntaxErrors) {
     std::string src;
     std::string want;
   } cases[] = {
-      {"", "t.go:1:1: expected ';', found 'EOF' (and 2 more errors)"},
-      {"type T struct{}", "t.go:1:1: expected 'package', found 'type' (and 1 more errors)"},
+      {"", "t.go:1:1: expected 'package', found 'EOF'"},
+      {"type T struct{}", "t.go:1:1: expected 'package', found 'type'"},
+      {"package", "t.go:1:8: expected 'IDENT', found 'EOF'"},
+      {"package\n", "t.go:1:9: expected 'IDENT', found 'EOF'"},
+      {"package p q\n", "t.go:1:11: expected ';', found q"},
+      {"package \"p\"\n", "t.go:1:9: expected 'IDENT', found \"p\""},
+      {"package p\xff\n", "t.go:1:10: illegal UTF-8 encoding (and 1 more errors)"},
+      {"package p\ntype T \"a\xff" "b\"\n", "t.go:2:8: expected type, found \"a\\xffb\" (and 1 more errors)"},
       {"package p\nfunc", "t.go:2:5: expected '(', found 'EOF' (and 3 more errors)"},
       {"package p\ntype T struct {\n\ta int\n\tb *\n}\n",
        "t.go:5:1: expected type, found '}'"},
