@@ -62,8 +62,18 @@ int makeTemp(const std::string& target, std::string* name) {
   return fd;
 }
 
+// syncDir flushes a folder, so that a name made or changed in it lasts.
+int syncDir(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int err = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return err;
+}
+
 // fillTemp writes content into a new temporary file beside target with
-// target's mode and owner. On failure the temporary file is gone.
+// target's mode and owner, flushed to disk. On failure the temporary file
+// is gone.
 std::string fillTemp(const std::string& path, const std::string& target, const struct stat& st,
                      std::string_view content) {
   std::string tmp;
@@ -77,6 +87,7 @@ std::string fillTemp(const std::string& path, const std::string& target, const s
       (void)0;
     }
   }
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {
     ::unlink(tmp.c_str());
@@ -87,7 +98,9 @@ std::string fillTemp(const std::string& path, const std::string& target, const s
 
 // replaceByRename puts content in place of target through a temporary
 // file and a rename, so that target holds either all of the old or all of
-// the new text at every moment.
+// the new text at every moment. The text is on disk before the rename and
+// the folder is flushed after it, so that a crash of the system cannot
+// leave the new name on text that was never written.
 void replaceByRename(const std::string& path, const std::string& target, const struct stat& st,
                      std::string_view content) {
   std::string tmp = fillTemp(path, target, st, content);
@@ -96,22 +109,40 @@ void replaceByRename(const std::string& path, const std::string& target, const s
     ::unlink(tmp.c_str());
     throw fileError("write", path, err);
   }
+  if (int err = syncDir(dirOf(target)); err != 0) throw fileError("write", path, err);
 }
 
 // replaceInPlace keeps the file's identity, for a file with several hard
-// links: a backup of the old text is written first, the file is rewritten,
-// and the backup goes only when the new text is all there.
+// links or of another owner. The old text first goes whole into the
+// backup BackupPath(target): written under a temporary name, flushed and
+// renamed, so that the backup, once there, is complete and lasts. Only
+// then is the file rewritten and flushed, and only then does the backup
+// go. A run stopped in between leaves the backup, and ReadFileText
+// refuses the file while it is there.
 void replaceInPlace(const std::string& path, const std::string& target, const struct stat& st,
                     std::string_view old_content, std::string_view content) {
-  std::string backup = fillTemp(path, target, st, old_content);
-  int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  int err = fd < 0 ? errno : writeAll(fd, content);
+  const std::string dir = dirOf(target);
+  const std::string backup = BackupPath(target);
+  std::string tmp = fillTemp(path, target, st, old_content);
+  int err = ::rename(tmp.c_str(), backup.c_str()) == 0 ? 0 : errno;
+  if (err != 0) ::unlink(tmp.c_str());
+  if (err == 0) err = syncDir(dir);
+  if (err != 0) {
+    ::unlink(backup.c_str());
+    throw fileError("write", path, err);
+  }
+  // The file is written over and then cut to size: a file cut first
+  // would be empty until the write comes.
+  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  err = fd < 0 ? errno : writeAll(fd, content);
+  if (err == 0 && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) err = errno;
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (fd >= 0 && ::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {
     // Put the old text back; if even that fails the backup stays and the
     // message says where it is.
     int rfd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool restored = rfd >= 0 && writeAll(rfd, old_content) == 0;
+    bool restored = rfd >= 0 && writeAll(rfd, old_content) == 0 && ::fsync(rfd) == 0;
     if (rfd >= 0 && ::close(rfd) != 0) restored = false;
     if (restored) {
       ::unlink(backup.c_str());

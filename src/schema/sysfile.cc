@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "vexlin/error.h"
@@ -81,7 +83,22 @@ Error notRegular(const std::string& path, const struct stat& st) {
                (S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : std::string("not a regular file")));
 }
 
+// checkNoBackup refuses path when a cut-off rewrite left its backup.
+void checkNoBackup(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return;  // the open says why
+  const std::string backup = BackupPath(resolved);
+  struct stat st;
+  if (::lstat(backup.c_str(), &st) != 0) return;
+  // Name the backup as the user named the file, unless a link led elsewhere.
+  const bool link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  throw Error("read " + ShowPath(path) + ": a rewrite was cut off; the original text is in " +
+              ShowPath(link ? backup : BackupPath(path)));
+}
+
 }  // namespace
+
+std::string BackupPath(const std::string& target) { return target + ".vexl-backup"; }
 
 std::string ReadFileText(const std::string& path) {
   // A FIFO would block open until a writer comes, and opening a device can
@@ -90,6 +107,7 @@ std::string ReadFileText(const std::string& path) {
   // the gap in which the name could be swapped for one.
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw notRegular(path, st);
+  checkNoBackup(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw Error("open " + ShowPath(path) + ": " + ErrnoText(errno));
   if (::fstat(fd, &st) != 0) {

@@ -25,9 +25,17 @@ std::string OneLine(std::string_view msg);
 // and a file that grows while it is read must not take all memory.
 inline constexpr size_t kMaxFileSize = 64 << 20;
 
+// BackupPath names the backup that Format keeps of target while it
+// rewrites the file in place: "NAME.vexl.vexl-backup" beside it. Once the
+// backup exists it holds the whole old text; it goes when the new text is
+// on disk, so a backup that is still there means the rewrite was cut off.
+std::string BackupPath(const std::string& target);
+
 // ReadFileText reads the whole of a regular file, without ever blocking on
 // a FIFO or opening a device. It throws Error with "open PATH: reason" or
 // "read PATH: reason" ("read PATH: not a regular file" for any other kind).
+// A file with a backup beside it (see BackupPath) is refused with a line
+// that names the backup: its text may be torn.
 std::string ReadFileText(const std::string& path);
 
 }  // namespace vexlin

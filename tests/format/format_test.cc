@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -272,6 +274,63 @@ TEST_F(FormatFileTest, FailedWriteKeepsTheOriginal) {
     EXPECT_EQ(ListDir(dir_), want) << "a temporary file was left behind";
     ::unlink(path("b.vexl").c_str());
   }
+}
+
+// A run killed at the write of the new text into a hard-linked file: the
+// file size limit kills the process (SIGXFSZ) once the backup is whole
+// and the new text, longer than the old, is part written.
+TEST_F(FormatFileTest, KilledInPlaceRewriteLeavesABackupThatIsNamed) {
+  const std::string old_text = "package demo\ntype A struct{a int32;bb text}\n";
+  const std::string new_text = "package demo\n\ntype A struct {\n\ta  int32\n\tbb text\n}\n";
+  ASSERT_GT(new_text.size(), old_text.size() + 4);
+  std::string f = path("a.vexl");
+  WriteAll(f, old_text);
+  ASSERT_EQ(::link(f.c_str(), path("b.vexl").c_str()), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    struct rlimit lim = {old_text.size() + 4, old_text.size() + 4};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    try {
+      Format(f);
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  // The file is torn; the backup beside it holds the whole old text.
+  EXPECT_EQ(ReadAll(f), new_text.substr(0, old_text.size() + 4));
+  EXPECT_EQ(ReadAll(f + ".vexl-backup"), old_text);
+  EXPECT_EQ(ListDir(dir_), (std::vector<std::string>{"a.vexl", "a.vexl.vexl-backup", "b.vexl"}));
+  const std::string refusal =
+      "read " + f + ": a rewrite was cut off; the original text is in " + f + ".vexl-backup";
+  for (int pass = 0; pass < 2; pass++) {
+    try {
+      Format(f);
+      ADD_FAILURE() << "a torn file was formatted";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), refusal);
+    }
+  }
+  // Through a symbolic link the message names the backup where it is.
+  ASSERT_EQ(::symlink("a.vexl", path("l.vexl").c_str()), 0);
+  try {
+    Format(path("l.vexl"));
+    ADD_FAILURE() << "a torn file was formatted";
+  } catch (const Error& e) {
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(f.c_str(), real), nullptr);
+    EXPECT_EQ(std::string(e.what()), "read " + path("l.vexl") +
+                                         ": a rewrite was cut off; the original text is in " +
+                                         real + ".vexl-backup");
+  }
+  // Once the user has put the text back and removed the backup, all is as before.
+  WriteAll(f, ReadAll(f + ".vexl-backup"));
+  ASSERT_EQ(::unlink((f + ".vexl-backup").c_str()), 0);
+  EXPECT_TRUE(Format(f));
+  EXPECT_EQ(ReadAll(path("b.vexl")), new_text);
 }
 
 TEST_F(FormatFileTest, ReadOnlyFileIsRefusedAndKept) {

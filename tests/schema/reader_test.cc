@@ -561,6 +561,22 @@ TEST(ParseFiles, OnlyRegularFilesAreRead) {
   ::close(fd);
 }
 
+// The backup of a rewrite in place that was cut off: the file beside it
+// may be torn, so it is not read.
+TEST(ParseFiles, FileWithABackupBesideItIsRefused) {
+  Scratch s;
+  const std::string f = s.Write("a.vexl", "package demo\n\ntype S struct {\n\tx int32\n}\n");
+  s.Write("a.vexl.vexl-backup", "package demo\n");
+  try {
+    ParseFiles({f});
+    ADD_FAILURE() << "accepted";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "read " + f + ": a rewrite was cut off; the original text is in " + f +
+                  ".vexl-backup");
+  }
+}
+
 TEST(ParseFiles, FileNamesWithControlCharactersStayOnOneLine) {
   const std::string s = "package demo\n\ntype S struct {\n\tx int32\n}\n";
   EXPECT_EQ(errorOf({{"a\nb.vexl", s}, {"c\x1b.vexl", s}}),
