@@ -358,12 +358,19 @@ Token Scanner::ScanNumber() {
 
   int e = Lower(ch_);
   if (e == 'e' || e == 'p') {
+    // The message is built by appending: GCC 12 at -O2 and above warns
+    // falsely (-Wrestrict) about "'" + std::string(...).
+    const char* need = nullptr;
     if (e == 'e' && prefix != 0 && prefix != '0') {
-      Error(offset_, "'" + std::string(1, static_cast<char>(ch_)) +
-                         "' exponent requires decimal mantissa");
+      need = "' exponent requires decimal mantissa";
     } else if (e == 'p' && prefix != 'x') {
-      Error(offset_, "'" + std::string(1, static_cast<char>(ch_)) +
-                         "' exponent requires hexadecimal mantissa");
+      need = "' exponent requires hexadecimal mantissa";
+    }
+    if (need != nullptr) {
+      std::string msg(1, '\'');
+      msg += static_cast<char>(ch_);
+      msg += need;
+      Error(offset_, std::move(msg));
     }
     Next();
     tok = Token::kFloat;
