@@ -699,11 +699,8 @@ void Printer::writeComment(const Comment* c) {
   SrcPos pos = posFor(c->Slash);
   int saved_indent = indent_;
   if (t.rfind("//line ", 0) == 0 && (!pos.valid() || pos.column == 1)) indent_ = 0;
-  auto trim_right = [](const std::string& s) {
-    size_t n = s.size();
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r')) n--;
-    return s.substr(0, n);
-  };
+  // Any white space at the end of a line goes, Unicode's too.
+  auto trim_right = [](const std::string& s) { return std::string(TrimRightSpace(s)); };
   if (t[1] == '/') {
     writeString(pos, trim_right(t), true);
     indent_ = saved_indent;

@@ -35,6 +35,7 @@ using formattest::WriteAll;
 const char* const kGoldens[] = {
     "schema_basic", "schema_layout", "schema_comments", "schema_odd",
     "doc_comments", "go_code",       "go_generated",  "go_imports",
+    "doc_links",    "unicode_space",
 };
 
 class GoldenTest : public ::testing::TestWithParam<const char*> {};
@@ -140,6 +141,18 @@ TEST(DocComment, ReflowsAsGofmtDoes) {
       {{"/* a */"}, {"/* a */"}},
       {{"//", "//"}, {}},
       {{"/*\na\n  b\n*/"}, {"/*\na\n\n\tb\n*/"}},
+      // A list item of link definitions only is a bare marker; a link's
+      // text gets its quotes turned while its definition keeps them.
+      {{"// U.", "//", "//   - [L]: http://l.dev", "//   - next"},
+       {"// U.", "//", "//   -", "//   - next", "//", "// [L]: http://l.dev"}},
+      {{"// W [Go ``doc''] and [Go].", "//", "// [Go ``doc'']: https://d.dev",
+        "// [Go]: https://g.dev"},
+       {"// W [Go \u201cdoc\u201d] and [Go].", "//", "// [Go ``doc'']: https://d.dev",
+        "// [Go]: https://g.dev"}},
+      // A blank line and code: the code alone stays code, until a second
+      // pass finds all of it indented alike and makes it text.
+      {{"//  ", "//   code block"}, {"//\tcode block"}},
+      {{"//\tcode block"}, {"// code block"}},
       // Link definitions gather at the end, after a blank line.
       {{"// [Go]: https://go.dev", "//", "// text"}, {"// text", "//", "// [Go]: https://go.dev"}},
       {{"// [Go]:   https://go.dev  "}, {"//", "// [Go]: https://go.dev"}},
