@@ -7,7 +7,6 @@
 
 #include "syntax/scanner.h"
 #include "vexlin/error.h"
-#include "vexlin/quote.h"
 
 namespace vexlin::syntax {
 
@@ -378,26 +377,6 @@ void Parser::Error(Pos pos, std::string msg) {
   if (errors_->list.size() > 4 * tokens_ + 1000) throw Bailout{};
 }
 
-// appendShown appends a literal as written, with each byte of invalid
-// UTF-8 as \xNN as Go's %q writes it: the scanner has reported such bytes
-// already, and a message must stay text.
-void appendShown(std::string& msg, std::string_view lit) {
-  static const char hex[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < lit.size();) {
-    std::size_t w = 1;
-    if (static_cast<unsigned char>(lit[i]) >= 0x80 &&
-        vexlin::DecodeRune(lit, i, &w) == 0xFFFD && w == 1) {
-      const unsigned char c = static_cast<unsigned char>(lit[i]);
-      msg += "\\x";
-      msg += hex[c >> 4];
-      msg += hex[c & 15];
-    } else {
-      msg.append(lit, i, w);
-    }
-    i += w;
-  }
-}
-
 void Parser::ErrorExpected(Pos pos, std::string msg) {
   msg = "expected " + msg;
   if (pos == pos_) {
@@ -405,7 +384,8 @@ void Parser::ErrorExpected(Pos pos, std::string msg) {
       msg += ", found newline";
     } else if (IsLiteral(tok_)) {
       msg += ", found ";
-      appendShown(msg, lit_);
+      // The scanner has reported invalid UTF-8 in the literal already.
+      msg += ShowText(lit_);
     } else {
       msg += ", found '";
       msg += TokenString(tok_);

@@ -117,6 +117,50 @@ TEST(Gofmt, DocCommentLayouts) { Compare(formattest::GenerateDocLayouts(300, 99)
 
 TEST(Gofmt, GoCodeLayouts) { Compare(formattest::GenerateGoLayouts(150, 4242), "Go layouts"); }
 
+// What gofmt refuses, ours refuses with gofmt's first error: a broken
+// package clause, a line directive that names no line, invalid UTF-8.
+TEST(Gofmt, RefusalsGiveGofmtsFirstError) {
+  ASSERT_STRNE(VEXL_GOFMT, "") << "gofmt is needed for this test and was not found";
+  const std::vector<std::string> texts = {
+      "",
+      "package",
+      "package\n",
+      "type T struct{}\n",
+      "package \"p\"\n",
+      "package p q\n",
+      "// Package p.\npackage\n\ntype T struct{}\n",
+      "package demo\n\n//line items: one per product\ntype S struct {\n\ta int32\n}\n",
+      "package demo\n\ntype S struct {\n//line items: one per product\n\ta int32\n}\n",
+      "package demo\n\n/*line items: one per product*/\ntype S struct{}\n",
+      "//line x.go:0\npackage demo\n",
+      "//line x.go:12:0\npackage demo\n",
+      "//line x.go:99999999999\npackage demo\n",
+      "package demo\n//line a:b:0\n",
+      "package demo\n\n// \xff\ntype S struct{}\n",
+  };
+  const std::string dir = TempDir();
+  for (size_t i = 0; i < texts.size(); i++) {
+    SCOPED_TRACE(texts[i]);
+    const std::string path = dir + "/r" + std::to_string(i) + ".go";
+    WriteAll(path, texts[i]);
+    std::string out;
+    ASSERT_NE(formattest::Run({VEXL_GOFMT, path}, &out), 0) << "gofmt took it:\n" << out;
+    const std::string want = out.substr(0, out.find('\n'));
+    std::string got;
+    try {
+      FormatSource(texts[i], path);
+      ADD_FAILURE() << "accepted";
+      continue;
+    } catch (const Error& e) {
+      got = e.what();
+    }
+    // gofmt prints every error on a line of its own; ours names the first
+    // and counts the others.
+    EXPECT_EQ(got.substr(0, got.find(" (and ")), want);
+  }
+  RemoveTree(dir);
+}
+
 TEST(Gofmt, GoldenInputs) {
   std::vector<std::string> texts;
   for (const auto& e : fs::directory_iterator(VEXL_FORMAT_TESTDATA)) {
