@@ -161,6 +161,39 @@ TEST(Gofmt, RefusalsGiveGofmtsFirstError) {
   RemoveTree(dir);
 }
 
+// Build constraint lines: //go:build in canonical form, // +build lines
+// given their //go:build line and the other way round, all of them
+// gathered in one block with a blank line after it.
+TEST(Gofmt, BuildConstraintLines) {
+  const std::vector<std::string> texts = {
+      "//go:build linux&&amd64 || (darwin)\npackage demo\n",
+      "// +build linux,amd64 darwin\n\npackage demo\n",
+      "// +build linux\n// +build amd64\n\n// Package demo.\npackage demo\n",
+      "//go:build linux\n// +build linux\npackage demo\n",
+      "// Copyright x.\n\n//go:build  !windows\n\npackage demo\n",
+      "// Copyright x.\n//go:build a\n\n// Package demo doc.\npackage demo\n",
+      "//go:build a\n//go:build b\n\npackage demo\n",
+      "//go:build a &&\n\npackage demo\n",
+      "package demo\n\n//go:build late\n\ntype S struct {\n\t//go:build inner\n\ta int32\n}\n",
+      "// +build !a,b c,!d\n// +build e\n\npackage demo\n",
+      "//go:build !(a || b) && c\n// +build x\n\npackage demo\n",
+      "//go:build (a || b) && (c || d)\n// +build x\n\npackage demo\n",
+      "// +build !!a ! ,b\n\npackage demo\n",
+      "/* block */\n//go:build a\npackage demo\n",
+      "//go:build a\n\n\n\npackage demo\n",
+      "//go:buildx\npackage demo\n",
+      "//go:build\npackage demo\n",
+      "// Package demo.\n//\n//go:build a\npackage demo\n",
+      "//go:build ((a)) && !b && !(c && d)\n// +build old\n\npackage demo\n",
+      "//go:build a || b && c || !d\n// +build old\n\npackage demo\n",
+      "package demo\n\ntype S struct {\n\ta int32 // +build trailing\n}\n",
+      "//go:build (a && (b || c)) || d\n// +build x\n\npackage demo\n",
+      "// Copyright 2026.\n\n// +build linux darwin\n\n// Package shop.\npackage shop\n\n"
+      "type Line struct {\n\tsku text\n}\n",
+  };
+  Compare(texts, "build lines");
+}
+
 TEST(Gofmt, GoldenInputs) {
   std::vector<std::string> texts;
   for (const auto& e : fs::directory_iterator(VEXL_FORMAT_TESTDATA)) {

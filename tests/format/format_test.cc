@@ -68,6 +68,24 @@ TEST(FormatSource, SyntaxErrorNamesFileLineAndColumn) {
   }
 }
 
+// The block of build constraint lines, as gofmt writes it.
+TEST(FormatSource, BuildConstraintLines) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"//go:build linux&&amd64 || (darwin)\npackage demo\n",
+       "//go:build (linux && amd64) || darwin\n\npackage demo\n"},
+      {"// +build linux,amd64 darwin\n\npackage demo\n",
+       "//go:build (linux && amd64) || darwin\n// +build linux,amd64 darwin\n\npackage demo\n"},
+      {"//go:build (a || b) && (c || d)\n// +build x\n\npackage demo\n",
+       "//go:build (a || b) && (c || d)\n// +build a b\n// +build c d\n\npackage demo\n"},
+      {"// +build linux\n// +build amd64\n\n// Package demo.\npackage demo\n",
+       "//go:build linux && amd64\n// +build linux,amd64\n\n// Package demo.\npackage demo\n"},
+      {"//go:build (a && (b || c)) || d\n// +build x\n\npackage demo\n",
+       "//go:build (a && (b || c)) || d\n// +build error: expression too complex for // +build "
+       "lines\n\npackage demo\n"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(FormatSource(in, "b.vexl"), want) << in;
+}
+
 // gofmt moves the comment of this field before a line break, where a
 // semicolon then cuts the type short; such a layout must not be written.
 const char kBrokenByLayout[] =
