@@ -45,11 +45,16 @@ restore() {
   done
 }
 
-# Measure one whole run, to spread the kills over its length.
-restore
-t0=$(date +%s%N)
-"$vexl" -f -b "$work/out" c "$work/s" >/dev/null 2>&1
-span=$((($(date +%s%N) - t0) / 1000))  # microseconds
+# Measure whole runs (the quickest of three), to spread the kills over
+# the length of one.
+span=0
+for ((k = 0; k < 3; k++)); do
+  restore
+  t0=$(date +%s%N)
+  "$vexl" -f -b "$work/out" c "$work/s" >/dev/null 2>&1
+  t=$((($(date +%s%N) - t0) / 1000))  # microseconds
+  ((span == 0 || t < span)) && span=$t
+done
 ((span < 1000)) && span=1000
 
 runs=0 kills=0 torn=0 recoverable=0 leftovers=0 refusals=0 checks=0 inplace=0
