@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "schema/sysfile.h"
@@ -48,18 +49,15 @@ int writeAll(int fd, std::string_view data) {
   return 0;
 }
 
-// makeTemp creates an empty file beside target, readable and writable by
-// the owner only until it gets the original's mode. It returns its fd and
-// sets name, or returns -1 with errno set.
-int makeTemp(const std::string& target, std::string* name) {
+// tempName is a fresh hidden name beside target: ".NAME.vexl.vexl-XXXXXX".
+std::string tempName(const std::string& target) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937 random(std::random_device{}());
   std::string dir = dirOf(target);
-  std::string tmpl = (dir == "." && target.find('/') == std::string::npos ? "" : dir + "/") + "." +
-                     baseOf(target) + ".vexl-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
-  if (fd >= 0) *name = buf.data();
-  return fd;
+  std::string name = (dir == "." && target.find('/') == std::string::npos ? "" : dir + "/") + "." +
+                     baseOf(target) + ".vexl-";
+  for (int i = 0; i < 6; i++) name += letters[random() % (sizeof letters - 1)];
+  return name;
 }
 
 // syncDir flushes a folder, so that a name made or changed in it lasts.
@@ -71,14 +69,9 @@ int syncDir(const std::string& dir) {
   return err;
 }
 
-// fillTemp writes content into a new temporary file beside target with
-// target's mode and owner, flushed to disk. On failure the temporary file
-// is gone.
-std::string fillTemp(const std::string& path, const std::string& target, const struct stat& st,
-                     std::string_view content) {
-  std::string tmp;
-  int fd = makeTemp(target, &tmp);
-  if (fd < 0) throw fileError("write", path, errno);
+// fill writes content to fd with st's mode and, where we may, its owner,
+// and flushes it to disk. It returns 0 or the errno of the failure.
+int fill(int fd, const struct stat& st, std::string_view content) {
   int err = writeAll(fd, content);
   if (err == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
   if (err == 0) {
@@ -88,12 +81,52 @@ std::string fillTemp(const std::string& path, const std::string& target, const s
     }
   }
   if (err == 0 && ::fsync(fd) != 0) err = errno;
+  return err;
+}
+
+// newFile writes content into a new file beside target, with target's
+// mode and owner, flushed to disk, and returns its name: name when one is
+// given, a fresh temporary name otherwise. The file is written without a
+// name (O_TMPFILE) and named only once it is whole, so that a run killed
+// meanwhile leaves nothing behind; where the system cannot do that, it
+// is written under a temporary name. On failure no file is left.
+std::string newFile(const std::string& path, const std::string& target, const struct stat& st,
+                    std::string_view content, const std::string& name) {
+  int fd = ::open(dirOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    if (int err = fill(fd, st, content); err != 0) {
+      ::close(fd);
+      throw fileError("write", path, err);
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; attempt++) {
+      const std::string chosen = name.empty() ? tempName(target) : name;
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, chosen.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        ::close(fd);
+        return chosen;
+      }
+      if (errno != EEXIST || !name.empty()) break;
+    }
+    const int err = errno;
+    ::close(fd);
+    if (err == EEXIST) throw fileError("write", path, err);
+    // No /proc to name the file by: write it again the plain way.
+  }
+  std::string tmp;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    tmp = tempName(target);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
+  if (fd < 0) throw fileError("write", path, errno);
+  int err = fill(fd, st, content);
   if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && !name.empty() && ::rename(tmp.c_str(), name.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(tmp.c_str());
     throw fileError("write", path, err);
   }
-  return tmp;
+  return name.empty() ? tmp : name;
 }
 
 // replaceByRename puts content in place of target through a temporary
@@ -103,7 +136,7 @@ std::string fillTemp(const std::string& path, const std::string& target, const s
 // leave the new name on text that was never written.
 void replaceByRename(const std::string& path, const std::string& target, const struct stat& st,
                      std::string_view content) {
-  std::string tmp = fillTemp(path, target, st, content);
+  std::string tmp = newFile(path, target, st, content, "");
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
@@ -114,8 +147,9 @@ void replaceByRename(const std::string& path, const std::string& target, const s
 
 // replaceInPlace keeps the file's identity, for a file with several hard
 // links or of another owner. The old text first goes whole into the
-// backup BackupPath(target): written under a temporary name, flushed and
-// renamed, so that the backup, once there, is complete and lasts. Only
+// backup BackupPath(target): it is named only once it is whole and on
+// disk, and the folder is flushed, so that the backup, once there, is
+// complete and lasts. Only
 // then is the file rewritten and flushed, and only then does the backup
 // go. A run stopped in between leaves the backup, and ReadFileText
 // refuses the file while it is there.
@@ -123,10 +157,8 @@ void replaceInPlace(const std::string& path, const std::string& target, const st
                     std::string_view old_content, std::string_view content) {
   const std::string dir = dirOf(target);
   const std::string backup = BackupPath(target);
-  std::string tmp = fillTemp(path, target, st, old_content);
-  int err = ::rename(tmp.c_str(), backup.c_str()) == 0 ? 0 : errno;
-  if (err != 0) ::unlink(tmp.c_str());
-  if (err == 0) err = syncDir(dir);
+  newFile(path, target, st, old_content, backup);
+  int err = syncDir(dir);
   if (err != 0) {
     ::unlink(backup.c_str());
     throw fileError("write", path, err);
