@@ -35,25 +35,41 @@ class Exprs {
   std::deque<Expr> nodes_;
 };
 
-std::string String(const Expr* e) {
+// appendString writes e in //go:build syntax, with parentheses only
+// where an operand is of the other operator (or a negated operator).
+// Appending keeps clear of GCC 12's false -Wrestrict on "(" + s.
+void appendString(std::string& out, const Expr* e) {
   switch (e->kind) {
     case Expr::kTag:
-      return e->tag;
+      out += e->tag;
+      return;
     case Expr::kNot: {
       const bool group = e->x->kind == Expr::kAnd || e->x->kind == Expr::kOr;
-      return group ? "!(" + String(e->x) + ")" : "!" + String(e->x);
+      out += group ? "!(" : "!";
+      appendString(out, e->x);
+      if (group) out += ')';
+      return;
     }
     case Expr::kAnd:
     case Expr::kOr: {
-      // Each side is grouped only when it is of the other operator.
       const Expr::Kind other = e->kind == Expr::kAnd ? Expr::kOr : Expr::kAnd;
       auto side = [&](const Expr* s) {
-        return s->kind == other ? "(" + String(s) + ")" : String(s);
+        if (s->kind == other) out += '(';
+        appendString(out, s);
+        if (s->kind == other) out += ')';
       };
-      return side(e->x) + (e->kind == Expr::kAnd ? " && " : " || ") + side(e->y);
+      side(e->x);
+      out += e->kind == Expr::kAnd ? " && " : " || ";
+      side(e->y);
+      return;
     }
   }
-  return {};
+}
+
+std::string String(const Expr* e) {
+  std::string out;
+  appendString(out, e);
+  return out;
 }
 
 // TagLength is the length of the build tag at the start of s: letters,
