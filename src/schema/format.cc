@@ -146,13 +146,12 @@ void replaceByRename(const std::string& path, const std::string& target, const s
 }
 
 // replaceInPlace keeps the file's identity, for a file with several hard
-// links or of another owner. The old text first goes whole into the
-// backup BackupPath(target): it is named only once it is whole and on
-// disk, and the folder is flushed, so that the backup, once there, is
-// complete and lasts. Only
-// then is the file rewritten and flushed, and only then does the backup
-// go. A run stopped in between leaves the backup, and ReadFileText
-// refuses the file while it is there.
+// links or of another owner. The old text first goes into the backup
+// BackupPath(target), which is named only once it is whole and on disk,
+// and the folder is flushed, so that the backup, once there, is complete
+// and lasts. Only then is the file rewritten and flushed, and only then
+// does the backup go. A run stopped in between leaves the backup, and
+// ReadFileText refuses the file while it is there.
 void replaceInPlace(const std::string& path, const std::string& target, const struct stat& st,
                     std::string_view old_content, std::string_view content) {
   const std::string dir = dirOf(target);

@@ -31,8 +31,8 @@ inline constexpr size_t kMaxFileSize = 64 << 20;
 // on disk, so a backup that is still there means the rewrite was cut off.
 std::string BackupPath(const std::string& target);
 
-// ReadFileText reads the whole of a regular file, without ever blocking on
-// a FIFO or opening a device. It throws Error with "open PATH: reason" or
+// ReadFileText reads the whole of a regular file; it never blocks on a
+// FIFO and does not open what is a device when it looks. It throws Error with "open PATH: reason" or
 // "read PATH: reason" ("read PATH: not a regular file" for any other kind).
 // A file with a backup beside it (see BackupPath) is refused with a line
 // that names the backup: its text may be torn.

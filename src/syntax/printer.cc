@@ -2145,8 +2145,8 @@ void appendLines(std::string& x, std::string_view y) {
 // one block, as gofmt does: a //go:build line in canonical form (made from
 // the // +build lines when there is none), the // +build lines of the
 // same expression when the file has any, and a blank line. The block
-// goes where the first of them was, or else after the last blank line of
-// the comments that open the file.
+// goes after the last blank line among the comments that open the file,
+// or earlier where a //go:build line (or else a // +build line) stood.
 void Printer::fixGoBuildLines() {
   if (go_build_.empty() && plus_build_.empty()) return;
   const std::string_view out = out_;
