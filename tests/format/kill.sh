@@ -5,20 +5,23 @@
 # with a second hard link), the old text must be whole in its backup and
 # the next run must refuse the file naming that backup.
 #
-#   tests/format/kill.sh VEXL [SECONDS] [FILES]
+#   tests/format/kill.sh VEXL [SECONDS] [FILES] [EVERY]
+#
+# Every EVERY-th file (default 2) has a second hard link; with 1 all of
+# them are rewritten in place.
 #
 # In the suite it runs for a few seconds; run it by hand for longer.
 set -u
 
-vexl=${1:?usage: kill.sh VEXL [SECONDS] [FILES]}
+vexl=${1:?usage: kill.sh VEXL [SECONDS] [FILES] [EVERY]}
 seconds=${2:-5}
 nfiles=${3:-40}
+every=${4:-2}
 work=$(mktemp -d /tmp/vexl-kill-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/s" "$work/links" "$work/old" "$work/new"
-# Messy schemas of some size, so that each run writes for a while; every
-# second one has another hard link and is rewritten in place.
+# Messy schemas of some size, so that each run writes for a while.
 for ((i = 0; i < nfiles; i++)); do
   {
     printf 'package p%d\n' "$i"
@@ -39,7 +42,7 @@ restore() {
   for ((i = 0; i < nfiles; i++)); do
     # cat keeps the file's identity and so its second link.
     cat "$work/old/f$i.vexl" >"$work/s/f$i.vexl"
-    if ((i % 2 == 1)) && [[ ! -e "$work/links/f$i.vexl" ]]; then
+    if ((i % every == every - 1)) && [[ ! -e "$work/links/f$i.vexl" ]]; then
       ln "$work/s/f$i.vexl" "$work/links/f$i.vexl"
     fi
   done
@@ -76,7 +79,7 @@ while (($(date +%s) < end)); do
     f="$work/s/f$i.vexl"
     checks=$((checks + 1))
     # The second link sees the same file.
-    if ((i % 2 == 1)) && ! [[ "$f" -ef "$work/links/f$i.vexl" ]]; then
+    if ((i % every == every - 1)) && ! [[ "$f" -ef "$work/links/f$i.vexl" ]]; then
       torn=$((torn + 1))
       echo "LINK CUT: f$i.vexl"
     fi
