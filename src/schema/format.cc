@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "schema/sysfile.h"
@@ -48,27 +49,29 @@ int writeAll(int fd, std::string_view data) {
   return 0;
 }
 
-// makeTemp creates an empty file beside target, readable and writable by
-// the owner only until it gets the original's mode. It returns its fd and
-// sets name, or returns -1 with errno set.
-int makeTemp(const std::string& target, std::string* name) {
+// tempName is a fresh hidden name beside target: ".NAME.vexl.vexl-XXXXXX".
+std::string tempName(const std::string& target) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937 random(std::random_device{}());
   std::string dir = dirOf(target);
-  std::string tmpl = (dir == "." && target.find('/') == std::string::npos ? "" : dir + "/") + "." +
-                     baseOf(target) + ".vexl-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
-  if (fd >= 0) *name = buf.data();
-  return fd;
+  std::string name = (dir == "." && target.find('/') == std::string::npos ? "" : dir + "/") + "." +
+                     baseOf(target) + ".vexl-";
+  for (int i = 0; i < 6; i++) name += letters[random() % (sizeof letters - 1)];
+  return name;
 }
 
-// fillTemp writes content into a new temporary file beside target with
-// target's mode and owner. On failure the temporary file is gone.
-std::string fillTemp(const std::string& path, const std::string& target, const struct stat& st,
-                     std::string_view content) {
-  std::string tmp;
-  int fd = makeTemp(target, &tmp);
-  if (fd < 0) throw fileError("write", path, errno);
+// syncDir flushes a folder, so that a name made or changed in it lasts.
+int syncDir(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int err = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return err;
+}
+
+// fill writes content to fd with st's mode and, where we may, its owner,
+// and flushes it to disk. It returns 0 or the errno of the failure.
+int fill(int fd, const struct stat& st, std::string_view content) {
   int err = writeAll(fd, content);
   if (err == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
   if (err == 0) {
@@ -77,41 +80,100 @@ std::string fillTemp(const std::string& path, const std::string& target, const s
       (void)0;
     }
   }
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  return err;
+}
+
+// newFile writes content into a new file beside target, with target's
+// mode and owner, flushed to disk, and returns its name: name when one is
+// given, a fresh temporary name otherwise. The file is written without a
+// name (O_TMPFILE) and named only once it is whole, so that a run killed
+// meanwhile leaves nothing behind; where the system cannot do that, it
+// is written under a temporary name. On failure no file is left.
+std::string newFile(const std::string& path, const std::string& target, const struct stat& st,
+                    std::string_view content, const std::string& name) {
+  int fd = ::open(dirOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    if (int err = fill(fd, st, content); err != 0) {
+      ::close(fd);
+      throw fileError("write", path, err);
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; attempt++) {
+      const std::string chosen = name.empty() ? tempName(target) : name;
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, chosen.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        ::close(fd);
+        return chosen;
+      }
+      if (errno != EEXIST || !name.empty()) break;
+    }
+    const int err = errno;
+    ::close(fd);
+    if (err == EEXIST) throw fileError("write", path, err);
+    // No /proc to name the file by: write it again the plain way.
+  }
+  std::string tmp;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    tmp = tempName(target);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
+  if (fd < 0) throw fileError("write", path, errno);
+  int err = fill(fd, st, content);
   if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && !name.empty() && ::rename(tmp.c_str(), name.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(tmp.c_str());
     throw fileError("write", path, err);
   }
-  return tmp;
+  return name.empty() ? tmp : name;
 }
 
 // replaceByRename puts content in place of target through a temporary
 // file and a rename, so that target holds either all of the old or all of
-// the new text at every moment.
+// the new text at every moment. The text is on disk before the rename and
+// the folder is flushed after it, so that a crash of the system cannot
+// leave the new name on text that was never written.
 void replaceByRename(const std::string& path, const std::string& target, const struct stat& st,
                      std::string_view content) {
-  std::string tmp = fillTemp(path, target, st, content);
+  std::string tmp = newFile(path, target, st, content, "");
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
     throw fileError("write", path, err);
   }
+  if (int err = syncDir(dirOf(target)); err != 0) throw fileError("write", path, err);
 }
 
 // replaceInPlace keeps the file's identity, for a file with several hard
-// links: a backup of the old text is written first, the file is rewritten,
-// and the backup goes only when the new text is all there.
+// links or of another owner. The old text first goes into the backup
+// BackupPath(target), which is named only once it is whole and on disk,
+// and the folder is flushed, so that the backup, once there, is complete
+// and lasts. Only then is the file rewritten and flushed, and only then
+// does the backup go. A run stopped in between leaves the backup, and
+// ReadFileText refuses the file while it is there.
 void replaceInPlace(const std::string& path, const std::string& target, const struct stat& st,
                     std::string_view old_content, std::string_view content) {
-  std::string backup = fillTemp(path, target, st, old_content);
-  int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  int err = fd < 0 ? errno : writeAll(fd, content);
+  const std::string dir = dirOf(target);
+  const std::string backup = BackupPath(target);
+  newFile(path, target, st, old_content, backup);
+  int err = syncDir(dir);
+  if (err != 0) {
+    ::unlink(backup.c_str());
+    throw fileError("write", path, err);
+  }
+  // The file is written over and then cut to size: a file cut first
+  // would be empty until the write comes.
+  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  err = fd < 0 ? errno : writeAll(fd, content);
+  if (err == 0 && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) err = errno;
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (fd >= 0 && ::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {
     // Put the old text back; if even that fails the backup stays and the
     // message says where it is.
     int rfd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool restored = rfd >= 0 && writeAll(rfd, old_content) == 0;
+    bool restored = rfd >= 0 && writeAll(rfd, old_content) == 0 && ::fsync(rfd) == 0;
     if (rfd >= 0 && ::close(rfd) != 0) restored = false;
     if (restored) {
       ::unlink(backup.c_str());

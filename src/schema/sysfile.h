@@ -17,15 +17,25 @@ std::string ErrnoText(int err);
 std::string ShowPath(std::string_view path);
 
 // OneLine writes the control characters of a message as escapes ("\n",
-// "\t", "\x1b"), so that it prints as one line and cannot steer a terminal.
+// "\t", "\x1b", "\u009b") and each byte of invalid UTF-8 as "\xNN", so
+// that it prints as one line of text and cannot steer a terminal.
 std::string OneLine(std::string_view msg);
 
 // kMaxFileSize bounds what ReadFileText reads: no schema comes near it,
-// and a device such as /dev/zero must not take all memory.
+// and a file that grows while it is read must not take all memory.
 inline constexpr size_t kMaxFileSize = 64 << 20;
 
-// ReadFileText reads the whole file. It throws Error with
-// "open PATH: reason" or "read PATH: reason".
+// BackupPath names the backup that Format keeps of target while it
+// rewrites the file in place: "NAME.vexl.vexl-backup" beside it. Once the
+// backup exists it holds the whole old text; it goes when the new text is
+// on disk, so a backup that is still there means the rewrite was cut off.
+std::string BackupPath(const std::string& target);
+
+// ReadFileText reads the whole of a regular file; it never blocks on a
+// FIFO and does not open what is a device when it looks. It throws Error with "open PATH: reason" or
+// "read PATH: reason" ("read PATH: not a regular file" for any other kind).
+// A file with a backup beside it (see BackupPath) is refused with a line
+// that names the backup: its text may be torn.
 std::string ReadFileText(const std::string& path);
 
 }  // namespace vexlin

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <string_view>
+#include <unordered_map>
 
 #include "vexlin/quote.h"
 
@@ -11,12 +12,6 @@ namespace vexlin::syntax {
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
-
-std::string TrimRight(std::string_view s) {
-  size_t n = s.size();
-  while (n > 0 && IsSpace(s[n - 1])) n--;
-  return std::string(s.substr(0, n));
-}
 
 std::string_view TrimLeft(std::string_view s) {
   size_t i = 0;
@@ -44,34 +39,12 @@ bool AllStars(std::string_view text) {
   return true;
 }
 
-enum class Kind { kPara, kHeading, kCode, kList };
+// IsLetter is Go's unicode.IsLetter: general category L.
+bool IsLetter(UChar32 r) { return (U_GET_GC_MASK(r) & U_GC_L_MASK) != 0; }
 
-struct Item {
-  std::string marker;               // "-" or "N."
-  std::vector<std::string> lines;   // first line, then continuations; "" separates paragraphs
-};
+bool IsBlankText(std::string_view s) { return TrimSpaceRunes(s).empty(); }
 
-struct Block {
-  Kind kind = Kind::kPara;
-  std::vector<std::string> lines;
-  std::vector<Item> items;
-  bool blank_before = true;  // for lists: print a blank line before the list
-  bool loose = false;        // for lists: blank lines between items
-};
-
-bool IsBlankText(std::string_view s) {
-  for (char c : s) {
-    if (!IsSpace(c) && c != '\r' && c != '\n' && c != '\v' && c != '\f') return false;
-  }
-  return true;
-}
-
-std::string_view TrimSpace(std::string_view s) {
-  s = TrimLeft(s);
-  size_t n = s.size();
-  while (n > 0 && (IsSpace(s[n - 1]) || s[n - 1] == '\r' || s[n - 1] == '\n')) n--;
-  return s.substr(0, n);
-}
+std::string_view TrimSpace(std::string_view s) { return TrimSpaceRunes(s); }
 
 // ListMarker recognises "-", "*", "+", "•" or a decimal number with "." or
 // ")", followed by a blank and some text. It sets number ("" for a
@@ -122,11 +95,11 @@ bool IsOldHeading(std::string_view line, const std::vector<std::string>& all, si
   if (line.empty()) return false;
   size_t w = 0;
   auto first = static_cast<UChar32>(DecodeRune(line, 0, &w));
-  if (!u_isalpha(first) || !u_isupper(first)) return false;
+  if (!IsLetter(first) || !u_isupper(first)) return false;
   size_t start = line.size() - 1;
   while (start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) start--;
   auto last = static_cast<UChar32>(DecodeRune(line, start, &w));
-  if (!u_isalpha(last) && !u_isdigit(last)) return false;
+  if (!IsLetter(last) && !u_isdigit(last)) return false;
   static constexpr std::string_view kBad = ";:!?+*/=[]{}_^&~%#@<\">\\";
   if (line.find_first_of(kBad) != std::string_view::npos) return false;
   if (line.find("\u00b0") != std::string_view::npos ||
@@ -241,150 +214,452 @@ std::vector<std::string> Unindent(std::vector<std::string> lines) {
   return lines;
 }
 
+// IsScheme reports whether s is one of the URL schemes that doc text
+// knows, in link definitions and in bare URLs alike.
 bool IsScheme(std::string_view s) {
-  if (s.empty()) return false;
-  for (size_t i = 0; i < s.size(); i++) {
-    char b = s[i];
-    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) continue;
-    if (i > 0 && ((b >= '0' && b <= '9') || b == '+' || b == '-' || b == '.')) continue;
-    return false;
-  }
-  return true;
+  return s == "file" || s == "ftp" || s == "gopher" || s == "http" || s == "https" ||
+         s == "mailto" || s == "nntp";
 }
 
-// LinkDef reads a link definition, "[Text]: scheme://...", as
-// "[Text]: URL" with the blanks around the URL gone.
-bool LinkDef(std::string_view line, std::string* def) {
+// The byte classes of URLs in doc text: a host, punctuation that a path
+// may hold but not end with, and the other path bytes.
+bool IsHost(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         c == '_' || c == '@' || c == '-' || c == '.' || c == '[' || c == ']' || c == ':';
+}
+
+bool IsPunct(unsigned char c) {
+  return c == '.' || c == ',' || c == ':' || c == ';' || c == '?' || c == '!';
+}
+
+bool IsPath(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("$'()*+&#=@~_/-[]{}%").find(static_cast<char>(c)) !=
+             std::string_view::npos &&
+         c != 0;
+}
+
+// AutoURL returns the length of the URL that s starts with, or 0: a known
+// scheme, "://", a host, and the longest path with balanced brackets that
+// does not end in punctuation.
+size_t AutoURL(std::string_view s) {
+  if (s.size() < 7) return 0;
+  size_t i;
+  if (s[3] == ':') {
+    i = 3;
+  } else if (s[4] == ':') {
+    i = 4;
+  } else if (s[5] == ':') {
+    i = 5;
+  } else if (s[6] == ':') {
+    i = 6;
+  } else {
+    return 0;
+  }
+  if (i + 3 > s.size() || s.substr(i, 3) != "://" || !IsScheme(s.substr(0, i))) return 0;
+  i += 3;
+  auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  if (i >= s.size() || !IsHost(at(i)) || IsPunct(at(i))) return 0;
+  i++;
+  size_t end = i;
+  for (; i < s.size() && IsHost(at(i)); i++) {
+    if (!IsPunct(at(i))) end = i + 1;
+  }
+  i = end;
+  std::string closers;
+  for (; i < s.size(); i++) {
+    const unsigned char c = at(i);
+    if (IsPunct(c)) continue;
+    if (!IsPath(c)) break;
+    if (c == '(') {
+      closers += ')';
+    } else if (c == '{') {
+      closers += '}';
+    } else if (c == '[') {
+      closers += ']';
+    } else if (c == ')' || c == '}' || c == ']') {
+      if (closers.empty() || closers.back() != static_cast<char>(c)) break;
+      closers.pop_back();
+    }
+    if (closers.empty()) end = i + 1;
+  }
+  return end;
+}
+
+// Ident returns the length of the identifier ([\pL_][\pL_0-9]*) that s
+// starts with, or 0.
+size_t Ident(std::string_view s) {
+  size_t n = 0;
+  while (n < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[n]);
+    if (c < 0x80) {
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+      if (letter || (n > 0 && c >= '0' && c <= '9')) {
+        n++;
+        continue;
+      }
+      break;
+    }
+    size_t w;
+    const char32_t r = DecodeRune(s, n, &w);
+    if ((r == 0xFFFD && w == 1) || !IsLetter(static_cast<UChar32>(r))) break;
+    n += w;
+  }
+  return n;
+}
+
+bool HasTexQuotes(std::string_view s) {
+  return s.find("``") != std::string_view::npos || s.find("''") != std::string_view::npos;
+}
+
+// AppendText appends s with its TeX-style quotes, `` and '', as “ and ”.
+// With auto_link, URLs and identifiers are passed over whole, so a URL
+// keeps its quotes.
+void AppendText(std::string& out, std::string_view s, bool auto_link) {
+  if (!HasTexQuotes(s)) {
+    out += s;
+    return;
+  }
+  size_t i = 0;
+  while (i < s.size()) {
+    std::string_view t = s.substr(i);
+    if (auto_link) {
+      size_t n = AutoURL(t);
+      if (n == 0) n = Ident(t);
+      if (n > 0) {
+        out += t.substr(0, n);
+        i += n;
+        continue;
+      }
+    }
+    if (t.substr(0, 2) == "``") {
+      if (t.size() >= 3 && t[2] == '`') {
+        // A run of three or more is Markdown code, left alone. The run is
+        // measured as gofmt measures it, by the index into the whole text
+        // applied to the text from the run on.
+        const size_t from = i;
+        i += 3;
+        while (i < t.size() && t[i] == '`') i++;
+        out += s.substr(from, i - from);
+        continue;
+      }
+      out += "\u201c";
+      i += 2;
+    } else if (t.substr(0, 2) == "''") {
+      out += "\u201d";
+      i += 2;
+    } else {
+      out += s[i];
+      i++;
+    }
+  }
+}
+
+struct LinkDef {
+  std::string text;
+  std::string url;
+  bool used = false;
+};
+
+// ParseLinkDef reads a link definition, "[Text]: scheme://...", with the
+// blanks around the URL gone.
+bool ParseLinkDef(std::string_view line, LinkDef* def) {
   if (line.empty() || line[0] != '[') return false;
   size_t i = line.find("]:");
   if (i == std::string_view::npos || i + 3 >= line.size() || !IsSpace(line[i + 2])) return false;
   std::string_view url = TrimSpace(line.substr(i + 3));
   size_t j = url.find("://");
   if (j == std::string_view::npos || !IsScheme(url.substr(0, j))) return false;
-  *def = "[" + std::string(line.substr(1, i - 1)) + "]: " + std::string(url);
+  def->text = std::string(line.substr(1, i - 1));
+  def->url = std::string(url);
   return true;
 }
 
-std::vector<Block> Parse(std::vector<std::string> raw, std::vector<std::string>* links) {
-  std::vector<std::string> lines = Unindent(std::move(raw));
+enum class Kind { kPara, kHeading, kCode, kList };
 
-  std::vector<Block> blocks;
-  size_t prev_end = 0;
-  for (const Span& sp : Spans(lines)) {
-    Block b;
-    std::vector<std::string> part(lines.begin() + static_cast<long>(sp.start),
-                                  lines.begin() + static_cast<long>(sp.end));
-    switch (sp.kind) {
-      case SpanKind::kPara: {
-        // A paragraph of link definitions only moves to the end.
-        std::vector<std::string> defs;
-        for (const auto& l : part) {
-          std::string d;
-          if (!LinkDef(l, &d)) break;
-          defs.push_back(d);
-        }
-        if (defs.size() == part.size()) {
-          links->insert(links->end(), defs.begin(), defs.end());
-          prev_end = sp.end;
-          continue;
-        }
-        b.kind = Kind::kPara;
-        b.lines = std::move(part);
-        break;
+struct Item {
+  std::string number;               // "" for a bullet
+  std::vector<std::string> paras;   // lines joined by '\n'
+};
+
+struct Block {
+  Kind kind = Kind::kPara;
+  std::string text;  // a paragraph, a heading's text, or a code block's lines each ending in '\n'
+  std::vector<Item> items;
+  bool force_blank_before = false;
+  bool force_blank_between = false;
+
+  bool BlankBetween() const {
+    if (force_blank_between) return true;
+    for (const Item& it : items) {
+      if (it.paras.size() != 1) return true;
+    }
+    return false;
+  }
+  bool BlankBefore() const { return kind != Kind::kList || force_blank_before || BlankBetween(); }
+};
+
+std::string Join(const std::vector<std::string>& lines, size_t from, size_t to) {
+  std::string s;
+  for (size_t k = from; k < to; k++) {
+    if (k > from) s += '\n';
+    s += lines[k];
+  }
+  return s;
+}
+
+class Doc {
+ public:
+  explicit Doc(std::vector<std::string> raw) {
+    std::vector<std::string> lines = Unindent(std::move(raw));
+    size_t prev_end = 0;
+    for (const Span& sp : Spans(lines)) {
+      std::vector<std::string> part(lines.begin() + static_cast<long>(sp.start),
+                                    lines.begin() + static_cast<long>(sp.end));
+      Block b;
+      bool keep = true;
+      switch (sp.kind) {
+        case SpanKind::kPara:
+          keep = Paragraph(part, &b.text);
+          break;
+        case SpanKind::kHeading:
+          b.kind = Kind::kHeading;
+          b.text = std::string(TrimSpace(std::string_view(part[0]).substr(1)));
+          break;
+        case SpanKind::kOldHeading:
+          b.kind = Kind::kHeading;
+          b.text = std::string(TrimSpace(part[0]));
+          break;
+        case SpanKind::kCode:
+          b.kind = Kind::kCode;
+          for (const std::string& l : Unindent(std::move(part))) b.text += l + "\n";
+          break;
+        case SpanKind::kList:
+          b = List(part, prev_end < sp.start);
+          break;
       }
-      case SpanKind::kHeading:
-        b.kind = Kind::kHeading;
-        b.lines = {std::string(TrimSpace(std::string_view(part[0]).substr(1)))};
-        break;
-      case SpanKind::kOldHeading:
-        b.kind = Kind::kHeading;
-        b.lines = {std::string(TrimSpace(part[0]))};
-        break;
-      case SpanKind::kCode:
-        b.kind = Kind::kCode;
-        b.lines = Unindent(std::move(part));
-        break;
-      case SpanKind::kList: {
-        b.kind = Kind::kList;
-        std::string first_number;
-        std::string_view rest;
-        ListMarker(part[0], &first_number, &rest);
-        bool paragraphs = false;  // an item with more than one paragraph
-        for (const auto& line : part) {
-          std::string number;
-          std::string_view text = line;
-          if (ListMarker(line, &number, &rest) && number.empty() == first_number.empty()) {
-            b.items.push_back(Item{number.empty() ? "-" : number + ".", {}});
-            text = rest;
-          }
-          text = TrimSpace(text);
-          if (text.empty()) {
-            b.loose = true;
-            if (!b.items.empty() && !b.items.back().lines.empty() &&
-                !b.items.back().lines.back().empty()) {
-              b.items.back().lines.emplace_back();
+      if (keep) blocks_.push_back(std::move(b));
+      prev_end = sp.end;
+    }
+    // Now that every definition is known, the text can find its links.
+    for (Block& b : blocks_) {
+      if (b.kind == Kind::kPara) b.text = LinkedText(b.text);
+      for (Item& it : b.items) {
+        for (std::string& p : it.paras) p = LinkedText(p);
+      }
+    }
+  }
+
+  // Print is the canonical text: blocks apart by blank lines (lists may
+  // hug the text before them), then the link definitions that the text
+  // uses and, in a block of their own, those it does not.
+  std::string Print() const {
+    std::string out;
+    for (size_t k = 0; k < blocks_.size(); k++) {
+      const Block& b = blocks_[k];
+      if (k > 0 && b.BlankBefore()) out += '\n';
+      switch (b.kind) {
+        case Kind::kPara:
+          out += b.text;
+          out += '\n';
+          break;
+        case Kind::kHeading:
+          out += "# ";
+          out += b.text;
+          out += '\n';
+          break;
+        case Kind::kCode:
+          for (size_t i = 0; i < b.text.size();) {
+            size_t nl = b.text.find('\n', i);
+            if (nl > i) {
+              out += '\t';
+              out.append(b.text, i, nl - i);
             }
-            continue;
+            out += '\n';
+            i = nl + 1;
           }
-          if (b.items.empty()) b.items.push_back(Item{"-", {}});
-          b.items.back().lines.emplace_back(text);
-        }
-        for (auto& it : b.items) {
-          while (!it.lines.empty() && it.lines.back().empty()) it.lines.pop_back();
-          for (const auto& l : it.lines) {
-            if (l.empty()) paragraphs = true;
+          break;
+        case Kind::kList: {
+          const bool loose = b.BlankBetween();
+          for (size_t j = 0; j < b.items.size(); j++) {
+            const Item& it = b.items[j];
+            if (j > 0 && loose) out += '\n';
+            out += ' ';
+            out += it.number.empty() ? " - " : it.number + ". ";
+            // An item whose text was all link definitions is a marker with
+            // no line end of its own, as gofmt prints it.
+            for (size_t m = 0; m < it.paras.size(); m++) {
+              if (m > 0) out += "\n    ";
+              const std::string& p = it.paras[m];
+              for (size_t i = 0; i < p.size(); i++) {
+                out += p[i];
+                if (p[i] == '\n') out += "    ";
+              }
+              out += '\n';
+            }
           }
+          break;
         }
-        if (paragraphs) b.loose = true;
-        b.blank_before = prev_end < sp.start || b.loose;
-        break;
       }
     }
-    blocks.push_back(std::move(b));
-    prev_end = sp.end;
+    for (const bool used : {true, false}) {
+      bool first = true;
+      for (const LinkDef& d : links_) {
+        if (d.used != used) continue;
+        if (first) out += '\n';
+        first = false;
+        out += "[" + d.text + "]: " + d.url + "\n";
+      }
+    }
+    return out;
   }
-  return blocks;
-}
 
-std::vector<std::string> Print(const std::vector<Block>& blocks,
-                               const std::vector<std::string>& links) {
-  std::vector<std::string> out;
-  for (size_t k = 0; k < blocks.size(); k++) {
-    const Block& b = blocks[k];
-    if (k > 0 && (b.kind != Kind::kList || b.blank_before)) out.emplace_back();
-    switch (b.kind) {
-      case Kind::kPara:
-        for (const auto& l : b.lines) out.push_back(l);
-        break;
-      case Kind::kHeading:
-        out.push_back("# " + b.lines[0]);
-        break;
-      case Kind::kCode:
-        for (const auto& l : b.lines) out.push_back(l.empty() ? std::string() : "\t" + l);
-        break;
-      case Kind::kList:
-        for (size_t j = 0; j < b.items.size(); j++) {
-          const Item& it = b.items[j];
-          if (j > 0 && b.loose) out.emplace_back();
-          std::string lead = it.marker == "-" ? "  - " : " " + it.marker + " ";
-          out.push_back(lead + it.lines[0]);
-          for (size_t m = 1; m < it.lines.size(); m++) {
-            out.push_back(it.lines[m].empty() ? std::string() : "    " + it.lines[m]);
+ private:
+  // Paragraph joins the lines into *text, or, when every line is a link
+  // definition, records them and returns false. No lines make nothing.
+  bool Paragraph(const std::vector<std::string>& lines, std::string* text) {
+    std::vector<LinkDef> defs;
+    for (const std::string& l : lines) {
+      LinkDef d;
+      if (!ParseLinkDef(l, &d)) {
+        *text = Join(lines, 0, lines.size());
+        return true;
+      }
+      defs.push_back(std::move(d));
+    }
+    for (LinkDef& d : defs) {
+      first_.emplace(d.text, links_.size());
+      links_.push_back(std::move(d));
+    }
+    return false;
+  }
+
+  Block List(const std::vector<std::string>& lines, bool force_blank_before) {
+    Block b;
+    b.kind = Kind::kList;
+    b.force_blank_before = force_blank_before;
+    std::string first_number;
+    std::string_view rest;
+    ListMarker(lines[0], &first_number, &rest);
+    std::vector<std::string> text;
+    Item* item = nullptr;
+    auto flush = [&] {
+      std::string p;
+      if (item != nullptr && Paragraph(text, &p)) item->paras.push_back(std::move(p));
+      text.clear();
+    };
+    for (const std::string& line : lines) {
+      std::string number;
+      std::string_view l = line;
+      if (ListMarker(line, &number, &rest) && number.empty() == first_number.empty()) {
+        flush();
+        b.items.push_back(Item{number, {}});
+        item = &b.items.back();
+        l = rest;
+      }
+      l = TrimSpace(l);
+      if (l.empty()) {
+        b.force_blank_between = true;
+        flush();
+        continue;
+      }
+      text.emplace_back(l);
+    }
+    flush();
+    return b;
+  }
+
+  // LinkedText marks the definitions that text refers to as "[Text]" and
+  // turns its TeX-style quotes into typographic ones, except in URLs.
+  std::string LinkedText(const std::string& text) {
+    if (links_.empty()) {
+      if (!HasTexQuotes(text)) return text;
+      std::string out;
+      AppendText(out, text, true);
+      return out;
+    }
+    std::string out;
+    size_t wrote = 0;
+    size_t start = std::string::npos;
+    std::string buf;
+    for (size_t i = 0; i < text.size(); i++) {
+      char c = text[i];
+      if (c == '\n' || c == '\t') c = ' ';
+      if (c == '[') {
+        start = i;
+      } else if (c == ']') {
+        if (start != std::string::npos) {
+          auto it = first_.find(buf);
+          if (it != first_.end()) {
+            links_[it->second].used = true;
+            AppendText(out, std::string_view(text).substr(wrote, start - wrote), true);
+            out += '[';
+            AppendText(out, std::string_view(text).substr(start + 1, i - start - 1), false);
+            out += ']';
+            wrote = i + 1;
           }
         }
-        break;
+        start = std::string::npos;
+        buf.clear();
+      }
+      // As in gofmt, a second '[' restarts the link but not its text.
+      if (start != std::string::npos && i != start) buf += c;
     }
+    AppendText(out, std::string_view(text).substr(wrote), true);
+    return out;
   }
-  if (!links.empty()) {
-    // Even with no text before them, the definitions come after a blank line.
-    out.emplace_back();
-    for (const auto& l : links) out.push_back(l);
-  }
-  for (auto& l : out) l = TrimRight(l);
-  return out;
-}
+
+  std::vector<Block> blocks_;
+  std::vector<LinkDef> links_;
+  std::unordered_map<std::string, size_t> first_;  // the first definition of each text
+};
 
 }  // namespace
+
+bool IsSpaceRune(char32_t r) {
+  switch (r) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return r >= 0x2000 && r <= 0x200A;
+  }
+}
+
+std::string_view TrimRightSpace(std::string_view s) {
+  size_t n = s.size();
+  while (n > 0) {
+    const unsigned char c = static_cast<unsigned char>(s[n - 1]);
+    if (c < 0x80) {
+      if (!IsSpaceRune(c)) break;
+      n--;
+      continue;
+    }
+    // The last rune starts at most three bytes before its last byte.
+    size_t start = n - 1;
+    while (start > 0 && n - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
+      start--;
+    }
+    size_t w;
+    const char32_t r = DecodeRune(s.substr(0, n), start, &w);
+    if (start + w != n || (r == 0xFFFD && w == 1) || !IsSpaceRune(r)) break;
+    n = start;
+  }
+  return s.substr(0, n);
+}
+
+std::string_view TrimSpaceRunes(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t w = 1;
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const char32_t r = c < 0x80 ? c : DecodeRune(s, i, &w);
+    if ((r == 0xFFFD && w == 1) || !IsSpaceRune(r)) break;
+    i += w;
+  }
+  return TrimRightSpace(s.substr(i));
+}
 
 bool IsDirective(const std::string& c) {
   if (c.rfind("line ", 0) == 0 || c.rfind("extern ", 0) == 0 || c.rfind("export ", 0) == 0) {
@@ -433,24 +708,21 @@ std::vector<std::string> FormatDocComment(const std::vector<std::string>& list) 
     return list;
   }
 
-  std::vector<std::string> links;
-  std::vector<Block> blocks = Parse(std::move(lines), &links);
-  std::vector<std::string> text = Print(blocks, links);
-  if (block) {
-    std::string t = "/*\n";
-    for (const auto& l : text) t += l + "\n";
-    t += "*/";
-    return {t};
-  }
+  const std::string text = Doc(std::move(lines)).Print();
+  if (block) return {"/*\n" + text + "*/"};
   std::vector<std::string> out;
-  for (const auto& l : text) {
+  for (size_t i = 0; i < text.size();) {
+    size_t nl = text.find('\n', i);
+    if (nl == std::string::npos) nl = text.size();
+    std::string_view l = TrimRightSpace(std::string_view(text).substr(i, nl - i));
     if (l.empty()) {
-      out.push_back("//");
+      out.emplace_back("//");
     } else if (l[0] == '\t') {
-      out.push_back("//" + l);
+      out.push_back("//" + std::string(l));
     } else {
-      out.push_back("// " + l);
+      out.push_back("// " + std::string(l));
     }
+    i = nl + 1;
   }
   if (!directives.empty()) {
     out.push_back("//");

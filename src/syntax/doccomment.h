@@ -4,6 +4,7 @@
 // clause is reparsed as doc text (paragraphs, headings, lists, code
 // blocks) and printed back in its one canonical form, "//x" as "// x".
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexlin::syntax {
@@ -19,5 +20,16 @@ std::vector<std::string> FormatDocComment(const std::vector<std::string>& list);
 // IsDirective reports whether the text after "//" is a tool directive
 // ("go:embed x", "line 10", "export f", ...), which is never reflowed.
 bool IsDirective(const std::string& after_slashes);
+
+// IsSpaceRune is Go's unicode.IsSpace: the ASCII blanks, U+0085, U+00A0
+// and the other runes of the White_Space property.
+bool IsSpaceRune(char32_t r);
+
+// TrimRightSpace drops the white space (IsSpaceRune) at the end of s, as
+// gofmt does at the end of every comment line.
+std::string_view TrimRightSpace(std::string_view s);
+
+// TrimSpaceRunes drops the white space at both ends of s.
+std::string_view TrimSpaceRunes(std::string_view s);
 
 }  // namespace vexlin::syntax

@@ -290,6 +290,7 @@ class Parser {
   bool top_ = true;  // before the first token that is not a comment
   Pos sync_pos_ = kNoPos;
   int sync_cnt_ = 0;
+  bool one_error_per_line_ = false;
   int expr_lev_ = 0;
   bool in_rhs_ = false;
   int nest_lev_ = 0;
@@ -366,6 +367,10 @@ void Parser::Next() {
 
 void Parser::Error(Pos pos, std::string msg) {
   int offset = std::clamp(lines_->Offset(pos), 0, lines_->Size());
+  if (one_error_per_line_ && !errors_->list.empty() &&
+      Line(lines_->PosOf(errors_->list.back().first)) == Line(lines_->PosOf(offset))) {
+    return;
+  }
   errors_->Add(offset, std::move(msg));
   // A parser that reports errors without consuming input is stuck; no
   // input can make more errors than this without being stuck.
@@ -379,7 +384,8 @@ void Parser::ErrorExpected(Pos pos, std::string msg) {
       msg += ", found newline";
     } else if (IsLiteral(tok_)) {
       msg += ", found ";
-      msg += lit_;
+      // The scanner has reported invalid UTF-8 in the literal already.
+      msg += ShowText(lit_);
     } else {
       msg += ", found '";
       msg += TokenString(tok_);
@@ -2437,9 +2443,14 @@ void Parser::ParseFile() {
   // Bad bytes in the very first token: most likely not Go source at all.
   if (!errors_->list.empty()) return;
   f_->Doc = lead_comment_;
+  // Go's parser keeps only the first error of a line (unless it is asked
+  // for all of them), and a broken package clause is all it reports: in
+  // that case its first error, which gofmt prints, is the one to give.
+  one_error_per_line_ = true;
   f_->Package = Expect(Token::kPackage);
   f_->Name = ParseIdent();
   ExpectSemi();
+  one_error_per_line_ = false;
   // A file whose package clause is broken is most likely not Go at all.
   if (!errors_->list.empty()) return;
   while (tok_ == Token::kImport) f_->Decls.push_back(ParseGenDecl(Token::kImport));

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "syntax/buildline.h"
 #include "syntax/doccomment.h"
 #include "syntax/tabwriter.h"
 
@@ -242,8 +243,13 @@ class Printer {
   bool indentList(const std::vector<Expr*>& list) const;
   const Expr* stripParens(const Expr* x) const;
 
+  void fixGoBuildLines();
+
   const TokenFile* lines_;
   mutable size_t line_cache_ = 0;
+  // Where the build constraint comments start in out_.
+  std::vector<size_t> go_build_;
+  std::vector<size_t> plus_build_;
   Shared* shared_;
   std::unordered_map<const syntax::Node*, int>* sizes_;
   std::vector<CommentGroup*> comments_;
@@ -699,12 +705,14 @@ void Printer::writeComment(const Comment* c) {
   SrcPos pos = posFor(c->Slash);
   int saved_indent = indent_;
   if (t.rfind("//line ", 0) == 0 && (!pos.valid() || pos.column == 1)) indent_ = 0;
-  auto trim_right = [](const std::string& s) {
-    size_t n = s.size();
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r')) n--;
-    return s.substr(0, n);
-  };
+  // Any white space at the end of a line goes, Unicode's too.
+  auto trim_right = [](const std::string& s) { return std::string(TrimRightSpace(s)); };
   if (t[1] == '/') {
+    if (IsGoBuild(t)) {
+      go_build_.push_back(out_.size());
+    } else if (IsPlusBuild(t)) {
+      plus_build_.push_back(out_.size());
+    }
     writeString(pos, trim_right(t), true);
     indent_ = saved_indent;
     return;
@@ -2097,7 +2105,107 @@ void Printer::Node(const syntax::Node* n) {
 std::string Printer::Finish() {
   SrcPos end{kInfinity, kInfinity, 0};
   flush(end, Token::kEOF);
+  fixGoBuildLines();
   return std::move(out_);
+}
+
+namespace {
+
+bool isNL(char c) { return c == '\n' || c == '\f'; }
+
+// lineAt is the line of out that starts at start, with its line break.
+std::string_view lineAt(std::string_view out, size_t start) {
+  size_t pos = start;
+  while (pos < out.size() && !isNL(out[pos])) pos++;
+  if (pos < out.size()) pos++;
+  return out.substr(start, pos - start);
+}
+
+// commentTextAt is the comment that starts at start, without the escapes
+// around it.
+std::string commentTextAt(std::string_view out, size_t start) {
+  if (start < out.size() && out[start] == kEscape) start++;
+  size_t pos = start;
+  while (pos < out.size() && out[pos] != kEscape && !isNL(out[pos])) pos++;
+  return std::string(out.substr(start, pos - start));
+}
+
+// appendLines appends whole lines, never making two blank lines of one.
+void appendLines(std::string& x, std::string_view y) {
+  const size_t n = x.size();
+  if (!y.empty() && isNL(y[0]) && (n == 0 || (n >= 2 && isNL(x[n - 1]) && isNL(x[n - 2])))) {
+    y.remove_prefix(1);
+  }
+  x += y;
+}
+
+}  // namespace
+
+// fixGoBuildLines gathers the build constraint comments of the file into
+// one block, as gofmt does: a //go:build line in canonical form (made from
+// the // +build lines when there is none), the // +build lines of the
+// same expression when the file has any, and a blank line. The block
+// goes after the last blank line among the comments that open the file,
+// or earlier where a //go:build line (or else a // +build line) stood.
+void Printer::fixGoBuildLines() {
+  if (go_build_.empty() && plus_build_.empty()) return;
+  const std::string_view out = out_;
+  size_t insert = 0;
+  for (size_t pos = 0;;) {
+    bool blank = true;
+    while (pos < out.size() && (out[pos] == ' ' || out[pos] == '\t')) pos++;
+    if (pos + 3 < out.size() && out[pos] == kEscape && out[pos + 1] == '/' && out[pos + 2] == '/') {
+      blank = false;
+      while (pos < out.size() && !isNL(out[pos])) pos++;
+    }
+    if (pos >= out.size() || !isNL(out[pos])) break;
+    pos++;
+    if (blank) insert = pos;
+  }
+  if (!go_build_.empty() && go_build_[0] < insert) {
+    insert = go_build_[0];
+  } else if (!plus_build_.empty() && plus_build_[0] < insert) {
+    insert = plus_build_[0];
+  }
+
+  std::vector<std::string> go_texts;
+  std::vector<std::string> plus_texts;
+  for (size_t pos : go_build_) go_texts.push_back(commentTextAt(out, pos));
+  for (size_t pos : plus_build_) plus_texts.push_back(commentTextAt(out, pos));
+  std::vector<std::string> lines;
+  std::string block;
+  if (BuildLines(go_texts, plus_texts, &lines)) {
+    for (const std::string& l : lines) {
+      block += kEscape;
+      block += l;
+      block += kEscape;
+      block += '\n';
+    }
+  } else {
+    // No expression to hold as the truth: the lines come together as they are.
+    for (size_t pos : go_build_) block += lineAt(out, pos);
+    for (size_t pos : plus_build_) block += lineAt(out, pos);
+  }
+  block += '\n';
+
+  std::vector<size_t> to_delete = go_build_;
+  to_delete.insert(to_delete.end(), plus_build_.begin(), plus_build_.end());
+  std::sort(to_delete.begin(), to_delete.end());
+  std::string after;
+  size_t start = insert;
+  for (size_t end : to_delete) {
+    if (end < start) continue;
+    appendLines(after, out.substr(start, end - start));
+    start = end + lineAt(out, end).size();
+  }
+  appendLines(after, out.substr(start));
+  if (after.size() >= 2 && isNL(after[after.size() - 1]) && isNL(after[after.size() - 2])) {
+    after.pop_back();
+  }
+  std::string result(out.substr(0, insert));
+  result += block;
+  result += after;
+  out_ = std::move(result);
 }
 
 }  // namespace

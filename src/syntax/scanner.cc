@@ -1,5 +1,6 @@
 #include "syntax/scanner.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include <unicode/uchar.h>
@@ -261,11 +262,103 @@ int Scanner::ScanComment(std::string_view* lit) {
     if (!closed) Error(offs, "comment not terminated");
   }
   *lit = src_.substr(offs, offset_ - offs);
+  // A line directive: "//line" at the start of a line, or "/*line" anywhere.
+  if (lit->size() >= 7 && lit->substr(2, 5) == "line " &&
+      ((*lit)[1] == '*' ? (lit->size() >= 9 && lit->substr(lit->size() - 2) == "*/")
+                        : (offs == 0 || src_[offs - 1] == '\n'))) {
+    std::string_view text = *lit;
+    if (text[1] == '/' && text.back() == '\r') text.remove_suffix(1);
+    CheckLineDirective(offs, text);
+  }
   if (num_cr > 0) {
     buf_ = StripCR(*lit, (*lit)[1] == '*');
     *lit = buf_;
   }
   return nl;
+}
+
+namespace {
+
+// TrailingDigits reads the number after the last ':' of text as Go's
+// scanner does: at is the index after the ':' (0 when there is none), ok
+// whether all after it is a decimal number that fits 64 bits.
+struct TrailingDigits {
+  std::size_t at = 0;
+  std::uint64_t n = 0;
+  bool ok = false;
+  explicit TrailingDigits(std::string_view text) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) return;
+    at = colon + 1;
+    const std::string_view digits = text.substr(at);
+    ok = !digits.empty();
+    for (const char c : digits) {
+      const unsigned d = static_cast<unsigned>(c - '0');
+      if (d > 9 || n > (UINT64_MAX - d) / 10) {
+        ok = false;
+        break;
+      }
+      n = n * 10 + d;
+    }
+  }
+};
+
+}  // namespace
+
+// CheckLineDirective reports a line directive whose line or column is not
+// a number from 1 to 2^30, as Go's scanner does; one without a ':' is no
+// directive at all. The positions it sets matter only to the compiler,
+// which is why nothing else of it is kept.
+void Scanner::CheckLineDirective(int offs, std::string_view text) {
+  if (text[1] == '*') text.remove_suffix(2);
+  text.remove_prefix(7);
+  offs += 7;
+  const TrailingDigits last(text);
+  if (last.at == 0) return;
+  if (!last.ok) {
+    Error(offs + static_cast<int>(last.at), "invalid line number: " + ShowText(text.substr(last.at)));
+    return;
+  }
+  constexpr std::uint64_t kMaxLineCol = 1 << 30;
+  std::size_t line_at = last.at;
+  std::uint64_t line = last.n;
+  const TrailingDigits before(text.substr(0, last.at - 1));
+  if (before.ok) {
+    // "//line file:line:col"
+    if (last.n == 0 || last.n > kMaxLineCol) {
+      Error(offs + static_cast<int>(last.at),
+            "invalid column number: " + ShowText(text.substr(last.at)));
+      return;
+    }
+    line_at = before.at;
+    line = before.n;
+    text = text.substr(0, last.at - 1);
+  }
+  if (line == 0 || line > kMaxLineCol) {
+    Error(offs + static_cast<int>(line_at), "invalid line number: " + ShowText(text.substr(line_at)));
+  }
+}
+
+std::string ShowText(std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    int w = 1;
+    if (c >= 0x80 &&
+        DecodeRune(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i, &w) ==
+            kRuneError &&
+        w == 1) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out.append(text, i, static_cast<std::size_t>(w));
+    }
+    i += static_cast<std::size_t>(w);
+  }
+  return out;
 }
 
 void Scanner::ScanIdentifier() {
@@ -358,12 +451,19 @@ Token Scanner::ScanNumber() {
 
   int e = Lower(ch_);
   if (e == 'e' || e == 'p') {
+    // The message is built by appending: GCC 12 at -O2 and above warns
+    // falsely (-Wrestrict) about "'" + std::string(...).
+    const char* need = nullptr;
     if (e == 'e' && prefix != 0 && prefix != '0') {
-      Error(offset_, "'" + std::string(1, static_cast<char>(ch_)) +
-                         "' exponent requires decimal mantissa");
+      need = "' exponent requires decimal mantissa";
     } else if (e == 'p' && prefix != 'x') {
-      Error(offset_, "'" + std::string(1, static_cast<char>(ch_)) +
-                         "' exponent requires hexadecimal mantissa");
+      need = "' exponent requires hexadecimal mantissa";
+    }
+    if (need != nullptr) {
+      std::string msg(1, '\'');
+      msg += static_cast<char>(ch_);
+      msg += need;
+      Error(offset_, std::move(msg));
     }
     Next();
     tok = Token::kFloat;

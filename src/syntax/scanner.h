@@ -52,6 +52,7 @@ class Scanner {
   void SkipWhitespace();
   // Returns the offset of the first line break inside a general comment, or -1.
   int ScanComment(std::string_view* lit);
+  void CheckLineDirective(int offs, std::string_view text);
   void ScanIdentifier();
   Token ScanNumber();
   void ScanString();
@@ -78,6 +79,10 @@ class Scanner {
   int token_end_ = 0;
   std::string buf_;  // literal text that differs from the source
 };
+
+// ShowText is text for a message: as written, but with each byte of
+// invalid UTF-8 as \xNN (as Go's %q writes it), so a message stays text.
+std::string ShowText(std::string_view text);
 
 // Rune formatting as Go's %#U: "U+0041 'A'".
 std::string FormatRune(int ch);

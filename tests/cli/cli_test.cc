@@ -377,6 +377,24 @@ TEST(Files, ControlCharactersInFileNames) {
       dir);
 }
 
+// A FIFO blocks an open until a writer comes; the command must refuse it
+// at once, whether it is named or found in a folder, with or without -f.
+TEST(Files, FifoIsRefusedWithoutBlocking) {
+  const std::string dir = TempDir();
+  WriteText(dir + "/d/a.vexl", kStructS);
+  ASSERT_EQ(::mkfifo((dir + "/d/b.vexl").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir + "/x.vexl").c_str(), 0644), 0);
+  runCases(
+      {
+          {"named", {"go", "x.vexl"}, 1, "read x.vexl: not a regular file\n"},
+          {"named with -f", {"-f", "go", "x.vexl"}, 1, "read x.vexl: not a regular file\n"},
+          {"in a folder", {"c", "d"}, 1, "read d/b.vexl: not a regular file\n"},
+          {"in a folder with -f", {"-f", "c", "d"}, 1, "read d/b.vexl: not a regular file\n"},
+          {"device", {"c", "/dev/null"}, 1, "read /dev/null: not a regular file\n"},
+      },
+      dir);
+}
+
 // -f: the files are rewritten only once all of them have been read.
 TEST(Format, OnlyAfterTheReaderAccepts) {
   const std::string dir = TempDir();

@@ -327,5 +327,15 @@ TEST(OneLine, ControlCharactersEscaped) {
   EXPECT_EQ(OneLine(std::string("\0", 1)), "\\x00");
 }
 
+TEST(OneLine, InvalidUtf8AndC1ControlsEscaped) {
+  EXPECT_EQ(OneLine("found 'a\xff" "b'"), "found 'a\\xffb'");
+  // A truncated sequence, an overlong form and a surrogate: each byte alone.
+  EXPECT_EQ(OneLine("\xe2\x80" "x"), "\\xe2\\x80x");
+  EXPECT_EQ(OneLine("\xc0\xaf"), "\\xc0\\xaf");
+  EXPECT_EQ(OneLine("\xed\xa0\x80"), "\\xed\\xa0\\x80");
+  EXPECT_EQ(OneLine("csi \xc2\x9b" "2J"), "csi \\u009b2J");
+  EXPECT_EQ(OneLine("\xc2\xa0\xef\xbf\xbd\xf0\x9f\x98\x80"), "\xc2\xa0\xef\xbf\xbd\xf0\x9f\x98\x80");
+}
+
 }  // namespace
 }  // namespace vexlin::cli

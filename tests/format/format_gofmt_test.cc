@@ -117,6 +117,83 @@ TEST(Gofmt, DocCommentLayouts) { Compare(formattest::GenerateDocLayouts(300, 99)
 
 TEST(Gofmt, GoCodeLayouts) { Compare(formattest::GenerateGoLayouts(150, 4242), "Go layouts"); }
 
+// What gofmt refuses, ours refuses with gofmt's first error: a broken
+// package clause, a line directive that names no line, invalid UTF-8.
+TEST(Gofmt, RefusalsGiveGofmtsFirstError) {
+  ASSERT_STRNE(VEXL_GOFMT, "") << "gofmt is needed for this test and was not found";
+  const std::vector<std::string> texts = {
+      "",
+      "package",
+      "package\n",
+      "type T struct{}\n",
+      "package \"p\"\n",
+      "package p q\n",
+      "// Package p.\npackage\n\ntype T struct{}\n",
+      "package demo\n\n//line items: one per product\ntype S struct {\n\ta int32\n}\n",
+      "package demo\n\ntype S struct {\n//line items: one per product\n\ta int32\n}\n",
+      "package demo\n\n/*line items: one per product*/\ntype S struct{}\n",
+      "//line x.go:0\npackage demo\n",
+      "//line x.go:12:0\npackage demo\n",
+      "//line x.go:99999999999\npackage demo\n",
+      "package demo\n//line a:b:0\n",
+      "package demo\n\n// \xff\ntype S struct{}\n",
+  };
+  const std::string dir = TempDir();
+  for (size_t i = 0; i < texts.size(); i++) {
+    SCOPED_TRACE(texts[i]);
+    const std::string path = dir + "/r" + std::to_string(i) + ".go";
+    WriteAll(path, texts[i]);
+    std::string out;
+    ASSERT_NE(formattest::Run({VEXL_GOFMT, path}, &out), 0) << "gofmt took it:\n" << out;
+    const std::string want = out.substr(0, out.find('\n'));
+    std::string got;
+    try {
+      FormatSource(texts[i], path);
+      ADD_FAILURE() << "accepted";
+      continue;
+    } catch (const Error& e) {
+      got = e.what();
+    }
+    // gofmt prints every error on a line of its own; ours names the first
+    // and counts the others.
+    EXPECT_EQ(got.substr(0, got.find(" (and ")), want);
+  }
+  RemoveTree(dir);
+}
+
+// Build constraint lines: //go:build in canonical form, // +build lines
+// given their //go:build line and the other way round, all of them
+// gathered in one block with a blank line after it.
+TEST(Gofmt, BuildConstraintLines) {
+  const std::vector<std::string> texts = {
+      "//go:build linux&&amd64 || (darwin)\npackage demo\n",
+      "// +build linux,amd64 darwin\n\npackage demo\n",
+      "// +build linux\n// +build amd64\n\n// Package demo.\npackage demo\n",
+      "//go:build linux\n// +build linux\npackage demo\n",
+      "// Copyright x.\n\n//go:build  !windows\n\npackage demo\n",
+      "// Copyright x.\n//go:build a\n\n// Package demo doc.\npackage demo\n",
+      "//go:build a\n//go:build b\n\npackage demo\n",
+      "//go:build a &&\n\npackage demo\n",
+      "package demo\n\n//go:build late\n\ntype S struct {\n\t//go:build inner\n\ta int32\n}\n",
+      "// +build !a,b c,!d\n// +build e\n\npackage demo\n",
+      "//go:build !(a || b) && c\n// +build x\n\npackage demo\n",
+      "//go:build (a || b) && (c || d)\n// +build x\n\npackage demo\n",
+      "// +build !!a ! ,b\n\npackage demo\n",
+      "/* block */\n//go:build a\npackage demo\n",
+      "//go:build a\n\n\n\npackage demo\n",
+      "//go:buildx\npackage demo\n",
+      "//go:build\npackage demo\n",
+      "// Package demo.\n//\n//go:build a\npackage demo\n",
+      "//go:build ((a)) && !b && !(c && d)\n// +build old\n\npackage demo\n",
+      "//go:build a || b && c || !d\n// +build old\n\npackage demo\n",
+      "package demo\n\ntype S struct {\n\ta int32 // +build trailing\n}\n",
+      "//go:build (a && (b || c)) || d\n// +build x\n\npackage demo\n",
+      "// Copyright 2026.\n\n// +build linux darwin\n\n// Package shop.\npackage shop\n\n"
+      "type Line struct {\n\tsku text\n}\n",
+  };
+  Compare(texts, "build lines");
+}
+
 TEST(Gofmt, GoldenInputs) {
   std::vector<std::string> texts;
   for (const auto& e : fs::directory_iterator(VEXL_FORMAT_TESTDATA)) {

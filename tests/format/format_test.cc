@@ -5,12 +5,13 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ using formattest::WriteAll;
 const char* const kGoldens[] = {
     "schema_basic", "schema_layout", "schema_comments", "schema_odd",
     "doc_comments", "go_code",       "go_generated",  "go_imports",
+    "doc_links",    "unicode_space",
 };
 
 class GoldenTest : public ::testing::TestWithParam<const char*> {};
@@ -64,6 +66,24 @@ TEST(FormatSource, SyntaxErrorNamesFileLineAndColumn) {
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("bad.vexl:", 0), 0u) << e.what();
   }
+}
+
+// The block of build constraint lines, as gofmt writes it.
+TEST(FormatSource, BuildConstraintLines) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"//go:build linux&&amd64 || (darwin)\npackage demo\n",
+       "//go:build (linux && amd64) || darwin\n\npackage demo\n"},
+      {"// +build linux,amd64 darwin\n\npackage demo\n",
+       "//go:build (linux && amd64) || darwin\n// +build linux,amd64 darwin\n\npackage demo\n"},
+      {"//go:build (a || b) && (c || d)\n// +build x\n\npackage demo\n",
+       "//go:build (a || b) && (c || d)\n// +build a b\n// +build c d\n\npackage demo\n"},
+      {"// +build linux\n// +build amd64\n\n// Package demo.\npackage demo\n",
+       "//go:build linux && amd64\n// +build linux,amd64\n\n// Package demo.\npackage demo\n"},
+      {"//go:build (a && (b || c)) || d\n// +build x\n\npackage demo\n",
+       "//go:build (a && (b || c)) || d\n// +build error: expression too complex for // +build "
+       "lines\n\npackage demo\n"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(FormatSource(in, "b.vexl"), want) << in;
 }
 
 // gofmt moves the comment of this field before a line break, where a
@@ -139,6 +159,18 @@ TEST(DocComment, ReflowsAsGofmtDoes) {
       {{"/* a */"}, {"/* a */"}},
       {{"//", "//"}, {}},
       {{"/*\na\n  b\n*/"}, {"/*\na\n\n\tb\n*/"}},
+      // A list item of link definitions only is a bare marker; a link's
+      // text gets its quotes turned while its definition keeps them.
+      {{"// U.", "//", "//   - [L]: http://l.dev", "//   - next"},
+       {"// U.", "//", "//   -", "//   - next", "//", "// [L]: http://l.dev"}},
+      {{"// W [Go ``doc''] and [Go].", "//", "// [Go ``doc'']: https://d.dev",
+        "// [Go]: https://g.dev"},
+       {"// W [Go \u201cdoc\u201d] and [Go].", "//", "// [Go ``doc'']: https://d.dev",
+        "// [Go]: https://g.dev"}},
+      // A blank line and code: the code alone stays code, until a second
+      // pass finds all of it indented alike and makes it text.
+      {{"//  ", "//   code block"}, {"//\tcode block"}},
+      {{"//\tcode block"}, {"// code block"}},
       // Link definitions gather at the end, after a blank line.
       {{"// [Go]: https://go.dev", "//", "// text"}, {"// text", "//", "// [Go]: https://go.dev"}},
       {{"// [Go]:   https://go.dev  "}, {"//", "// [Go]: https://go.dev"}},
@@ -275,6 +307,63 @@ TEST_F(FormatFileTest, FailedWriteKeepsTheOriginal) {
   }
 }
 
+// A run killed at the write of the new text into a hard-linked file: the
+// file size limit kills the process (SIGXFSZ) once the backup is whole
+// and the new text, longer than the old, is part written.
+TEST_F(FormatFileTest, KilledInPlaceRewriteLeavesABackupThatIsNamed) {
+  const std::string old_text = "package demo\ntype A struct{a int32;bb text}\n";
+  const std::string new_text = "package demo\n\ntype A struct {\n\ta  int32\n\tbb text\n}\n";
+  ASSERT_GT(new_text.size(), old_text.size() + 4);
+  std::string f = path("a.vexl");
+  WriteAll(f, old_text);
+  ASSERT_EQ(::link(f.c_str(), path("b.vexl").c_str()), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    struct rlimit lim = {old_text.size() + 4, old_text.size() + 4};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    try {
+      Format(f);
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  // The file is torn; the backup beside it holds the whole old text.
+  EXPECT_EQ(ReadAll(f), new_text.substr(0, old_text.size() + 4));
+  EXPECT_EQ(ReadAll(f + ".vexl-backup"), old_text);
+  EXPECT_EQ(ListDir(dir_), (std::vector<std::string>{"a.vexl", "a.vexl.vexl-backup", "b.vexl"}));
+  const std::string refusal =
+      "read " + f + ": a rewrite was cut off; the original text is in " + f + ".vexl-backup";
+  for (int pass = 0; pass < 2; pass++) {
+    try {
+      Format(f);
+      ADD_FAILURE() << "a torn file was formatted";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), refusal);
+    }
+  }
+  // Through a symbolic link the message names the backup where it is.
+  ASSERT_EQ(::symlink("a.vexl", path("l.vexl").c_str()), 0);
+  try {
+    Format(path("l.vexl"));
+    ADD_FAILURE() << "a torn file was formatted";
+  } catch (const Error& e) {
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(f.c_str(), real), nullptr);
+    EXPECT_EQ(std::string(e.what()), "read " + path("l.vexl") +
+                                         ": a rewrite was cut off; the original text is in " +
+                                         real + ".vexl-backup");
+  }
+  // Once the user has put the text back and removed the backup, all is as before.
+  WriteAll(f, ReadAll(f + ".vexl-backup"));
+  ASSERT_EQ(::unlink((f + ".vexl-backup").c_str()), 0);
+  EXPECT_TRUE(Format(f));
+  EXPECT_EQ(ReadAll(path("b.vexl")), new_text);
+}
+
 TEST_F(FormatFileTest, ReadOnlyFileIsRefusedAndKept) {
   std::string f = path("a.vexl");
   WriteAll(f, kSpaced);
@@ -296,25 +385,16 @@ TEST_F(FormatFileTest, CanonicalReadOnlyFileIsNoError) {
   EXPECT_FALSE(Format(f));
 }
 
-TEST_F(FormatFileTest, NonRegularFileIsNeverReplaced) {
+TEST_F(FormatFileTest, NonRegularFileIsNeverOpenedNorReplaced) {
   std::string fifo = path("pipe.vexl");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  // A writer on the other end gives the reader text to format.
-  FILE* w = nullptr;
-  std::thread writer([&] {
-    w = std::fopen(fifo.c_str(), "w");
-    if (w != nullptr) {
-      std::fputs(kSpaced, w);
-      std::fclose(w);
-    }
-  });
+  // No writer ever comes: an open of the FIFO would wait for ever.
   try {
     Format(fifo);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "write " + fifo + ": not a regular file");
+    EXPECT_EQ(std::string(e.what()), "read " + fifo + ": not a regular file");
   }
-  writer.join();
   struct stat st;
   ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -288,7 +288,13 @@ class Gen {
         "  * star item", "   continued item text", " 1. numbered", " 2) numbered again", "10. ten",
         "[Go]: https://go.dev", "[link] in text", "func main() {", "}", "  x := 1", "ends with {",
         "ends with \\", "Bob's Thing", "Version 1.2 notes", "", "", "", "  ", "\t",
-        "go:generate echo", "line 12", "text with  two  spaces", "\u2022 bullet"};
+        "go:generate echo", "line 12", "text with  two  spaces", "\u2022 bullet",
+        "``quoted'' text", "see http://x.com/a''b and ``this''", "```md``` and ''x``",
+        "[Go] and [Unused] in text", "[Unused]: https://u.dev", "[Go]: https://dup.dev",
+        "  - [L]: http://l.dev", "[Go ``doc'']: https://d.dev", "a [Go ``doc''] link",
+        "[x]: foo://not.a.link", "nbsp\u00a0", "ideographic\u3000\u3000", "\u2003",
+        "line separator\u2028", "next line\u0085", "ogham\u1680", "  paragraph sep\u2029",
+        "\u3000", " ", "  code block"};
     std::string s;
     bool block = Chance(15);
     int n = Int(1, 9);

@@ -2,7 +2,10 @@
 
 #include <ftw.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -528,12 +531,49 @@ TEST(ParseFiles, UnreadableFiles) {
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "read " + s.dir() + ": is a directory");
   }
-  // A device without end is cut off rather than read into all memory.
+}
+
+// A FIFO would block the open until a writer comes, and a device may act
+// on being opened or never end: neither is opened as a schema.
+TEST(ParseFiles, OnlyRegularFilesAreRead) {
+  Scratch s;
+  const std::string fifo = s.dir() + "/pipe.vexl";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string link = s.dir() + "/link.vexl";
+  ASSERT_EQ(::symlink("pipe.vexl", link.c_str()), 0);
+  const std::string sock = s.dir() + "/sock.vexl";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  struct sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(sock.size(), sizeof addr.sun_path);
+  sock.copy(addr.sun_path, sock.size());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  for (const std::string& path : {fifo, link, sock, std::string("/dev/zero"),
+                                  std::string("/dev/null")}) {
+    try {
+      ParseFiles({path});
+      ADD_FAILURE() << path;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "read " + path + ": not a regular file");
+    }
+  }
+  ::close(fd);
+}
+
+// The backup of a rewrite in place that was cut off: the file beside it
+// may be torn, so it is not read.
+TEST(ParseFiles, FileWithABackupBesideItIsRefused) {
+  Scratch s;
+  const std::string f = s.Write("a.vexl", "package demo\n\ntype S struct {\n\tx int32\n}\n");
+  s.Write("a.vexl.vexl-backup", "package demo\n");
   try {
-    ParseFiles({"/dev/zero"});
-    ADD_FAILURE();
+    ParseFiles({f});
+    ADD_FAILURE() << "accepted";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "read /dev/zero: file too large");
+    EXPECT_EQ(std::string(e.what()),
+              "read " + f + ": a rewrite was cut off; the original text is in " + f +
+                  ".vexl-backup");
   }
 }
 

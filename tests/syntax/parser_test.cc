@@ -330,8 +330,14 @@ TEST(Parser, SyntaxErrors) {
     std::string src;
     std::string want;
   } cases[] = {
-      {"", "t.go:1:1: expected ';', found 'EOF' (and 2 more errors)"},
-      {"type T struct{}", "t.go:1:1: expected 'package', found 'type' (and 1 more errors)"},
+      {"", "t.go:1:1: expected 'package', found 'EOF'"},
+      {"type T struct{}", "t.go:1:1: expected 'package', found 'type'"},
+      {"package", "t.go:1:8: expected 'IDENT', found 'EOF'"},
+      {"package\n", "t.go:1:9: expected 'IDENT', found 'EOF'"},
+      {"package p q\n", "t.go:1:11: expected ';', found q"},
+      {"package \"p\"\n", "t.go:1:9: expected 'IDENT', found \"p\""},
+      {"package p\xff\n", "t.go:1:10: illegal UTF-8 encoding (and 1 more errors)"},
+      {"package p\ntype T \"a\xff" "b\"\n", "t.go:2:8: expected type, found \"a\\xffb\" (and 1 more errors)"},
       {"package p\nfunc", "t.go:2:5: expected '(', found 'EOF' (and 3 more errors)"},
       {"package p\ntype T struct {\n\ta int\n\tb *\n}\n",
        "t.go:5:1: expected type, found '}'"},
@@ -346,8 +352,34 @@ TEST(Parser, SyntaxErrors) {
        "t.go:3:1: imports must appear before other declarations"},
       {"package p\ntype T struct { a int, b int }\n",
        "t.go:2:22: expected ';', found ','"},
+      // Line directives whose numbers are no line or column, as gofmt
+      // refuses them; a directive that does not start its line is text.
+      {"package p\n\n//line items: one per product\ntype T struct{}\n",
+       "t.go:3:14: invalid line number:  one per product"},
+      {"package p\n\ntype T struct {\n//line items: one per product\n\ta int32\n}\n",
+       "t.go:4:14: invalid line number:  one per product"},
+      {"package p\n\n/*line items: one per product*/\ntype T struct{}\n",
+       "t.go:3:14: invalid line number:  one per product"},
+      {"//line x.go:0\npackage p\n", "t.go:1:13: invalid line number: 0"},
+      {"//line x.go:12:0\npackage p\n", "t.go:1:16: invalid column number: 0"},
+      {"//line x.go:99999999999\npackage p\n", "t.go:1:13: invalid line number: 99999999999"},
+      {"//line x.go:1:\npackage p\n", "t.go:1:15: invalid line number: "},
+      {"//line x.go:-1\npackage p\n", "t.go:1:13: invalid line number: -1"},
+      {"package p\n//line a:b:0\n", "t.go:2:12: invalid line number: 0"},
+      {"package p\n//line a:1073741825\n", "t.go:2:10: invalid line number: 1073741825"},
+      {"package p\n/*line :0:5 */ type T struct{}\n", "t.go:2:11: invalid line number: 5 "},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorText(c.src), c.want) << c.src;
+}
+
+TEST(Parser, WellFormedOrForeignLineDirectivesAreComments) {
+  for (const char* src : {
+           "package p\n\ntype T struct {\n\ta int32 //line items: one per product\n}\n",
+           "//line :12\npackage p\n", "//line x.go\npackage p\n", "//line c:\\x:3\npackage p\n",
+           "/*line x.go:1:2:3*/\npackage p\n", "//line x.go:1\r\npackage p\n",
+           "package p\n//line a:1073741824:1073741824\n"}) {
+    EXPECT_NO_THROW(ParseFile(src, "t.go")) << src;
+  }
 }
 
 TEST(Parser, ErrorListSortedByPosition) {
