@@ -249,7 +249,7 @@ std::vector<std::string> Glob(const std::string& pattern) {
   std::string dir = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
   const std::string file = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
   if (dir.empty()) {
-    dir = ".";
+    dir.assign(1, '.');  // GCC 12 warns falsely of overlap on operator= here
   } else if (dir != "/") {
     dir.pop_back();
   }
