@@ -1,0 +1,358 @@
+#include "jsontext.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace vexlin::tool {
+
+bool ValidUTF8(const uint8_t* s, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    const uint8_t b = s[i];
+    if (b < 0x80) {
+      i++;
+      continue;
+    }
+    size_t more;
+    uint32_t cp;
+    if (b >= 0xC2 && b <= 0xDF) {
+      more = 1, cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      more = 2, cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      more = 3, cp = b & 0x07;
+    } else {
+      return false;
+    }
+    if (n - i <= more) return false;
+    for (size_t k = 1; k <= more; k++) {
+      const uint8_t c = s[i + k];
+      if ((c & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (c & 0x3F);
+    }
+    if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (more == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
+      return false;
+    }
+    i += more + 1;
+  }
+  return true;
+}
+
+void AppendQuoted(std::string* out, const uint8_t* s, size_t n) {
+  static const char hex[] = "0123456789abcdef";
+  out->push_back('"');
+  size_t run = 0;
+  for (size_t i = 0; i < n; i++) {
+    const uint8_t c = s[i];
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out->append(reinterpret_cast<const char*>(s + run), i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out->append("\\\""); break;
+      case '\\': out->append("\\\\"); break;
+      case '\n': out->append("\\n"); break;
+      case '\r': out->append("\\r"); break;
+      case '\t': out->append("\\t"); break;
+      case '\b': out->append("\\b"); break;
+      case '\f': out->append("\\f"); break;
+      default:
+        out->append("\\u00");
+        out->push_back(hex[c >> 4]);
+        out->push_back(hex[c & 15]);
+    }
+  }
+  out->append(reinterpret_cast<const char*>(s + run), n - run);
+  out->push_back('"');
+}
+
+namespace {
+
+constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+}  // namespace
+
+void AppendBase64(std::string* out, const uint8_t* s, size_t n) {
+  out->push_back('"');
+  size_t i = 0;
+  for (; i + 3 <= n; i += 3) {
+    const uint32_t v = uint32_t(s[i]) << 16 | uint32_t(s[i + 1]) << 8 | s[i + 2];
+    const char q[4] = {kB64[v >> 18], kB64[v >> 12 & 63], kB64[v >> 6 & 63], kB64[v & 63]};
+    out->append(q, 4);
+  }
+  if (n - i == 1) {
+    const uint32_t v = uint32_t(s[i]) << 16;
+    const char q[4] = {kB64[v >> 18], kB64[v >> 12 & 63], '=', '='};
+    out->append(q, 4);
+  } else if (n - i == 2) {
+    const uint32_t v = uint32_t(s[i]) << 16 | uint32_t(s[i + 1]) << 8;
+    const char q[4] = {kB64[v >> 18], kB64[v >> 12 & 63], kB64[v >> 6 & 63], '='};
+    out->append(q, 4);
+  }
+  out->push_back('"');
+}
+
+std::optional<std::string> DecodeBase64(std::string_view s) {
+  static const auto table = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    for (int k = 0; k < 64; k++) t[static_cast<uint8_t>(kB64[k])] = static_cast<int8_t>(k);
+    return t;
+  }();
+  if (s.size() % 4) return std::nullopt;
+  std::string out;
+  out.reserve(s.size() / 4 * 3);
+  for (size_t i = 0; i < s.size(); i += 4) {
+    int v[4];
+    int pad = 0;
+    for (int k = 0; k < 4; k++) {
+      const uint8_t c = static_cast<uint8_t>(s[i + k]);
+      if (c == '=' && i + 4 == s.size() && k >= 2) {
+        v[k] = 0;
+        pad++;
+        continue;
+      }
+      if (pad || table[c] < 0) return std::nullopt;
+      v[k] = table[c];
+    }
+    const uint32_t w = uint32_t(v[0]) << 18 | uint32_t(v[1]) << 12 | uint32_t(v[2]) << 6 | v[3];
+    // The bits that padding leaves over must be zero, or two texts would
+    // give the same bytes.
+    if ((pad == 1 && (w & 0xFF)) || (pad == 2 && (w & 0xFFFF))) return std::nullopt;
+    out.push_back(static_cast<char>(w >> 16));
+    if (pad < 2) out.push_back(static_cast<char>(w >> 8 & 0xFF));
+    if (pad < 1) out.push_back(static_cast<char>(w & 0xFF));
+  }
+  return out;
+}
+
+namespace {
+
+constexpr uint32_t kNaN32 = 0x7FC00000;
+constexpr uint64_t kNaN64 = 0x7FF8000000000000;
+
+void appendNaN(std::string* out, uint64_t bits, int width, uint64_t quiet) {
+  if (bits == quiet) {
+    out->append("\"NaN\"");
+    return;
+  }
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, bits, 16);
+  out->append("\"NaN(0x");
+  out->append(static_cast<size_t>(width / 4) - static_cast<size_t>(r.ptr - buf), '0');
+  out->append(buf, r.ptr);
+  out->append(")\"");
+}
+
+}  // namespace
+
+void AppendFloat32(std::string* out, uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  if (std::isnan(f)) return appendNaN(out, bits, 32, kNaN32);
+  if (std::isinf(f)) {
+    out->append(f < 0 ? "\"-Infinity\"" : "\"Infinity\"");
+    return;
+  }
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, f);
+  out->append(buf, r.ptr);
+}
+
+void AppendFloat64(std::string* out, uint64_t bits) {
+  double f;
+  std::memcpy(&f, &bits, 8);
+  if (std::isnan(f)) return appendNaN(out, bits, 64, kNaN64);
+  if (std::isinf(f)) {
+    out->append(f < 0 ? "\"-Infinity\"" : "\"Infinity\"");
+    return;
+  }
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, f);
+  out->append(buf, r.ptr);
+}
+
+std::optional<uint64_t> ParseFloatWord(std::string_view s, int width) {
+  const bool w32 = width == 32;
+  if (s == "NaN") return w32 ? kNaN32 : kNaN64;
+  if (s == "Infinity") return w32 ? 0x7F800000 : 0x7FF0000000000000;
+  if (s == "-Infinity") return w32 ? 0xFF800000 : 0xFFF0000000000000;
+  const size_t digits = static_cast<size_t>(width / 4);
+  if (s.size() != 7 + digits || s.substr(0, 6) != "NaN(0x" || s.back() != ')') {
+    return std::nullopt;
+  }
+  uint64_t bits = 0;
+  const char* first = s.data() + 6;
+  auto r = std::from_chars(first, first + digits, bits, 16);
+  if (r.ec != std::errc() || r.ptr != first + digits) return std::nullopt;
+  const uint64_t exp = w32 ? 0x7F800000 : 0x7FF0000000000000;
+  const uint64_t frac = w32 ? 0x007FFFFF : 0x000FFFFFFFFFFFFF;
+  // Only a NaN's bits are written this way.
+  if ((bits & exp) != exp || !(bits & frac)) return std::nullopt;
+  return bits;
+}
+
+namespace {
+
+// The proleptic Gregorian calendar, after H. Hinnant's civil date
+// algorithms, over 64-bit day counts.
+struct Civil {
+  int64_t y;
+  unsigned m, d;
+};
+
+Civil civilFromDays(int64_t z) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const uint64_t doe = static_cast<uint64_t>(z - era * 146097);
+  const uint64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t y = static_cast<int64_t>(yoe) + era * 400;
+  const uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const uint64_t mp = (5 * doy + 2) / 153;
+  const unsigned d = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+  const unsigned m = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+  return {m <= 2 ? y + 1 : y, m, d};
+}
+
+// daysFromCivil is exact for the years that ParseTime lets through.
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const uint64_t yoe = static_cast<uint64_t>(y - era * 400);
+  const uint64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const uint64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+bool leap(int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+
+unsigned monthDays(int64_t y, unsigned m) {
+  static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && leap(y) ? 29 : days[m - 1];
+}
+
+void two(std::string* out, unsigned v) {
+  out->push_back(static_cast<char>('0' + v / 10));
+  out->push_back(static_cast<char>('0' + v % 10));
+}
+
+}  // namespace
+
+void AppendTime(std::string* out, int64_t seconds, uint32_t nanos) {
+  int64_t days = seconds / 86400;
+  int64_t sod = seconds % 86400;
+  if (sod < 0) sod += 86400, days--;
+  const Civil c = civilFromDays(days);
+  out->push_back('"');
+  if (c.y < 0 || c.y > 9999) out->push_back(c.y < 0 ? '-' : '+');
+  const uint64_t year = c.y < 0 ? 0 - static_cast<uint64_t>(c.y) : static_cast<uint64_t>(c.y);
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, year);
+  const size_t len = static_cast<size_t>(r.ptr - buf);
+  if (len < 4) out->append(4 - len, '0');
+  out->append(buf, len);
+  out->push_back('-');
+  two(out, c.m);
+  out->push_back('-');
+  two(out, c.d);
+  out->push_back('T');
+  two(out, static_cast<unsigned>(sod / 3600));
+  out->push_back(':');
+  two(out, static_cast<unsigned>(sod / 60 % 60));
+  out->push_back(':');
+  two(out, static_cast<unsigned>(sod % 60));
+  out->push_back('.');
+  char ns[9];
+  uint32_t v = nanos;
+  for (int k = 8; k >= 0; k--) ns[k] = static_cast<char>('0' + v % 10), v /= 10;
+  out->append(ns, 9);
+  out->append("Z\"");
+}
+
+namespace {
+
+bool digits(std::string_view s, size_t at, size_t n, unsigned* v) {
+  if (s.size() < at + n) return false;
+  unsigned x = 0;
+  for (size_t k = at; k < at + n; k++) {
+    if (s[k] < '0' || s[k] > '9') return false;
+    x = x * 10 + static_cast<unsigned>(s[k] - '0');
+  }
+  *v = x;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Instant> ParseTime(std::string_view s) {
+  size_t i = 0;
+  bool neg = false;
+  bool expanded = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) neg = s[0] == '-', expanded = true, i = 1;
+  size_t yd = 0;
+  while (i + yd < s.size() && s[i + yd] >= '0' && s[i + yd] <= '9') yd++;
+  // Four digits, or a sign and four or more; eighteen cover every year of
+  // 64-bit seconds.
+  if (yd < 4 || (!expanded && yd != 4) || yd > 18) return std::nullopt;
+  int64_t year = 0;
+  for (size_t k = 0; k < yd; k++) year = year * 10 + (s[i + k] - '0');
+  if (neg) year = -year;
+  i += yd;
+  unsigned mo, d, h, mi, sec;
+  if (i >= s.size() || s[i] != '-' || !digits(s, i + 1, 2, &mo)) return std::nullopt;
+  i += 3;
+  if (i >= s.size() || s[i] != '-' || !digits(s, i + 1, 2, &d)) return std::nullopt;
+  i += 3;
+  if (i >= s.size() || (s[i] != 'T' && s[i] != 't') || !digits(s, i + 1, 2, &h)) {
+    return std::nullopt;
+  }
+  i += 3;
+  if (i >= s.size() || s[i] != ':' || !digits(s, i + 1, 2, &mi)) return std::nullopt;
+  i += 3;
+  if (i >= s.size() || s[i] != ':' || !digits(s, i + 1, 2, &sec)) return std::nullopt;
+  i += 3;
+  if (mo < 1 || mo > 12 || d < 1 || d > monthDays(year, mo) || h > 23 || mi > 59 || sec > 59) {
+    return std::nullopt;
+  }
+  uint32_t nanos = 0;
+  if (i < s.size() && s[i] == '.') {
+    i++;
+    size_t nd = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+      // Digits beyond the nanosecond would be lost: refuse them.
+      if (++nd > 9) return std::nullopt;
+      nanos = nanos * 10 + static_cast<uint32_t>(s[i] - '0');
+      i++;
+    }
+    if (nd == 0) return std::nullopt;
+    for (; nd < 9; nd++) nanos *= 10;
+  }
+  int64_t offset = 0;
+  if (i < s.size() && (s[i] == 'Z' || s[i] == 'z')) {
+    i++;
+  } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    unsigned oh, om;
+    if (!digits(s, i + 1, 2, &oh) || s.size() < i + 6 || s[i + 3] != ':' ||
+        !digits(s, i + 4, 2, &om) || oh > 23 || om > 59) {
+      return std::nullopt;
+    }
+    offset = (s[i] == '-' ? -1 : 1) * static_cast<int64_t>(oh * 3600 + om * 60);
+    i += 6;
+  } else {
+    return std::nullopt;
+  }
+  if (i != s.size()) return std::nullopt;
+  // Years of eighteen digits can pass 64-bit seconds: check on the way.
+  if (year > 292277026596 || year < -292277022657) return std::nullopt;
+  int64_t secs;
+  if (__builtin_mul_overflow(daysFromCivil(year, mo, d), int64_t{86400}, &secs) ||
+      __builtin_add_overflow(secs, int64_t{h * 3600 + mi * 60 + sec}, &secs) ||
+      __builtin_sub_overflow(secs, offset, &secs)) {
+    return std::nullopt;
+  }
+  return Instant{secs, nanos};
+}
+
+}  // namespace vexlin::tool
