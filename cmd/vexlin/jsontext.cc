@@ -346,9 +346,13 @@ std::optional<Instant> ParseTime(std::string_view s) {
   if (i != s.size()) return std::nullopt;
   // Years of eighteen digits can pass 64-bit seconds: check on the way.
   if (year > 292277026596 || year < -292277022657) return std::nullopt;
+  // The first day of 64-bit seconds begins before them: count a day before
+  // 1970 from its end.
+  const int64_t days = daysFromCivil(year, mo, d);
+  const int64_t early = days < 0 ? 1 : 0;
   int64_t secs;
-  if (__builtin_mul_overflow(daysFromCivil(year, mo, d), int64_t{86400}, &secs) ||
-      __builtin_add_overflow(secs, int64_t{h * 3600 + mi * 60 + sec}, &secs) ||
+  if (__builtin_mul_overflow(days + early, int64_t{86400}, &secs) ||
+      __builtin_add_overflow(secs, int64_t{h * 3600 + mi * 60 + sec} - early * 86400, &secs) ||
       __builtin_sub_overflow(secs, offset, &secs)) {
     return std::nullopt;
   }
