@@ -104,7 +104,8 @@ def main(argv):
   if len(argv) < 2:
     sys.exit(__doc__)
   vexlin, out = argv[0], argv[1]
-  n, rounds = 50000, 7
+  # Enough records that the start of each process is no part of the figures.
+  n, rounds = 200000, 5
   rest = argv[2:]
   while rest:
     a = rest.pop(0)

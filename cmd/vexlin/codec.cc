@@ -40,11 +40,7 @@ std::string_view KindName(Kind k) {
   return "?";
 }
 
-Codec::Codec(const Struct& top, Limits limits, bool pretty) : limits_(limits), pretty_(pretty) {
-  top_ = &plan(top);
-}
 
-Codec::~Codec() = default;
 
 const StructPlan& Codec::plan(const Struct& s) {
   auto& slot = plans_[&s];

@@ -3,6 +3,7 @@
 // end-of-data rules and the limit checks are theirs. What it reads goes
 // straight into JSON text; nothing is allocated ahead of the bytes that
 // announce it.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -27,16 +28,69 @@ uint32_t be32(const uint8_t* p) {
 }
 uint64_t be64(const uint8_t* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
 
-void appendUint(std::string* out, uint64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out->append(buf, r.ptr);
+// Out is the JSON text being written: a string grown ahead of need, so
+// that each piece is a bounds check and a copy.
+class Out {
+ public:
+  explicit Out(std::string* s) : s_(s) {
+    const size_t n = s->size();
+    // The string zeroes what it grows by, so it grows by little at a time;
+    // its capacity still grows geometrically.
+    s->resize(n + kSlack);
+    b_ = s->data(), w_ = b_ + n, e_ = b_ + s->size();
+  }
+  ~Out() { s_->resize(size()); }
+  Out(const Out&) = delete;
+  Out& operator=(const Out&) = delete;
+
+  size_t size() const { return static_cast<size_t>(w_ - b_); }
+  void truncate(size_t n) { w_ = b_ + n; }
+  std::string_view tail(size_t from) const { return {b_ + from, size() - from}; }
+
+  [[gnu::always_inline]] void need(size_t k) {
+    if (static_cast<size_t>(e_ - w_) < k) [[unlikely]] grow(k);
+  }
+  void push_back(char c) {
+    need(1);
+    *w_++ = c;
+  }
+  void append(std::string_view t) {
+    need(t.size());
+    std::memcpy(w_, t.data(), t.size());
+    w_ += t.size();
+  }
+  void append(size_t n, char c) {
+    need(n);
+    std::memset(w_, c, n);
+    w_ += n;
+  }
+  // write lets f write at most max bytes at the end.
+  template <class F>
+  void write(size_t max, F f) {
+    need(max);
+    w_ = f(w_);
+  }
+
+ private:
+  [[gnu::noinline]] void grow(size_t k) {
+    const size_t n = size();
+    s_->resize(n + k + kSlack);
+    b_ = s_->data(), w_ = b_ + n, e_ = b_ + s_->size();
+  }
+
+  static constexpr size_t kSlack = 512;
+  std::string* s_;
+  char *b_, *w_, *e_;
+};
+
+void appendUint(Out* out, uint64_t v) {
+  out->write(20, [v](char* w) { return std::to_chars(w, w + 20, v).ptr; });
 }
 
 // The 64-bit values beyond what a JSON reader holds in a double go as text.
 constexpr uint64_t kExactMax = uint64_t{1} << 53;
 
-void appendInt64(std::string* out, int64_t v) {
+void appendInt64(Out* out, int64_t v) {
   const uint64_t mag = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
   const bool quoted = mag > kExactMax;
   if (quoted) out->push_back('"');
@@ -45,23 +99,37 @@ void appendInt64(std::string* out, int64_t v) {
   if (quoted) out->push_back('"');
 }
 
-void appendUint64(std::string* out, uint64_t v) {
+void appendUint64(Out* out, uint64_t v) {
   if (v > kExactMax) out->push_back('"');
   appendUint(out, v);
   if (v > kExactMax) out->push_back('"');
 }
 
-void appendText(std::string* out, const uint8_t* s, size_t n) {
-  if (ValidUTF8(s, n)) return AppendQuoted(out, s, n);
+void appendBase64(Out* out, const uint8_t* s, size_t n) {
+  out->write(Base64Max(n), [s, n](char* w) { return WriteBase64(w, s, n); });
+}
+
+void appendText(Out* out, const uint8_t* s, size_t n) {
+  if (ValidUTF8(s, n)) {
+    return out->write(QuotedMax(n), [s, n](char* w) { return WriteQuoted(w, s, n); });
+  }
   // JSON text cannot hold bytes that are not UTF-8; they go whole as base64.
   out->append("{\"base64\":");
-  AppendBase64(out, s, n);
+  appendBase64(out, s, n);
   out->push_back('}');
+}
+
+void appendFloat32(Out* out, uint32_t bits) {
+  out->write(kFloatMax, [bits](char* w) { return WriteFloat32(w, bits); });
+}
+
+void appendFloat64(Out* out, uint64_t bits) {
+  out->write(kFloatMax, [bits](char* w) { return WriteFloat64(w, bits); });
 }
 
 class Decoder {
  public:
-  Decoder(const Limits& limits, bool pretty, std::string* out)
+  Decoder(const Limits& limits, bool pretty, Out* out)
       : lim_(limits), pretty_(pretty), out_(out) {}
 
   // record decodes the record at d (n bytes to the input's end), which
@@ -75,7 +143,7 @@ class Decoder {
     if (n == 0) throw Fail{{Outcome::kEof, 0, 0, 0, {}}};
     const uint64_t outer = level_;
     level_ = level;
-    std::string& out = *out_;
+    Out& out = *out_;
     out.push_back('{');
     bool any = false;
     uint8_t header = d[0];
@@ -192,7 +260,7 @@ class Decoder {
 
   void scalar(const StructPlan& p, const FieldPlan& f, bool plain, const uint8_t* d, size_t n,
               uint64_t* at, size_t base, int depth, bool* any) {
-    std::string& out = *out_;
+    Out& out = *out_;
     uint64_t& i = *at;
     switch (f.kind) {
       case Kind::kBool:
@@ -244,13 +312,13 @@ class Decoder {
       case Kind::kFloat32: {
         fixed(p, n, &i, 4);
         const uint32_t bits = be32(d + i - 4);
-        if (bits & 0x7FFFFFFF) key(f, depth, any), AppendFloat32(&out, bits);
+        if (bits & 0x7FFFFFFF) key(f, depth, any), appendFloat32(&out, bits);
         return;
       }
       case Kind::kFloat64: {
         fixed(p, n, &i, 8);
         const uint64_t bits = be64(d + i - 8);
-        if (bits & 0x7FFFFFFFFFFFFFFF) key(f, depth, any), AppendFloat64(&out, bits);
+        if (bits & 0x7FFFFFFFFFFFFFFF) key(f, depth, any), appendFloat64(&out, bits);
         return;
       }
       case Kind::kTimestamp: {
@@ -267,7 +335,7 @@ class Decoder {
         // with Go's wrap-around at the end of the 64-bit range.
         s = static_cast<int64_t>(static_cast<uint64_t>(s) + ns / 1000000000);
         ns %= 1000000000;
-        if (s != kGoZeroSeconds || ns) key(f, depth, any), AppendTime(&out, s, ns);
+        if (s != kGoZeroSeconds || ns) key(f, depth, any), out.write(kTimeMax, [s, ns](char* w) { return WriteTime(w, s, ns); });
         return;
       }
       case Kind::kText:
@@ -283,7 +351,7 @@ class Decoder {
           if (f.kind == Kind::kText) {
             appendText(&out, d + i, m);
           } else {
-            AppendBase64(&out, d + i, m);
+            appendBase64(&out, d + i, m);
           }
         }
         i += m;
@@ -314,7 +382,7 @@ class Decoder {
 
   void list(const StructPlan& p, const FieldPlan& f, const uint8_t* d, size_t n, uint64_t* at,
             uint64_t count, size_t base, int depth, bool* any) {
-    std::string& out = *out_;
+    Out& out = *out_;
     uint64_t& i = *at;
     switch (f.kind) {
       case Kind::kFloat32:
@@ -331,12 +399,12 @@ class Decoder {
           element(depth + 2, k == 0);
           const size_t mark = out.size();
           if (w == 4) {
-            AppendFloat32(&out, be32(d + i));
+            appendFloat32(&out, be32(d + i));
           } else {
-            AppendFloat64(&out, be64(d + i));
+            appendFloat64(&out, be64(d + i));
           }
           // Elements keep their sign: "-0" would read back as the integer 0.
-          if (out.compare(mark, std::string::npos, "-0") == 0) out.append(".0");
+          if (out.tail(mark) == "-0") out.append(".0");
         }
         newline(depth + 1);
         out.push_back(']');
@@ -359,7 +427,7 @@ class Decoder {
           if (f.kind == Kind::kText) {
             appendText(&out, d + i, m);
           } else {
-            AppendBase64(&out, d + i, m);
+            appendBase64(&out, d + i, m);
           }
           i += m;
         }
@@ -385,21 +453,22 @@ class Decoder {
 
   const Limits& lim_;
   bool pretty_;
-  std::string* out_;
+  Out* out_;
   uint64_t level_ = 0;
 };
 
 }  // namespace
 
 Outcome Codec::Decode(const uint8_t* data, size_t n, std::string* out) const {
-  const size_t mark = out->size();
-  Decoder dec(limits_, pretty_, out);
+  Out w(out);
+  const size_t mark = w.size();
+  Decoder dec(limits_, pretty_, &w);
   try {
     Outcome o;
     o.length = dec.record(*top_, data, n, 0, 0, 0);
     return o;
   } catch (Fail& fail) {
-    out->resize(mark);
+    w.truncate(mark);
     return std::move(fail.o);
   }
 }

@@ -1,6 +1,10 @@
 // Encoding walks the JSON value in the schema's field order and writes the
 // shortest forms, as the Go, Java and C encoders do; limits are checked
-// with the generated encoders' words.
+// with the generated encoders' words. simdjson reads the text; when it
+// refuses it, nlohmann's reader words the refusal with its position.
+#include <simdjson.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -18,7 +22,8 @@ namespace vexlin::tool {
 
 namespace {
 
-using json = nlohmann::json;
+using simdjson::dom::element;
+using simdjson::dom::element_type;
 
 // Problem is a refusal at the current path; the path is put in front once
 // the walk has unwound to the top.
@@ -39,60 +44,96 @@ void putVarint(std::string* out, uint64_t v) {
 }
 
 void putBE(std::string* out, uint64_t v, int bytes) {
-  for (int k = bytes - 1; k >= 0; k--) out->push_back(static_cast<char>(v >> (8 * k)));
+  char b[8];
+  for (int k = 0; k < bytes; k++) b[k] = static_cast<char>(v >> (8 * (bytes - 1 - k)));
+  out->append(b, static_cast<size_t>(bytes));
 }
 
-std::string typeName(const json& v) {
+std::string numberText(const element& v) {
+  char buf[32];
+  std::to_chars_result r;
   switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "boolean";
-    case json::value_t::string: return "string";
-    case json::value_t::array: return "array";
-    case json::value_t::object: return "object";
-    default: return "number";
+    case element_type::INT64: r = std::to_chars(buf, buf + sizeof buf, int64_t(v.get_int64().value_unsafe())); break;
+    case element_type::UINT64: r = std::to_chars(buf, buf + sizeof buf, uint64_t(v.get_uint64().value_unsafe())); break;
+    default: r = std::to_chars(buf, buf + sizeof buf, double(v.get_double().value_unsafe()));
   }
+  return std::string(buf, r.ptr);
 }
+
+std::string_view str(const element& v) { return v.get_string().value_unsafe(); }
 
 // got names a value in a refusal: scalars as written, others by kind.
-std::string got(const json& v) {
-  if (v.is_string()) return Quote(v.get_ref<const std::string&>());
-  if (v.is_number() || v.is_boolean()) return v.dump();
-  return typeName(v);
+std::string got(const element& v) {
+  switch (v.type()) {
+    case element_type::STRING: return Quote(str(v));
+    case element_type::BOOL: return v.get_bool().value_unsafe() ? "true" : "false";
+    case element_type::NULL_VALUE: return "null";
+    case element_type::ARRAY: return "array";
+    case element_type::OBJECT: return "object";
+    default: return numberText(v);
+  }
 }
 
 class Encoder {
  public:
-  Encoder(const Limits& limits, std::string* out) : lim_(limits), out_(out) {}
+  explicit Encoder(const Limits& limits) : lim_(limits) {}
 
-  void record(const StructPlan& p, const json& v, uint64_t level) {
-    if (!v.is_object()) want(p.form, v);
+  // Begin starts a record into *out; the buffers stay from record to record.
+  void Begin(std::string* out) {
+    out_ = out;
+    path_.clear();
+  }
+
+  void record(const StructPlan& p, const element& v, uint64_t level) {
+    if (v.type() != element_type::OBJECT) want(p.form, v);
     if (level > lim_.depth) {
       fail("vexlin: struct " + p.form + " exceeds " + std::to_string(lim_.depth) +
            " levels of nesting");
     }
-    std::string& out = *out_;
-    const size_t start = out.size();
-    size_t seen = 0;
-    for (const FieldPlan& f : p.fields) {
-      const auto it = v.find(f.name);
-      if (it == v.end()) continue;
-      seen++;
-      if (it->is_null()) continue;
-      path_.push_back({&f.name, -1});
-      if (f.list) {
-        list(f, *it, level);
-      } else {
-        scalar(f, *it, level);
+    if (slots_.size() <= level) slots_.resize(level + 1);
+    std::vector<std::pair<size_t, element>>& got = slots_[level];
+    got.clear();
+    // Keys come mostly in field order: look for each at the place after the last.
+    size_t next = 0;
+    bool sorted = true;
+    const size_t n = p.fields.size();
+    const simdjson::dom::object obj = v.get_object().value_unsafe();
+    for (const auto field : obj) {
+      size_t k = next;
+      size_t tries = 0;
+      for (; tries < n && p.fields[k].name != field.key; tries++) k = k + 1 == n ? 0 : k + 1;
+      if (tries == n) {
+        key_ = std::string(field.key);
+        path_.push_back({&key_, -1});
+        fail("unknown field of " + p.form);
       }
-      path_.pop_back();
-    }
-    if (seen != v.size()) {
-      for (auto it = v.begin(); it != v.end(); ++it) {
-        if (!p.byName.count(it.key())) {
-          path_.push_back({&it.key(), -1});
-          fail("unknown field of " + p.form);
+      for (const auto& g : got) {
+        if (g.first == k) {
+          path_.push_back({&p.fields[k].name, -1});
+          fail("the key is given twice");
         }
       }
+      if (!got.empty() && k < got.back().first) sorted = false;
+      got.emplace_back(k, field.value);
+      next = k + 1 == n ? 0 : k + 1;
+    }
+    if (!sorted) {
+      std::sort(got.begin(), got.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    std::string& out = *out_;
+    const size_t start = out.size();
+    // The list is copied: nested records reuse the slots of deeper levels only.
+    for (size_t g = 0; g < slots_[level].size(); g++) {
+      const auto [k, value] = slots_[level][g];
+      if (value.type() == element_type::NULL_VALUE) continue;
+      const FieldPlan& f = p.fields[k];
+      path_.push_back({&f.name, -1});
+      if (f.list) {
+        list(f, value, level);
+      } else {
+        scalar(f, value, level);
+      }
+      path_.pop_back();
     }
     out.push_back(0x7F);
     if (out.size() - start > lim_.size) {
@@ -120,11 +161,11 @@ class Encoder {
   };
 
   [[noreturn]] void fail(std::string message) { throw Problem{std::move(message)}; }
-  [[noreturn]] void want(std::string_view type, const json& v) {
+  [[noreturn]] void want(std::string_view type, const element& v) {
     fail("want " + std::string(type) + ", got " + got(v));
   }
-  [[noreturn]] void range(std::string_view type, const json& v) {
-    fail("value " + (v.is_string() ? v.get_ref<const std::string&>() : v.dump()) +
+  [[noreturn]] void range(std::string_view type, const element& v) {
+    fail("value " + (v.type() == element_type::STRING ? std::string(str(v)) : numberText(v)) +
          " out of range for " + std::string(type));
   }
 
@@ -132,58 +173,68 @@ class Encoder {
     out_->push_back(static_cast<char>(flag ? f.index | 0x80 : f.index));
   }
 
-  // integer reads a JSON integer (or a decimal string) within [lo, hi];
+  // integer reads a JSON integer (or a decimal string) within [-lo, hi];
   // negative values come back as their magnitude with *neg set.
-  uint64_t integer(std::string_view type, const json& v, uint64_t hi, uint64_t lo, bool* neg) {
+  uint64_t integer(std::string_view type, const element& v, uint64_t hi, uint64_t lo, bool* neg) {
     *neg = false;
-    uint64_t mag;
-    if (v.is_number_unsigned()) {
-      mag = v.get<uint64_t>();
-    } else if (v.is_number_integer()) {
-      const int64_t x = v.get<int64_t>();
-      *neg = x < 0;
-      mag = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
-    } else if (v.is_number_float()) {
-      // A writer may give an integer as 5.0; anything else is not one.
-      const double x = v.get<double>();
-      if (x != std::trunc(x) || std::fabs(x) > static_cast<double>(kExactMax)) want(type, v);
-      *neg = x < 0;
-      mag = static_cast<uint64_t>(std::fabs(x));
-    } else if (v.is_string()) {
-      const std::string& s = v.get_ref<const std::string&>();
-      const bool minus = !s.empty() && s[0] == '-';
-      const char* first = s.data() + (minus ? 1 : 0);
-      const char* last = s.data() + s.size();
-      if (first == last || *first < '0' || *first > '9') want(type, v);
-      auto r = std::from_chars(first, last, mag);
-      if (r.ptr != last) want(type, v);
-      if (r.ec != std::errc()) range(type, v);
-      *neg = minus && mag != 0;
-    } else {
-      want(type, v);
+    uint64_t mag = 0;
+    switch (v.type()) {
+      case element_type::UINT64:
+        mag = v.get_uint64().value_unsafe();
+        break;
+      case element_type::INT64: {
+        const int64_t x = v.get_int64().value_unsafe();
+        *neg = x < 0;
+        mag = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
+        break;
+      }
+      case element_type::DOUBLE: {
+        // A writer may give an integer as 5.0; anything else is not one.
+        const double x = v.get_double().value_unsafe();
+        if (x != std::trunc(x) || std::fabs(x) > static_cast<double>(kExactMax)) want(type, v);
+        *neg = x < 0;
+        mag = static_cast<uint64_t>(std::fabs(x));
+        break;
+      }
+      case element_type::STRING: {
+        const std::string_view s = str(v);
+        const bool minus = !s.empty() && s[0] == '-';
+        const char* first = s.data() + (minus ? 1 : 0);
+        const char* last = s.data() + s.size();
+        if (first == last || *first < '0' || *first > '9') want(type, v);
+        auto r = std::from_chars(first, last, mag);
+        if (r.ptr != last) want(type, v);
+        if (r.ec != std::errc()) range(type, v);
+        *neg = minus && mag != 0;
+        break;
+      }
+      default:
+        want(type, v);
     }
     if (*neg ? mag > lo : mag > hi) range(type, v);
     return mag;
   }
 
-  double number(std::string_view type, const json& v) {
-    if (v.is_number_float()) return v.get<double>();
-    if (v.is_number_unsigned()) return static_cast<double>(v.get<uint64_t>());
-    if (v.is_number_integer()) return static_cast<double>(v.get<int64_t>());
-    want(type, v);
+  double number(std::string_view type, const element& v) {
+    switch (v.type()) {
+      case element_type::DOUBLE: return v.get_double().value_unsafe();
+      case element_type::UINT64: return static_cast<double>(v.get_uint64().value_unsafe());
+      case element_type::INT64: return static_cast<double>(v.get_int64().value_unsafe());
+      default: want(type, v);
+    }
   }
 
-  uint32_t float32(const json& v) {
-    if (v.is_string()) {
-      const auto bits = ParseFloatWord(v.get_ref<const std::string&>(), 32);
+  uint32_t float32(const element& v) {
+    if (v.type() == element_type::STRING) {
+      const auto bits = ParseFloatWord(str(v), 32);
       if (!bits) want("float32", v);
       return static_cast<uint32_t>(*bits);
     }
     float f;
-    if (v.is_number_unsigned()) {
-      f = static_cast<float>(v.get<uint64_t>());
-    } else if (v.is_number_integer()) {
-      f = static_cast<float>(v.get<int64_t>());
+    if (v.type() == element_type::UINT64) {
+      f = static_cast<float>(v.get_uint64().value_unsafe());
+    } else if (v.type() == element_type::INT64) {
+      f = static_cast<float>(v.get_int64().value_unsafe());
     } else {
       const double d = number("float32", v);
       // From FLT_MAX and half its last place on, the value rounds to infinity.
@@ -195,38 +246,42 @@ class Encoder {
     return bits;
   }
 
-  uint64_t float64(const json& v) {
-    double d;
-    if (v.is_string()) {
-      const auto bits = ParseFloatWord(v.get_ref<const std::string&>(), 64);
+  uint64_t float64(const element& v) {
+    if (v.type() == element_type::STRING) {
+      const auto bits = ParseFloatWord(str(v), 64);
       if (!bits) want("float64", v);
       return *bits;
     }
-    d = number("float64", v);
+    const double d = number("float64", v);
     uint64_t bits;
     std::memcpy(&bits, &d, 8);
     return bits;
   }
 
   // bytes gives the data of a text or binary value.
-  std::string bytes(const FieldPlan& f, const json& v, std::string_view type) {
+  std::string_view bytes(const FieldPlan& f, const element& v, std::string_view type) {
     if (f.kind == Kind::kText) {
-      if (v.is_string()) return v.get<std::string>();
+      if (v.type() == element_type::STRING) return str(v);
       // Text that is not UTF-8 travels as {"base64": "..."}.
-      if (v.is_object() && v.size() == 1 && v.begin().key() == "base64" &&
-          v.begin()->is_string()) {
-        auto raw = DecodeBase64(v.begin()->get_ref<const std::string&>());
-        if (raw) return std::move(*raw);
+      if (v.type() == element_type::OBJECT) {
+        const simdjson::dom::object obj = v.get_object().value_unsafe();
+        if (obj.size() == 1) {
+          const auto field = *obj.begin();
+          if (field.key == "base64" && field.value.type() == element_type::STRING) {
+            auto raw = DecodeBase64(str(field.value));
+            if (raw) return scratch_ = std::move(*raw);
+          }
+        }
       }
       want(type, v);
     }
-    if (!v.is_string()) want(type, v);
-    auto raw = DecodeBase64(v.get_ref<const std::string&>());
+    if (v.type() != element_type::STRING) want(type, v);
+    auto raw = DecodeBase64(str(v));
     if (!raw) fail("want base64, got " + got(v));
-    return std::move(*raw);
+    return scratch_ = std::move(*raw);
   }
 
-  void sized(const FieldPlan& f, const std::string& b) {
+  void sized(const FieldPlan& f, std::string_view b) {
     if (b.size() > lim_.size) {
       fail("vexlin: field " + f.form + " exceeds " + std::to_string(lim_.size) + " bytes");
     }
@@ -234,17 +289,20 @@ class Encoder {
     out_->append(b);
   }
 
-  void scalar(const FieldPlan& f, const json& v, uint64_t level) {
+  void scalar(const FieldPlan& f, const element& v, uint64_t level) {
     std::string& out = *out_;
     const std::string_view type = KindName(f.kind);
     bool neg;
     switch (f.kind) {
       case Kind::kBool:
-        if (!v.is_boolean()) want(type, v);
-        if (v.get<bool>()) header(f);
+        if (v.type() != element_type::BOOL) want(type, v);
+        if (v.get_bool().value_unsafe()) header(f);
         return;
       case Kind::kUint8:
-        if (const uint64_t x = integer(type, v, 0xFF, 0, &neg)) header(f), out.push_back(static_cast<char>(x));
+        if (const uint64_t x = integer(type, v, 0xFF, 0, &neg)) {
+          header(f);
+          out.push_back(static_cast<char>(x));
+        }
         return;
       case Kind::kUint16:
         if (const uint64_t x = integer(type, v, 0xFFFF, 0, &neg)) {
@@ -279,8 +337,7 @@ class Encoder {
           header(f, neg);
           if (m == (uint64_t{1} << 63)) {
             // The 64-bit rule: the ninth byte holds eight bits whole.
-            out.append(8, static_cast<char>(0x80));
-            out.push_back(static_cast<char>(0x80));
+            out.append(9, static_cast<char>(0x80));
           } else {
             putVarint(&out, m);
           }
@@ -288,16 +345,20 @@ class Encoder {
         return;
       }
       case Kind::kFloat32:
-        if (const uint32_t bits = float32(v); bits & 0x7FFFFFFF) header(f), putBE(&out, bits, 4);
+        if (const uint32_t bits = float32(v); bits & 0x7FFFFFFF) {
+          header(f);
+          putBE(&out, bits, 4);
+        }
         return;
       case Kind::kFloat64:
         if (const uint64_t bits = float64(v); bits & 0x7FFFFFFFFFFFFFFF) {
-          header(f), putBE(&out, bits, 8);
+          header(f);
+          putBE(&out, bits, 8);
         }
         return;
       case Kind::kTimestamp: {
-        if (!v.is_string()) want(type, v);
-        const auto t = ParseTime(v.get_ref<const std::string&>());
+        if (v.type() != element_type::STRING) want(type, v);
+        const auto t = ParseTime(str(v));
         if (!t) want(type, v);
         if (t->seconds == kGoZeroSeconds && t->nanos == 0) return;
         const bool narrow = t->seconds >= 0 && t->seconds <= 0xFFFFFFFF;
@@ -308,7 +369,7 @@ class Encoder {
       }
       case Kind::kText:
       case Kind::kBinary: {
-        const std::string b = bytes(f, v, type);
+        const std::string_view b = bytes(f, v, type);
         if (b.empty()) return;
         header(f);
         sized(f, b);
@@ -321,19 +382,22 @@ class Encoder {
     }
   }
 
-  void list(const FieldPlan& f, const json& v, uint64_t level) {
-    const std::string type = "[]" + (f.kind == Kind::kStruct ? f.ref->form : std::string(KindName(f.kind)));
-    if (!v.is_array()) want(type, v);
-    if (v.empty()) return;
-    if (v.size() > lim_.list) {
+  void list(const FieldPlan& f, const element& v, uint64_t level) {
+    if (v.type() != element_type::ARRAY) {
+      want("[]" + (f.kind == Kind::kStruct ? f.ref->form : std::string(KindName(f.kind))), v);
+    }
+    const simdjson::dom::array arr = v.get_array().value_unsafe();
+    const size_t count = arr.size();
+    if (!count) return;
+    if (count > lim_.list) {
       fail("vexlin: field " + f.form + " exceeds " + std::to_string(lim_.list) + " elements");
     }
     std::string& out = *out_;
     header(f);
-    putVarint(&out, v.size());
+    putVarint(&out, count);
     const std::string_view elem = KindName(f.kind);
     int64_t k = 0;
-    for (const json& e : v) {
+    for (const element e : arr) {
       path_.push_back({nullptr, k++});
       switch (f.kind) {
         case Kind::kFloat32:
@@ -347,7 +411,7 @@ class Encoder {
           sized(f, bytes(f, e, elem));
           break;
         default:
-          if (e.is_null()) {
+          if (e.type() == element_type::NULL_VALUE) {
             out.push_back(0x7F);
           } else {
             record(*f.ref, e, level + 1);
@@ -358,33 +422,58 @@ class Encoder {
   }
 
   const Limits& lim_;
-  std::string* out_;
+  std::string* out_ = nullptr;
   std::vector<Segment> path_;
+  std::vector<std::vector<std::pair<size_t, element>>> slots_;
+  std::string key_;
+  std::string scratch_;
 };
 
-// jsonProblem words the library's complaint about the text: its position
-// and its reason without the library's own prefix.
-std::string jsonProblem(const json::exception& e) {
-  std::string what = e.what();
-  const size_t colon = what.find(": ");
-  if (colon != std::string::npos) what = what.substr(colon + 2);
-  if (const auto* pe = dynamic_cast<const json::parse_error*>(&e)) {
-    return "invalid JSON at byte " + std::to_string(pe->byte) + ": " + what;
+// jsonProblem words a refusal of the text by the library's complaint: its
+// position and its reason without the library's own prefix.
+std::string jsonProblem(std::string_view text, simdjson::error_code code) {
+  try {
+    const auto accepted = nlohmann::json::parse(text.begin(), text.end());
+    (void)accepted;
+  } catch (const nlohmann::json::exception& e) {
+    std::string what = e.what();
+    const size_t colon = what.find(": ");
+    if (colon != std::string::npos) what = what.substr(colon + 2);
+    if (const auto* pe = dynamic_cast<const nlohmann::json::parse_error*>(&e)) {
+      return "invalid JSON at byte " + std::to_string(pe->byte) + ": " + what;
+    }
+    return "invalid JSON: " + what;
   }
-  return "invalid JSON: " + what;
+  return "invalid JSON: " + std::string(simdjson::error_message(code));
 }
 
 }  // namespace
 
+struct Codec::Reader {
+  explicit Reader(const Limits& limits) : enc(limits) {}
+  simdjson::dom::parser parser;
+  std::string padded;
+  Encoder enc;
+};
+
+Codec::Codec(const Struct& top, Limits limits, bool pretty) : limits_(limits), pretty_(pretty) {
+  top_ = &plan(top);
+}
+
+Codec::~Codec() = default;
+
 void Codec::Encode(std::string_view text, std::string* out) const {
-  json v;
-  try {
-    v = json::parse(text.begin(), text.end());
-  } catch (const json::exception& e) {
-    throw Error(jsonProblem(e));
+  if (!reader_) reader_ = std::make_unique<Reader>(limits_);
+  // The reader looks a little beyond the text's end: give it room.
+  reader_->padded.assign(text);
+  reader_->padded.append(simdjson::SIMDJSON_PADDING, ' ');
+  element v;
+  if (const auto err = reader_->parser.parse(reader_->padded.data(), text.size(), false).get(v)) {
+    throw Error(jsonProblem(text, err));
   }
   const size_t mark = out->size();
-  Encoder enc(limits_, out);
+  Encoder& enc = reader_->enc;
+  enc.Begin(out);
   try {
     enc.record(*top_, v, 0);
   } catch (Problem& p) {

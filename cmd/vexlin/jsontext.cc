@@ -41,31 +41,36 @@ bool ValidUTF8(const uint8_t* s, size_t n) {
   return true;
 }
 
-void AppendQuoted(std::string* out, const uint8_t* s, size_t n) {
+char* WriteQuoted(char* w, const uint8_t* s, size_t n) {
   static const char hex[] = "0123456789abcdef";
-  out->push_back('"');
+  *w++ = '"';
   size_t run = 0;
   for (size_t i = 0; i < n; i++) {
     const uint8_t c = s[i];
     if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out->append(reinterpret_cast<const char*>(s + run), i - run);
+    std::memcpy(w, s + run, i - run);
+    w += i - run;
     run = i + 1;
+    *w++ = '\\';
     switch (c) {
-      case '"': out->append("\\\""); break;
-      case '\\': out->append("\\\\"); break;
-      case '\n': out->append("\\n"); break;
-      case '\r': out->append("\\r"); break;
-      case '\t': out->append("\\t"); break;
-      case '\b': out->append("\\b"); break;
-      case '\f': out->append("\\f"); break;
+      case '"': *w++ = '"'; break;
+      case '\\': *w++ = '\\'; break;
+      case '\n': *w++ = 'n'; break;
+      case '\r': *w++ = 'r'; break;
+      case '\t': *w++ = 't'; break;
+      case '\b': *w++ = 'b'; break;
+      case '\f': *w++ = 'f'; break;
       default:
-        out->append("\\u00");
-        out->push_back(hex[c >> 4]);
-        out->push_back(hex[c & 15]);
+        std::memcpy(w, "u00", 3);
+        w[3] = hex[c >> 4];
+        w[4] = hex[c & 15];
+        w += 5;
     }
   }
-  out->append(reinterpret_cast<const char*>(s + run), n - run);
-  out->push_back('"');
+  std::memcpy(w, s + run, n - run);
+  w += n - run;
+  *w++ = '"';
+  return w;
 }
 
 namespace {
@@ -74,24 +79,30 @@ constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz012
 
 }  // namespace
 
-void AppendBase64(std::string* out, const uint8_t* s, size_t n) {
-  out->push_back('"');
+char* WriteBase64(char* w, const uint8_t* s, size_t n) {
+  *w++ = '"';
   size_t i = 0;
-  for (; i + 3 <= n; i += 3) {
+  for (; i + 3 <= n; i += 3, w += 4) {
     const uint32_t v = uint32_t(s[i]) << 16 | uint32_t(s[i + 1]) << 8 | s[i + 2];
-    const char q[4] = {kB64[v >> 18], kB64[v >> 12 & 63], kB64[v >> 6 & 63], kB64[v & 63]};
-    out->append(q, 4);
+    w[0] = kB64[v >> 18], w[1] = kB64[v >> 12 & 63], w[2] = kB64[v >> 6 & 63], w[3] = kB64[v & 63];
   }
   if (n - i == 1) {
     const uint32_t v = uint32_t(s[i]) << 16;
-    const char q[4] = {kB64[v >> 18], kB64[v >> 12 & 63], '=', '='};
-    out->append(q, 4);
+    w[0] = kB64[v >> 18], w[1] = kB64[v >> 12 & 63], w[2] = '=', w[3] = '=';
+    w += 4;
   } else if (n - i == 2) {
     const uint32_t v = uint32_t(s[i]) << 16 | uint32_t(s[i + 1]) << 8;
-    const char q[4] = {kB64[v >> 18], kB64[v >> 12 & 63], kB64[v >> 6 & 63], '='};
-    out->append(q, 4);
+    w[0] = kB64[v >> 18], w[1] = kB64[v >> 12 & 63], w[2] = kB64[v >> 6 & 63], w[3] = '=';
+    w += 4;
   }
-  out->push_back('"');
+  *w++ = '"';
+  return w;
+}
+
+void AppendBase64(std::string* out, const uint8_t* s, size_t n) {
+  const size_t at = out->size();
+  out->resize(at + Base64Max(n));
+  out->resize(static_cast<size_t>(WriteBase64(out->data() + at, s, n) - out->data()));
 }
 
 std::optional<std::string> DecodeBase64(std::string_view s) {
@@ -133,45 +144,38 @@ namespace {
 constexpr uint32_t kNaN32 = 0x7FC00000;
 constexpr uint64_t kNaN64 = 0x7FF8000000000000;
 
-void appendNaN(std::string* out, uint64_t bits, int width, uint64_t quiet) {
-  if (bits == quiet) {
-    out->append("\"NaN\"");
-    return;
-  }
+char* put(char* w, std::string_view s) {
+  std::memcpy(w, s.data(), s.size());
+  return w + s.size();
+}
+
+char* writeNaN(char* w, uint64_t bits, int width, uint64_t quiet) {
+  if (bits == quiet) return put(w, "\"NaN\"");
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, bits, 16);
-  out->append("\"NaN(0x");
-  out->append(static_cast<size_t>(width / 4) - static_cast<size_t>(r.ptr - buf), '0');
-  out->append(buf, r.ptr);
-  out->append(")\"");
+  w = put(w, "\"NaN(0x");
+  const size_t zeros = static_cast<size_t>(width / 4) - static_cast<size_t>(r.ptr - buf);
+  std::memset(w, '0', zeros);
+  w = put(w + zeros, std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+  return put(w, ")\"");
 }
 
 }  // namespace
 
-void AppendFloat32(std::string* out, uint32_t bits) {
+char* WriteFloat32(char* w, uint32_t bits) {
   float f;
   std::memcpy(&f, &bits, 4);
-  if (std::isnan(f)) return appendNaN(out, bits, 32, kNaN32);
-  if (std::isinf(f)) {
-    out->append(f < 0 ? "\"-Infinity\"" : "\"Infinity\"");
-    return;
-  }
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, f);
-  out->append(buf, r.ptr);
+  if (std::isnan(f)) return writeNaN(w, bits, 32, kNaN32);
+  if (std::isinf(f)) return put(w, f < 0 ? "\"-Infinity\"" : "\"Infinity\"");
+  return std::to_chars(w, w + kFloatMax, f).ptr;
 }
 
-void AppendFloat64(std::string* out, uint64_t bits) {
+char* WriteFloat64(char* w, uint64_t bits) {
   double f;
   std::memcpy(&f, &bits, 8);
-  if (std::isnan(f)) return appendNaN(out, bits, 64, kNaN64);
-  if (std::isinf(f)) {
-    out->append(f < 0 ? "\"-Infinity\"" : "\"Infinity\"");
-    return;
-  }
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, f);
-  out->append(buf, r.ptr);
+  if (std::isnan(f)) return writeNaN(w, bits, 64, kNaN64);
+  if (std::isinf(f)) return put(w, f < 0 ? "\"-Infinity\"" : "\"Infinity\"");
+  return std::to_chars(w, w + kFloatMax, f).ptr;
 }
 
 std::optional<uint64_t> ParseFloatWord(std::string_view s, int width) {
@@ -233,42 +237,48 @@ unsigned monthDays(int64_t y, unsigned m) {
   return m == 2 && leap(y) ? 29 : days[m - 1];
 }
 
-void two(std::string* out, unsigned v) {
-  out->push_back(static_cast<char>('0' + v / 10));
-  out->push_back(static_cast<char>('0' + v % 10));
+char* two(char* w, unsigned v) {
+  w[0] = static_cast<char>('0' + v / 10);
+  w[1] = static_cast<char>('0' + v % 10);
+  return w + 2;
 }
 
 }  // namespace
 
-void AppendTime(std::string* out, int64_t seconds, uint32_t nanos) {
+char* WriteTime(char* w, int64_t seconds, uint32_t nanos) {
   int64_t days = seconds / 86400;
   int64_t sod = seconds % 86400;
   if (sod < 0) sod += 86400, days--;
   const Civil c = civilFromDays(days);
-  out->push_back('"');
-  if (c.y < 0 || c.y > 9999) out->push_back(c.y < 0 ? '-' : '+');
+  *w++ = '"';
+  if (c.y < 0 || c.y > 9999) *w++ = c.y < 0 ? '-' : '+';
   const uint64_t year = c.y < 0 ? 0 - static_cast<uint64_t>(c.y) : static_cast<uint64_t>(c.y);
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, year);
   const size_t len = static_cast<size_t>(r.ptr - buf);
-  if (len < 4) out->append(4 - len, '0');
-  out->append(buf, len);
-  out->push_back('-');
-  two(out, c.m);
-  out->push_back('-');
-  two(out, c.d);
-  out->push_back('T');
-  two(out, static_cast<unsigned>(sod / 3600));
-  out->push_back(':');
-  two(out, static_cast<unsigned>(sod / 60 % 60));
-  out->push_back(':');
-  two(out, static_cast<unsigned>(sod % 60));
-  out->push_back('.');
-  char ns[9];
+  for (size_t k = len; k < 4; k++) *w++ = '0';
+  w = put(w, std::string_view(buf, len));
+  *w++ = '-';
+  w = two(w, c.m);
+  *w++ = '-';
+  w = two(w, c.d);
+  *w++ = 'T';
+  w = two(w, static_cast<unsigned>(sod / 3600));
+  *w++ = ':';
+  w = two(w, static_cast<unsigned>(sod / 60 % 60));
+  *w++ = ':';
+  w = two(w, static_cast<unsigned>(sod % 60));
+  *w++ = '.';
   uint32_t v = nanos;
-  for (int k = 8; k >= 0; k--) ns[k] = static_cast<char>('0' + v % 10), v /= 10;
-  out->append(ns, 9);
-  out->append("Z\"");
+  for (int k = 8; k >= 0; k--) w[k] = static_cast<char>('0' + v % 10), v /= 10;
+  w += 9;
+  return put(w, "Z\"");
+}
+
+void AppendTime(std::string* out, int64_t seconds, uint32_t nanos) {
+  const size_t at = out->size();
+  out->resize(at + kTimeMax);
+  out->resize(static_cast<size_t>(WriteTime(out->data() + at, seconds, nanos) - out->data()));
 }
 
 namespace {

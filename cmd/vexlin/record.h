@@ -87,6 +87,10 @@ class Codec {
  private:
   const StructPlan& plan(const Struct& s);
 
+  // The JSON reader, kept from record to record for its buffers.
+  struct Reader;
+  mutable std::unique_ptr<Reader> reader_;
+
   Limits limits_;
   bool pretty_;
   std::unordered_map<const Struct*, std::unique_ptr<StructPlan>> plans_;
