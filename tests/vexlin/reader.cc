@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
         // The answer of the differential fuzzing: ok LENGTH ENCODING DUMP.
         if (o.cls == vexlin::tool::Outcome::kOk) {
           const std::string enc = encodeProblem.empty()
-                                      ? lowerHex(encoded)
+                                      ? hex(encoded)
                                       : (encodeProblem.find("exceeds") != std::string::npos ? "!limit" : "!refused");
           got = "ok " + std::to_string(o.length) + " " + enc + got.substr(got.find(' ', 3));
         }
