@@ -7,9 +7,36 @@
 
 namespace vexlin::tool {
 
+namespace {
+
+// Eight bytes at a time where text is plain ASCII, which most text is.
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHighs = 0x8080808080808080;
+
+uint64_t load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// special has a high bit set when one of the eight bytes is below 0x20, a
+// quote, a backslash or not ASCII. (A byte below the one subtracted from it
+// borrows, so only the absence of all of them is exact; that is all we ask.)
+uint64_t special(uint64_t v) {
+  const uint64_t quote = v ^ (kOnes * '"'), backslash = v ^ (kOnes * '\\');
+  return (((v - kOnes * 0x20) & ~v) | ((quote - kOnes) & ~quote) |
+          ((backslash - kOnes) & ~backslash) | v) & kHighs;
+}
+
+}  // namespace
+
 bool ValidUTF8(const uint8_t* s, size_t n) {
   size_t i = 0;
   while (i < n) {
+    if (n - i >= 8 && !(load8(s + i) & kHighs)) {
+      i += 8;
+      continue;
+    }
     const uint8_t b = s[i];
     if (b < 0x80) {
       i++;
@@ -46,6 +73,8 @@ char* WriteQuoted(char* w, const uint8_t* s, size_t n) {
   *w++ = '"';
   size_t run = 0;
   for (size_t i = 0; i < n; i++) {
+    while (n - i >= 8 && !special(load8(s + i))) i += 8;
+    if (i == n) break;
     const uint8_t c = s[i];
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     std::memcpy(w, s + run, i - run);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -293,6 +295,28 @@ TEST(VexlinText, TimesAtTheEdges) {
                           "+292277026596-12-04T15:30:08Z", "10000-01-01T00:00:00Z",
                           "1970-01-01T00:00:60Z"}) {
     EXPECT_FALSE(vexlin::tool::ParseTime(bad)) << bad;
+  }
+}
+
+TEST(VexlinText, QuotedTextReadsBackAsItsBytes) {
+  // Special bytes at every place of an eight-byte step, and past it.
+  const std::vector<std::string> specials = {"\"", "\\", "\n", std::string(1, '\0'), "\x1f",
+                                             "\x7f", "\xc3\xa9", "\xf0\x9f\x98\x80"};
+  for (const std::string& sp : specials) {
+    for (size_t before = 0; before < 18; before++) {
+      const std::string text = std::string(before, 'a') + sp + std::string(before % 5, 'b');
+      const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+      ASSERT_TRUE(vexlin::tool::ValidUTF8(bytes, text.size()));
+      std::string quoted(vexlin::tool::QuotedMax(text.size()), ' ');
+      quoted.resize(static_cast<size_t>(vexlin::tool::WriteQuoted(quoted.data(), bytes, text.size()) -
+                                        quoted.data()));
+      EXPECT_EQ(nlohmann::json::parse(quoted).get<std::string>(), text) << quoted;
+    }
+  }
+  for (const char* bad : {"aaaaaaaa\x80", "aaaaaaaaaaaaaaa\xc3", "aaaaaaaaa\xed\xa0\x80",
+                          "aaaaaaaa\xc0\x80", "aaaaaaaaaaaa\xf4\x90\x80\x80"}) {
+    EXPECT_FALSE(vexlin::tool::ValidUTF8(reinterpret_cast<const uint8_t*>(bad), std::strlen(bad)))
+        << bad;
   }
 }
 
