@@ -60,6 +60,7 @@ const StructPlan& Codec::plan(const Struct& s) {
                               fp.kind == Kind::kInt64 || fp.kind == Kind::kTimestamp);
     fp.name = f->Name;
     fp.key = "\"" + f->Name + "\":";
+    fp.nextKey = "," + fp.key;
     fp.form = f->String();
     if (!p.byName.emplace(f->Name, p.fields.size()).second) {
       throw Error("vexlin: struct " + p.form + " has two fields named " + Quote(f->Name));

@@ -194,11 +194,16 @@ class Decoder {
     out_->append(static_cast<size_t>(depth) * 2, ' ');
   }
   void key(const FieldPlan& f, int depth, bool* any) {
+    if (!pretty_) {
+      out_->append(*any ? f.nextKey : f.key);
+      *any = true;
+      return;
+    }
     if (*any) out_->push_back(',');
     *any = true;
     newline(depth + 1);
     out_->append(f.key);
-    if (pretty_) out_->push_back(' ');
+    out_->push_back(' ');
   }
   void element(int depth, bool first) {
     if (!first) out_->push_back(',');

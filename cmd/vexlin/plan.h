@@ -19,8 +19,10 @@ struct FieldPlan {
   bool flagged = false;
   const StructPlan* ref = nullptr;
   std::string name;
-  // The JSON key with its quotes and colon, ready to copy.
+  // The JSON key with its quotes and colon, ready to copy, and the same
+  // after a comma.
   std::string key;
+  std::string nextKey;
   // The display form "pkg.struct.field" of messages.
   std::string form;
 };
