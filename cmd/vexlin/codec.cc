@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "plan.h"
@@ -61,6 +62,10 @@ const StructPlan& Codec::plan(const Struct& s) {
     fp.name = f->Name;
     fp.key = "\"" + f->Name + "\":";
     fp.nextKey = "," + fp.key;
+    if (fp.nextKey.size() <= FieldPlan::kKeyBlock) {
+      std::memcpy(fp.nextKeyBlock, fp.nextKey.data(), fp.nextKey.size());
+      fp.nextKeyLen = fp.nextKey.size();
+    }
     fp.form = f->String();
     if (!p.byName.emplace(f->Name, p.fields.size()).second) {
       throw Error("vexlin: struct " + p.form + " has two fields named " + Quote(f->Name));

@@ -64,6 +64,12 @@ class Out {
     std::memset(w_, c, n);
     w_ += n;
   }
+  // block copies a block of kKeyBlock bytes of which the first n count.
+  void block(const char (&b)[FieldPlan::kKeyBlock], size_t n) {
+    need(FieldPlan::kKeyBlock);
+    std::memcpy(w_, b, FieldPlan::kKeyBlock);
+    w_ += n;
+  }
   // write lets f write at most max bytes at the end.
   template <class F>
   void write(size_t max, F f) {
@@ -195,7 +201,11 @@ class Decoder {
   }
   void key(const FieldPlan& f, int depth, bool* any) {
     if (!pretty_) {
-      out_->append(*any ? f.nextKey : f.key);
+      if (*any && f.nextKeyLen) {
+        out_->block(f.nextKeyBlock, f.nextKeyLen);
+      } else {
+        out_->append(*any ? f.nextKey : f.key);
+      }
       *any = true;
       return;
     }

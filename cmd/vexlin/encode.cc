@@ -25,10 +25,21 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
-// Problem is a refusal at the current path; the path is put in front once
-// the walk has unwound to the top.
+// Problem is a refusal; each level of the walk adds its step of the path
+// while it unwinds, so that a value that passes costs no path.
 struct Problem {
   std::string message;
+  // The steps from the value up: field names and "[k]".
+  std::vector<std::string> path;
+
+  std::string Path() const {
+    std::string s;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+      if (!s.empty() && (*it)[0] != '[') s += '.';
+      s += *it;
+    }
+    return s;
+  }
 };
 
 // kExactMax bounds the integers that a JSON number carries exactly
@@ -79,10 +90,7 @@ class Encoder {
   explicit Encoder(const Limits& limits) : lim_(limits) {}
 
   // Begin starts a record into *out; the buffers stay from record to record.
-  void Begin(std::string* out) {
-    out_ = out;
-    path_.clear();
-  }
+  void Begin(std::string* out) { out_ = out; }
 
   void record(const StructPlan& p, const element& v, uint64_t level) {
     if (v.type() != element_type::OBJECT) want(p.form, v);
@@ -101,17 +109,10 @@ class Encoder {
     for (const auto field : obj) {
       size_t k = next;
       size_t tries = 0;
-      for (; tries < n && p.fields[k].name != field.key; tries++) k = k + 1 == n ? 0 : k + 1;
-      if (tries == n) {
-        key_ = std::string(field.key);
-        path_.push_back({&key_, -1});
-        fail("unknown field of " + p.form);
-      }
+      for (; tries < n && !same(p.fields[k].name, field.key); tries++) k = k + 1 == n ? 0 : k + 1;
+      if (tries == n) throw Problem{"unknown field of " + p.form, {std::string(field.key)}};
       for (const auto& g : got) {
-        if (g.first == k) {
-          path_.push_back({&p.fields[k].name, -1});
-          fail("the key is given twice");
-        }
+        if (g.first == k) throw Problem{"the key is given twice", {p.fields[k].name}};
       }
       if (!got.empty() && k < got.back().first) sorted = false;
       got.emplace_back(k, field.value);
@@ -127,13 +128,16 @@ class Encoder {
       const auto [k, value] = slots_[level][g];
       if (value.type() == element_type::NULL_VALUE) continue;
       const FieldPlan& f = p.fields[k];
-      path_.push_back({&f.name, -1});
-      if (f.list) {
-        list(f, value, level);
-      } else {
-        scalar(f, value, level);
+      try {
+        if (f.list) {
+          list(f, value, level);
+        } else {
+          scalar(f, value, level);
+        }
+      } catch (Problem& problem) {
+        problem.path.push_back(f.name);
+        throw;
       }
-      path_.pop_back();
     }
     out.push_back(0x7F);
     if (out.size() - start > lim_.size) {
@@ -141,26 +145,12 @@ class Encoder {
     }
   }
 
-  std::string path() const {
-    std::string s;
-    for (const auto& seg : path_) {
-      if (seg.index >= 0) {
-        s += "[" + std::to_string(seg.index) + "]";
-      } else {
-        if (!s.empty()) s += ".";
-        s += *seg.name;
-      }
-    }
-    return s;
+ private:
+  static bool same(const std::string& a, std::string_view b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
   }
 
- private:
-  struct Segment {
-    const std::string* name;
-    int64_t index;
-  };
-
-  [[noreturn]] void fail(std::string message) { throw Problem{std::move(message)}; }
+  [[noreturn]] void fail(std::string message) { throw Problem{std::move(message), {}}; }
   [[noreturn]] void want(std::string_view type, const element& v) {
     fail("want " + std::string(type) + ", got " + got(v));
   }
@@ -258,35 +248,51 @@ class Encoder {
     return bits;
   }
 
-  // bytes gives the data of a text or binary value.
-  std::string_view bytes(const FieldPlan& f, const element& v, std::string_view type) {
+  // Bytes are the data of a text or binary value: as they stand, or as
+  // base64 text, decoded straight into the record.
+  struct Bytes {
+    std::string_view text;
+    bool base64;
+    size_t size;
+  };
+
+  Bytes bytes(const FieldPlan& f, const element& v, std::string_view type) {
+    std::string_view b64;
     if (f.kind == Kind::kText) {
-      if (v.type() == element_type::STRING) return str(v);
-      // Text that is not UTF-8 travels as {"base64": "..."}.
-      if (v.type() == element_type::OBJECT) {
-        const simdjson::dom::object obj = v.get_object().value_unsafe();
-        if (obj.size() == 1) {
-          const auto field = *obj.begin();
-          if (field.key == "base64" && field.value.type() == element_type::STRING) {
-            auto raw = DecodeBase64(str(field.value));
-            if (raw) return scratch_ = std::move(*raw);
-          }
-        }
+      if (v.type() == element_type::STRING) {
+        const std::string_view s = str(v);
+        return {s, false, s.size()};
       }
-      want(type, v);
+      // Text that is not UTF-8 travels as {"base64": "..."}.
+      if (v.type() != element_type::OBJECT) want(type, v);
+      const simdjson::dom::object obj = v.get_object().value_unsafe();
+      if (obj.size() != 1) want(type, v);
+      const auto field = *obj.begin();
+      if (field.key != "base64" || field.value.type() != element_type::STRING) want(type, v);
+      b64 = str(field.value);
+      const auto n = Base64Length(b64);
+      if (!n) want(type, v);
+      return {b64, true, *n};
     }
     if (v.type() != element_type::STRING) want(type, v);
-    auto raw = DecodeBase64(str(v));
-    if (!raw) fail("want base64, got " + got(v));
-    return scratch_ = std::move(*raw);
+    b64 = str(v);
+    const auto n = Base64Length(b64);
+    if (!n) fail("want base64, got " + got(v));
+    return {b64, true, *n};
   }
 
-  void sized(const FieldPlan& f, std::string_view b) {
-    if (b.size() > lim_.size) {
+  // sized writes the length and the bytes.
+  void sized(const FieldPlan& f, const Bytes& b, const element& v) {
+    if (b.size > lim_.size) {
       fail("vexlin: field " + f.form + " exceeds " + std::to_string(lim_.size) + " bytes");
     }
-    putVarint(out_, b.size());
-    out_->append(b);
+    putVarint(out_, b.size);
+    if (!b.base64) {
+      out_->append(b.text);
+    } else if (!DecodeBase64To(b.text, out_)) {
+      if (f.kind == Kind::kText) want(KindName(f.kind), v);
+      fail("want base64, got " + got(v));
+    }
   }
 
   void scalar(const FieldPlan& f, const element& v, uint64_t level) {
@@ -369,16 +375,38 @@ class Encoder {
       }
       case Kind::kText:
       case Kind::kBinary: {
-        const std::string_view b = bytes(f, v, type);
-        if (b.empty()) return;
+        const Bytes b = bytes(f, v, type);
+        if (!b.size) return;
         header(f);
-        sized(f, b);
+        sized(f, b, v);
         return;
       }
       case Kind::kStruct:
         header(f);
         record(*f.ref, v, level + 1);
         return;
+    }
+  }
+
+  void listElement(const FieldPlan& f, const element& e, uint64_t level) {
+    std::string& out = *out_;
+    switch (f.kind) {
+      case Kind::kFloat32:
+        putBE(&out, float32(e), 4);
+        return;
+      case Kind::kFloat64:
+        putBE(&out, float64(e), 8);
+        return;
+      case Kind::kText:
+      case Kind::kBinary:
+        sized(f, bytes(f, e, KindName(f.kind)), e);
+        return;
+      default:
+        if (e.type() == element_type::NULL_VALUE) {
+          out.push_back(0x7F);
+        } else {
+          record(*f.ref, e, level + 1);
+        }
     }
   }
 
@@ -395,38 +423,21 @@ class Encoder {
     std::string& out = *out_;
     header(f);
     putVarint(&out, count);
-    const std::string_view elem = KindName(f.kind);
     int64_t k = 0;
     for (const element e : arr) {
-      path_.push_back({nullptr, k++});
-      switch (f.kind) {
-        case Kind::kFloat32:
-          putBE(&out, float32(e), 4);
-          break;
-        case Kind::kFloat64:
-          putBE(&out, float64(e), 8);
-          break;
-        case Kind::kText:
-        case Kind::kBinary:
-          sized(f, bytes(f, e, elem));
-          break;
-        default:
-          if (e.type() == element_type::NULL_VALUE) {
-            out.push_back(0x7F);
-          } else {
-            record(*f.ref, e, level + 1);
-          }
+      try {
+        listElement(f, e, level);
+      } catch (Problem& problem) {
+        problem.path.push_back("[" + std::to_string(k) + "]");
+        throw;
       }
-      path_.pop_back();
+      k++;
     }
   }
 
   const Limits& lim_;
   std::string* out_ = nullptr;
-  std::vector<Segment> path_;
   std::vector<std::vector<std::pair<size_t, element>>> slots_;
-  std::string key_;
-  std::string scratch_;
 };
 
 // jsonProblem words a refusal of the text by the library's complaint: its
@@ -472,13 +483,16 @@ void Codec::Encode(std::string_view text, std::string* out) const {
     throw Error(jsonProblem(text, err));
   }
   const size_t mark = out->size();
+  // A record holds at most four bytes per byte of its JSON text (a float64
+  // written "1" takes eight): room ahead, which is not zeroed.
+  out->reserve(mark + 4 * text.size() + 16);
   Encoder& enc = reader_->enc;
   enc.Begin(out);
   try {
     enc.record(*top_, v, 0);
   } catch (Problem& p) {
     out->resize(mark);
-    const std::string at = enc.path();
+    const std::string at = p.Path();
     throw Error(at.empty() ? p.message : at + ": " + p.message);
   }
 }

@@ -28,6 +28,14 @@ uint64_t special(uint64_t v) {
           ((backslash - kOnes) & ~backslash) | v) & kHighs;
 }
 
+// kEscaped marks the bytes that JSON text writes as escapes.
+constexpr auto kEscaped = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; c++) t[c] = true;
+  t['"'] = t['\\'] = true;
+  return t;
+}();
+
 }  // namespace
 
 bool ValidUTF8(const uint8_t* s, size_t n) {
@@ -72,28 +80,37 @@ char* WriteQuoted(char* w, const uint8_t* s, size_t n) {
   static const char hex[] = "0123456789abcdef";
   *w++ = '"';
   size_t run = 0;
-  for (size_t i = 0; i < n; i++) {
-    while (n - i >= 8 && !special(load8(s + i))) i += 8;
-    if (i == n) break;
-    const uint8_t c = s[i];
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    std::memcpy(w, s + run, i - run);
-    w += i - run;
-    run = i + 1;
-    *w++ = '\\';
-    switch (c) {
-      case '"': *w++ = '"'; break;
-      case '\\': *w++ = '\\'; break;
-      case '\n': *w++ = 'n'; break;
-      case '\r': *w++ = 'r'; break;
-      case '\t': *w++ = 't'; break;
-      case '\b': *w++ = 'b'; break;
-      case '\f': *w++ = 'f'; break;
-      default:
-        std::memcpy(w, "u00", 3);
-        w[3] = hex[c >> 4];
-        w[4] = hex[c & 15];
-        w += 5;
+  for (size_t i = 0; i < n;) {
+    // A step of eight plain bytes goes whole; any other step byte by byte.
+    size_t end = i + 1;
+    if (n - i >= 8) {
+      if (!special(load8(s + i))) {
+        i += 8;
+        continue;
+      }
+      end = i + 8;
+    }
+    for (; i < end; i++) {
+      const uint8_t c = s[i];
+      if (!kEscaped[c]) continue;
+      std::memcpy(w, s + run, i - run);
+      w += i - run;
+      run = i + 1;
+      *w++ = '\\';
+      switch (c) {
+        case '"': *w++ = '"'; break;
+        case '\\': *w++ = '\\'; break;
+        case '\n': *w++ = 'n'; break;
+        case '\r': *w++ = 'r'; break;
+        case '\t': *w++ = 't'; break;
+        case '\b': *w++ = 'b'; break;
+        case '\f': *w++ = 'f'; break;
+        default:
+          std::memcpy(w, "u00", 3);
+          w[3] = hex[c >> 4];
+          w[4] = hex[c & 15];
+          w += 5;
+      }
     }
   }
   std::memcpy(w, s + run, n - run);
@@ -134,16 +151,21 @@ void AppendBase64(std::string* out, const uint8_t* s, size_t n) {
   out->resize(static_cast<size_t>(WriteBase64(out->data() + at, s, n) - out->data()));
 }
 
-std::optional<std::string> DecodeBase64(std::string_view s) {
+std::optional<size_t> Base64Length(std::string_view s) {
+  if (s.size() % 4) return std::nullopt;
+  size_t pad = 0;
+  if (!s.empty() && s.back() == '=') pad = s[s.size() - 2] == '=' ? 2 : 1;
+  return s.size() / 4 * 3 - pad;
+}
+
+bool DecodeBase64To(std::string_view s, std::string* out) {
   static const auto table = [] {
     std::array<int8_t, 256> t{};
     t.fill(-1);
     for (int k = 0; k < 64; k++) t[static_cast<uint8_t>(kB64[k])] = static_cast<int8_t>(k);
     return t;
   }();
-  if (s.size() % 4) return std::nullopt;
-  std::string out;
-  out.reserve(s.size() / 4 * 3);
+  if (s.size() % 4) return false;
   for (size_t i = 0; i < s.size(); i += 4) {
     int v[4];
     int pad = 0;
@@ -154,17 +176,24 @@ std::optional<std::string> DecodeBase64(std::string_view s) {
         pad++;
         continue;
       }
-      if (pad || table[c] < 0) return std::nullopt;
+      if (pad || table[c] < 0) return false;
       v[k] = table[c];
     }
     const uint32_t w = uint32_t(v[0]) << 18 | uint32_t(v[1]) << 12 | uint32_t(v[2]) << 6 | v[3];
     // The bits that padding leaves over must be zero, or two texts would
     // give the same bytes.
-    if ((pad == 1 && (w & 0xFF)) || (pad == 2 && (w & 0xFFFF))) return std::nullopt;
-    out.push_back(static_cast<char>(w >> 16));
-    if (pad < 2) out.push_back(static_cast<char>(w >> 8 & 0xFF));
-    if (pad < 1) out.push_back(static_cast<char>(w & 0xFF));
+    if ((pad == 1 && (w & 0xFF)) || (pad == 2 && (w & 0xFFFF))) return false;
+    const char b[3] = {static_cast<char>(w >> 16), static_cast<char>(w >> 8 & 0xFF),
+                       static_cast<char>(w & 0xFF)};
+    out->append(b, static_cast<size_t>(3 - pad));
   }
+  return true;
+}
+
+std::optional<std::string> DecodeBase64(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() / 4 * 3);
+  if (!DecodeBase64To(s, &out)) return std::nullopt;
   return out;
 }
 

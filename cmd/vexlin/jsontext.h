@@ -28,6 +28,11 @@ inline size_t Base64Max(size_t n) { return (n + 2) / 3 * 4 + 2; }
 void AppendBase64(std::string* out, const uint8_t* s, size_t n);
 // DecodeBase64 reads standard base64 with padding; nullopt when malformed.
 std::optional<std::string> DecodeBase64(std::string_view s);
+// Base64Length is the byte count of base64 text by its length and padding,
+// nullopt when that cannot be base64; DecodeBase64To appends the bytes,
+// false when the text is malformed.
+std::optional<size_t> Base64Length(std::string_view s);
+bool DecodeBase64To(std::string_view s, std::string* out);
 
 // WriteFloat32 and WriteFloat64 write at most kFloatMax bytes.
 inline constexpr size_t kFloatMax = 32;

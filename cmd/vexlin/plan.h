@@ -23,6 +23,11 @@ struct FieldPlan {
   // after a comma.
   std::string key;
   std::string nextKey;
+  // nextKey again in a block of fixed size, when it fits, for one copy of
+  // known size; nextKeyLen is 0 when it does not fit.
+  static constexpr size_t kKeyBlock = 32;
+  char nextKeyBlock[kKeyBlock] = {};
+  size_t nextKeyLen = 0;
   // The display form "pkg.struct.field" of messages.
   std::string form;
 };
