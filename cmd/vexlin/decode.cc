@@ -9,6 +9,7 @@
 #include <string>
 
 #include "jsontext.h"
+#include "out.h"
 #include "plan.h"
 #include "record.h"
 
@@ -27,67 +28,6 @@ uint32_t be32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 uint64_t be64(const uint8_t* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
-
-// Out is the JSON text being written: a string grown ahead of need, so
-// that each piece is a bounds check and a copy.
-class Out {
- public:
-  explicit Out(std::string* s) : s_(s) {
-    const size_t n = s->size();
-    // The string zeroes what it grows by, so it grows by little at a time;
-    // its capacity still grows geometrically.
-    s->resize(n + kSlack);
-    b_ = s->data(), w_ = b_ + n, e_ = b_ + s->size();
-  }
-  ~Out() { s_->resize(size()); }
-  Out(const Out&) = delete;
-  Out& operator=(const Out&) = delete;
-
-  size_t size() const { return static_cast<size_t>(w_ - b_); }
-  void truncate(size_t n) { w_ = b_ + n; }
-  std::string_view tail(size_t from) const { return {b_ + from, size() - from}; }
-
-  [[gnu::always_inline]] void need(size_t k) {
-    if (static_cast<size_t>(e_ - w_) < k) [[unlikely]] grow(k);
-  }
-  void push_back(char c) {
-    need(1);
-    *w_++ = c;
-  }
-  void append(std::string_view t) {
-    need(t.size());
-    std::memcpy(w_, t.data(), t.size());
-    w_ += t.size();
-  }
-  void append(size_t n, char c) {
-    need(n);
-    std::memset(w_, c, n);
-    w_ += n;
-  }
-  // block copies a block of kKeyBlock bytes of which the first n count.
-  void block(const char (&b)[FieldPlan::kKeyBlock], size_t n) {
-    need(FieldPlan::kKeyBlock);
-    std::memcpy(w_, b, FieldPlan::kKeyBlock);
-    w_ += n;
-  }
-  // write lets f write at most max bytes at the end.
-  template <class F>
-  void write(size_t max, F f) {
-    need(max);
-    w_ = f(w_);
-  }
-
- private:
-  [[gnu::noinline]] void grow(size_t k) {
-    const size_t n = size();
-    s_->resize(n + k + kSlack);
-    b_ = s_->data(), w_ = b_ + n, e_ = b_ + s_->size();
-  }
-
-  static constexpr size_t kSlack = 512;
-  std::string* s_;
-  char *b_, *w_, *e_;
-};
 
 void appendUint(Out* out, uint64_t v) {
   out->write(20, [v](char* w) { return std::to_chars(w, w + 20, v).ptr; });
@@ -475,15 +415,14 @@ class Decoder {
 }  // namespace
 
 Outcome Codec::Decode(const uint8_t* data, size_t n, std::string* out) const {
-  Out w(out);
-  const size_t mark = w.size();
+  Out w(&scratch_);
   Decoder dec(limits_, pretty_, &w);
   try {
     Outcome o;
     o.length = dec.record(*top_, data, n, 0, 0, 0);
+    out->append(w.data(), w.size());
     return o;
   } catch (Fail& fail) {
-    w.truncate(mark);
     return std::move(fail.o);
   }
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "jsontext.h"
+#include "out.h"
 #include "plan.h"
 #include "record.h"
 #include "vexlin/error.h"
@@ -46,18 +47,23 @@ struct Problem {
 // everywhere (in a double).
 constexpr uint64_t kExactMax = uint64_t{1} << 53;
 
-void putVarint(std::string* out, uint64_t v) {
-  while (v >= 0x80) {
-    out->push_back(static_cast<char>(v | 0x80));
-    v >>= 7;
-  }
-  out->push_back(static_cast<char>(v));
+void putVarint(Out* out, uint64_t v) {
+  out->write(10, [v](char* w) {
+    uint64_t x = v;
+    while (x >= 0x80) {
+      *w++ = static_cast<char>(x | 0x80);
+      x >>= 7;
+    }
+    *w++ = static_cast<char>(x);
+    return w;
+  });
 }
 
-void putBE(std::string* out, uint64_t v, int bytes) {
-  char b[8];
-  for (int k = 0; k < bytes; k++) b[k] = static_cast<char>(v >> (8 * (bytes - 1 - k)));
-  out->append(b, static_cast<size_t>(bytes));
+void putBE(Out* out, uint64_t v, int bytes) {
+  out->write(8, [v, bytes](char* w) {
+    for (int k = 0; k < bytes; k++) w[k] = static_cast<char>(v >> (8 * (bytes - 1 - k)));
+    return w + bytes;
+  });
 }
 
 std::string numberText(const element& v) {
@@ -90,7 +96,7 @@ class Encoder {
   explicit Encoder(const Limits& limits) : lim_(limits) {}
 
   // Begin starts a record into *out; the buffers stay from record to record.
-  void Begin(std::string* out) { out_ = out; }
+  void Begin(Out* out) { out_ = out; }
 
   void record(const StructPlan& p, const element& v, uint64_t level) {
     if (v.type() != element_type::OBJECT) want(p.form, v);
@@ -121,7 +127,7 @@ class Encoder {
     if (!sorted) {
       std::sort(got.begin(), got.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
-    std::string& out = *out_;
+    Out& out = *out_;
     const size_t start = out.size();
     // The list is copied: nested records reuse the slots of deeper levels only.
     for (size_t g = 0; g < slots_[level].size(); g++) {
@@ -287,16 +293,24 @@ class Encoder {
       fail("vexlin: field " + f.form + " exceeds " + std::to_string(lim_.size) + " bytes");
     }
     putVarint(out_, b.size);
+    bool decoded = true;
     if (!b.base64) {
       out_->append(b.text);
-    } else if (!DecodeBase64To(b.text, out_)) {
+    } else {
+      out_->write(b.size, [&](char* w) {
+        char* end = DecodeBase64Into(w, b.text);
+        decoded = end != nullptr;
+        return decoded ? end : w;
+      });
+    }
+    if (!decoded) {
       if (f.kind == Kind::kText) want(KindName(f.kind), v);
       fail("want base64, got " + got(v));
     }
   }
 
   void scalar(const FieldPlan& f, const element& v, uint64_t level) {
-    std::string& out = *out_;
+    Out& out = *out_;
     const std::string_view type = KindName(f.kind);
     bool neg;
     switch (f.kind) {
@@ -389,7 +403,7 @@ class Encoder {
   }
 
   void listElement(const FieldPlan& f, const element& e, uint64_t level) {
-    std::string& out = *out_;
+    Out& out = *out_;
     switch (f.kind) {
       case Kind::kFloat32:
         putBE(&out, float32(e), 4);
@@ -420,7 +434,7 @@ class Encoder {
     if (count > lim_.list) {
       fail("vexlin: field " + f.form + " exceeds " + std::to_string(lim_.list) + " elements");
     }
-    std::string& out = *out_;
+    Out& out = *out_;
     header(f);
     putVarint(&out, count);
     int64_t k = 0;
@@ -436,7 +450,7 @@ class Encoder {
   }
 
   const Limits& lim_;
-  std::string* out_ = nullptr;
+  Out* out_ = nullptr;
   std::vector<std::vector<std::pair<size_t, element>>> slots_;
 };
 
@@ -482,16 +496,13 @@ void Codec::Encode(std::string_view text, std::string* out) const {
   if (const auto err = reader_->parser.parse(reader_->padded.data(), text.size(), false).get(v)) {
     throw Error(jsonProblem(text, err));
   }
-  const size_t mark = out->size();
-  // A record holds at most four bytes per byte of its JSON text (a float64
-  // written "1" takes eight): room ahead, which is not zeroed.
-  out->reserve(mark + 4 * text.size() + 16);
+  Out w(&scratch_);
   Encoder& enc = reader_->enc;
-  enc.Begin(out);
+  enc.Begin(&w);
   try {
     enc.record(*top_, v, 0);
+    out->append(w.data(), w.size());
   } catch (Problem& p) {
-    out->resize(mark);
     const std::string at = p.Path();
     throw Error(at.empty() ? p.message : at + ": " + p.message);
   }

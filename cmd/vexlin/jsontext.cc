@@ -158,14 +158,14 @@ std::optional<size_t> Base64Length(std::string_view s) {
   return s.size() / 4 * 3 - pad;
 }
 
-bool DecodeBase64To(std::string_view s, std::string* out) {
+char* DecodeBase64Into(char* w, std::string_view s) {
   static const auto table = [] {
     std::array<int8_t, 256> t{};
     t.fill(-1);
     for (int k = 0; k < 64; k++) t[static_cast<uint8_t>(kB64[k])] = static_cast<int8_t>(k);
     return t;
   }();
-  if (s.size() % 4) return false;
+  if (s.size() % 4) return nullptr;
   for (size_t i = 0; i < s.size(); i += 4) {
     int v[4];
     int pad = 0;
@@ -176,18 +176,28 @@ bool DecodeBase64To(std::string_view s, std::string* out) {
         pad++;
         continue;
       }
-      if (pad || table[c] < 0) return false;
+      if (pad || table[c] < 0) return nullptr;
       v[k] = table[c];
     }
-    const uint32_t w = uint32_t(v[0]) << 18 | uint32_t(v[1]) << 12 | uint32_t(v[2]) << 6 | v[3];
+    const uint32_t x = uint32_t(v[0]) << 18 | uint32_t(v[1]) << 12 | uint32_t(v[2]) << 6 | v[3];
     // The bits that padding leaves over must be zero, or two texts would
     // give the same bytes.
-    if ((pad == 1 && (w & 0xFF)) || (pad == 2 && (w & 0xFFFF))) return false;
-    const char b[3] = {static_cast<char>(w >> 16), static_cast<char>(w >> 8 & 0xFF),
-                       static_cast<char>(w & 0xFF)};
-    out->append(b, static_cast<size_t>(3 - pad));
+    if ((pad == 1 && (x & 0xFF)) || (pad == 2 && (x & 0xFFFF))) return nullptr;
+    *w++ = static_cast<char>(x >> 16);
+    if (pad < 2) *w++ = static_cast<char>(x >> 8 & 0xFF);
+    if (pad < 1) *w++ = static_cast<char>(x & 0xFF);
   }
-  return true;
+  return w;
+}
+
+bool DecodeBase64To(std::string_view s, std::string* out) {
+  const auto n = Base64Length(s);
+  if (!n) return false;
+  const size_t at = out->size();
+  out->resize(at + *n);
+  char* end = DecodeBase64Into(out->data() + at, s);
+  out->resize(end ? static_cast<size_t>(end - out->data()) : at);
+  return end != nullptr;
 }
 
 std::optional<std::string> DecodeBase64(std::string_view s) {

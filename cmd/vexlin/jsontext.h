@@ -33,6 +33,9 @@ std::optional<std::string> DecodeBase64(std::string_view s);
 // false when the text is malformed.
 std::optional<size_t> Base64Length(std::string_view s);
 bool DecodeBase64To(std::string_view s, std::string* out);
+// DecodeBase64Into writes the bytes at w, which has room for them, and
+// returns their end; nullptr when the text is malformed.
+char* DecodeBase64Into(char* w, std::string_view s);
 
 // WriteFloat32 and WriteFloat64 write at most kFloatMax bytes.
 inline constexpr size_t kFloatMax = 32;

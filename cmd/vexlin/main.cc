@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,19 +54,23 @@ class Input {
   // Fill appends up to want bytes to *buf, at least one unless the input
   // has ended; it returns false at the end.
   bool Fill(std::string* buf, size_t want) {
-    std::string raw;
+    const size_t size = hex_ ? want * 2 : want;
+    if (size > rawSize_) {
+      // Not a string: what the read fills needs no zeroing first.
+      raw_ = std::make_unique<char[]>(size);
+      rawSize_ = size;
+    }
     for (;;) {
-      raw.resize(hex_ ? want * 2 : want);
       ssize_t got;
       do {
-        got = ::read(0, raw.data(), raw.size());
+        got = ::read(0, raw_.get(), size);
       } while (got < 0 && errno == EINTR);
       if (got < 0) throw Error("vexlin: read standard input: " + vexlin::ErrnoText(errno));
       if (got == 0) {
         if (hex_ && nibble_ >= 0) throw Error(std::string(texts::kHexOdd));
         return false;
       }
-      raw.resize(static_cast<size_t>(got));
+      const std::string_view raw(raw_.get(), static_cast<size_t>(got));
       if (!hex_) {
         buf->append(raw);
         return true;
@@ -98,6 +103,8 @@ class Input {
 
  private:
   bool hex_;
+  std::unique_ptr<char[]> raw_;
+  size_t rawSize_ = 0;
   int nibble_ = -1;
   uint64_t textPos_ = 0;
 };

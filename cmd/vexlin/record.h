@@ -87,9 +87,11 @@ class Codec {
  private:
   const StructPlan& plan(const Struct& s);
 
-  // The JSON reader, kept from record to record for its buffers.
+  // The JSON reader and the record being written, kept from record to
+  // record for their buffers; a Codec serves one thread.
   struct Reader;
   mutable std::unique_ptr<Reader> reader_;
+  mutable std::string scratch_;
 
   Limits limits_;
   bool pretty_;
