@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""bench.py VEXLIN OUT [-n RECORDS] [-rounds N]
+"""bench.py VEXLIN OUT [-n RECORDS] [-rounds N] [-instructions N]
 
 Speed of vexlin decode and encode against protoc --decode and --encode on the same
 records: the representative record of record.vexl and its twin in record.proto. Both
 tools run as commands over one input of many records (vexlin: records one after
 another and JSON Lines; protoc: one Batch message and its text format). Rounds are
 interleaved and the medians compared; MB/s count the binary bytes of each format, and
-the text bytes are shown beside them.
+the text bytes are shown beside them. With -instructions, the first N records are also
+run once under valgrind's callgrind: instruction counts are a ratio that the load of a
+shared machine does not move.
 """
 
 import base64
 import json
+import re
 import os
 import random
 import statistics
@@ -106,6 +109,7 @@ def main(argv):
   vexlin, out = argv[0], argv[1]
   # Enough records that the start of each process is no part of the figures.
   n, rounds = 200000, 5
+  counted = 0
   rest = argv[2:]
   while rest:
     a = rest.pop(0)
@@ -113,6 +117,8 @@ def main(argv):
       n = int(rest.pop(0))
     elif a == '-rounds':
       rounds = int(rest.pop(0))
+    elif a == '-instructions':
+      counted = int(rest.pop(0))
   os.makedirs(out, exist_ok=True)
   recs = records(n)
   paths = {k: os.path.join(out, k) for k in ('in.jsonl', 'in.txtpb', 'in.vexlin', 'in.pb')}
@@ -156,6 +162,34 @@ def main(argv):
   for op in ('decode', 'encode'):
     ratio = med['protoc --' + op] / med['vexlin ' + op]
     print('  %s: vexlin is %.1fx as fast as protoc (records per second)' % (op, ratio))
+  if counted:
+    instructions(cmds, recs[:counted], schema, protoc, vexlin, out)
+
+
+def instructions(cmds, recs, schema, protoc, vexlin, out):
+  """Instructions of each command over the same few records, under callgrind."""
+  part = {k: os.path.join(out, 'part.' + k) for k in ('jsonl', 'txtpb', 'vexlin', 'pb')}
+  with open(part['jsonl'], 'w', encoding='utf-8') as f:
+    f.writelines(json_line(r) + '\n' for r in recs)
+  with open(part['txtpb'], 'w', encoding='utf-8') as f:
+    f.writelines(text_record(r) for r in recs)
+  result = os.path.join(out, 'out')
+  open(part['vexlin'], 'wb').write(timed(cmds['vexlin encode'][0], part['jsonl'], result)[1])
+  open(part['pb'], 'wb').write(timed(cmds['protoc --encode'][0], part['txtpb'], result)[1])
+  inputs = {'vexlin encode': 'jsonl', 'protoc --encode': 'txtpb', 'vexlin decode': 'vexlin',
+            'protoc --decode': 'pb'}
+  counts = {}
+  for k, (cmd, _) in cmds.items():
+    log = os.path.join(out, 'callgrind.log')
+    grind = ['valgrind', '--tool=callgrind', '--callgrind-out-file=/dev/null', '--log-file=' + log]
+    timed(grind + cmd, part[inputs[k]], result)
+    counts[k] = int(re.search(r'refs:\s+([\d,]+)', open(log).read()).group(1).replace(',', ''))
+  print('bench: instructions over %d records (callgrind)' % len(recs))
+  for k, c in counts.items():
+    print('  %-16s %14d' % (k, c))
+  for op in ('decode', 'encode'):
+    print('  %s: protoc takes %.1fx the instructions of vexlin' %
+          (op, counts['protoc --' + op] / counts['vexlin ' + op]))
 
 
 if __name__ == '__main__':

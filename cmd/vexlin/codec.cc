@@ -56,6 +56,7 @@ const StructPlan& Codec::plan(const Struct& s) {
     fp.index = static_cast<uint8_t>(f->Index);
     fp.kind = KindOf(*f);
     fp.list = f->TypeList;
+    fp.typeName = KindName(fp.kind);
     fp.flagged = !fp.list && (fp.kind == Kind::kUint16 || fp.kind == Kind::kUint32 ||
                               fp.kind == Kind::kUint64 || fp.kind == Kind::kInt32 ||
                               fp.kind == Kind::kInt64 || fp.kind == Kind::kTimestamp);

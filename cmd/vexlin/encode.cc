@@ -304,14 +304,14 @@ class Encoder {
       });
     }
     if (!decoded) {
-      if (f.kind == Kind::kText) want(KindName(f.kind), v);
+      if (f.kind == Kind::kText) want(f.typeName, v);
       fail("want base64, got " + got(v));
     }
   }
 
   void scalar(const FieldPlan& f, const element& v, uint64_t level) {
     Out& out = *out_;
-    const std::string_view type = KindName(f.kind);
+    const std::string_view type = f.typeName;
     bool neg;
     switch (f.kind) {
       case Kind::kBool:
@@ -413,7 +413,7 @@ class Encoder {
         return;
       case Kind::kText:
       case Kind::kBinary:
-        sized(f, bytes(f, e, KindName(f.kind)), e);
+        sized(f, bytes(f, e, f.typeName), e);
         return;
       default:
         if (e.type() == element_type::NULL_VALUE) {
@@ -426,7 +426,7 @@ class Encoder {
 
   void list(const FieldPlan& f, const element& v, uint64_t level) {
     if (v.type() != element_type::ARRAY) {
-      want("[]" + (f.kind == Kind::kStruct ? f.ref->form : std::string(KindName(f.kind))), v);
+      want("[]" + (f.kind == Kind::kStruct ? f.ref->form : std::string(f.typeName)), v);
     }
     const simdjson::dom::array arr = v.get_array().value_unsafe();
     const size_t count = arr.size();
@@ -487,13 +487,19 @@ Codec::Codec(const Struct& top, Limits limits, bool pretty) : limits_(limits), p
 
 Codec::~Codec() = default;
 
-void Codec::Encode(std::string_view text, std::string* out) const {
+static_assert(Codec::kJsonPadding >= simdjson::SIMDJSON_PADDING);
+
+void Codec::Encode(std::string_view text, std::string* out, bool padded) const {
   if (!reader_) reader_ = std::make_unique<Reader>(limits_);
-  // The reader looks a little beyond the text's end: give it room.
-  reader_->padded.assign(text);
-  reader_->padded.append(simdjson::SIMDJSON_PADDING, ' ');
+  const char* json = text.data();
+  if (!padded) {
+    // The reader looks a little beyond the text's end: give it room.
+    reader_->padded.assign(text);
+    reader_->padded.append(kJsonPadding, ' ');
+    json = reader_->padded.data();
+  }
   element v;
-  if (const auto err = reader_->parser.parse(reader_->padded.data(), text.size(), false).get(v)) {
+  if (const auto err = reader_->parser.parse(json, text.size(), false).get(v)) {
     throw Error(jsonProblem(text, err));
   }
   Out w(&scratch_);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <memory>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -167,31 +168,36 @@ void decode(const vexlin::tool::Codec& codec, bool hex) {
 
 void encode(const vexlin::tool::Codec& codec, bool hex) {
   static const char digits[] = "0123456789abcdef";
+  constexpr size_t kPad = vexlin::tool::Codec::kJsonPadding;
   Input in(false);
-  std::string buf, out, rec;
-  size_t pos = 0;
+  // buf holds the input read so far, [pos, end) not yet encoded, and kPad
+  // bytes of room after it for the JSON reader.
+  std::string buf(kPad, ' '), out, rec;
+  size_t pos = 0, end = 0;
   uint64_t line = 0;
   bool ended = false;
   try {
     for (;;) {
-      size_t nl = buf.find('\n', pos);
-      if (nl == std::string::npos && !ended) {
+      const char* nl = static_cast<const char*>(std::memchr(buf.data() + pos, '\n', end - pos));
+      size_t stop = nl ? static_cast<size_t>(nl - buf.data()) : end;
+      if (!nl && !ended) {
         buf.erase(0, pos);
+        end -= pos;
         pos = 0;
+        buf.resize(end);
         if (!in.Fill(&buf, std::max(kChunk, buf.size()))) ended = true;
+        end = buf.size();
+        buf.append(kPad, ' ');
         continue;
       }
-      if (nl == std::string::npos) {
-        if (pos == buf.size()) break;
-        nl = buf.size();
-      }
+      if (!nl && pos == end) break;
       line++;
-      std::string_view text(buf.data() + pos, nl - pos);
-      pos = std::min(nl + 1, buf.size());
+      std::string_view text(buf.data() + pos, stop - pos);
+      pos = std::min(stop + 1, end);
       if (text.find_first_not_of(" \t\r") == std::string_view::npos) continue;
       rec.clear();
       try {
-        codec.Encode(text, &rec);
+        codec.Encode(text, &rec, true);
       } catch (const Error& e) {
         throw Error(fill(texts::kLine, "{n}", std::to_string(line)) + e.what());
       }

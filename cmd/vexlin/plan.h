@@ -19,6 +19,8 @@ struct FieldPlan {
   bool flagged = false;
   const StructPlan* ref = nullptr;
   std::string name;
+  // The schema's name of the kind, for messages.
+  std::string_view typeName;
   // The JSON key with its quotes and colon, ready to copy, and the same
   // after a comma.
   std::string key;

@@ -79,8 +79,10 @@ class Codec {
 
   // Encode reads the JSON text of one value and appends its record to
   // *out. It throws Error with "PATH: problem" (or the problem alone at
-  // the top) and leaves *out as it was.
-  void Encode(std::string_view json, std::string* out) const;
+  // the top) and leaves *out as it was. padded says that kJsonPadding
+  // bytes can be read after the text, which spares a copy.
+  static constexpr size_t kJsonPadding = 64;
+  void Encode(std::string_view json, std::string* out, bool padded = false) const;
 
   const Limits& limits() const { return limits_; }
 
