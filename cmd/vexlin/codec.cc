@@ -18,7 +18,9 @@ Kind KindOf(const Field& f) {
   };
   const auto it = kinds.find(f.Type);
   // The reader resolves every other type name to a struct.
-  if (it == kinds.end()) throw Error("vexlin: unknown datatype " + Quote(f.Type) + " for field " + f.String());
+  if (it == kinds.end()) {
+    throw Error("vexlin: unknown datatype " + Quote(f.Type) + " for field " + f.String());
+  }
   return it->second;
 }
 

@@ -87,7 +87,8 @@ class Comparer {
       if (!np) {
         for (const auto& s : op->Structs) {
           add(Change::kError, s->Pos, "-",
-              "struct " + s->String() + " removed with its package: new code has no reader for its records");
+              "struct " + s->String() +
+                  " removed with its package: new code has no reader for its records");
         }
         continue;
       }
@@ -135,7 +136,8 @@ class Comparer {
         ns = renamedStruct(*os, op, np, matched);
         if (ns) {
           add(Change::kNote, os->Pos, ns->Pos,
-              "struct " + os->String() + " renamed to " + ns->Name + ": the records keep their bytes");
+              "struct " + os->String() + " renamed to " + ns->Name +
+                  ": the records keep their bytes");
         }
       }
       if (!ns) {

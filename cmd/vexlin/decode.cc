@@ -290,7 +290,9 @@ class Decoder {
         // with Go's wrap-around at the end of the 64-bit range.
         s = static_cast<int64_t>(static_cast<uint64_t>(s) + ns / 1000000000);
         ns %= 1000000000;
-        if (s != kGoZeroSeconds || ns) key(f, depth, any), out.write(kTimeMax, [s, ns](char* w) { return WriteTime(w, s, ns); });
+        if (s == kGoZeroSeconds && !ns) return;
+        key(f, depth, any);
+        out.write(kTimeMax, [s, ns](char* w) { return WriteTime(w, s, ns); });
         return;
       }
       case Kind::kText:

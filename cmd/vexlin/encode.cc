@@ -70,8 +70,12 @@ std::string numberText(const element& v) {
   char buf[32];
   std::to_chars_result r;
   switch (v.type()) {
-    case element_type::INT64: r = std::to_chars(buf, buf + sizeof buf, int64_t(v.get_int64().value_unsafe())); break;
-    case element_type::UINT64: r = std::to_chars(buf, buf + sizeof buf, uint64_t(v.get_uint64().value_unsafe())); break;
+    case element_type::INT64:
+      r = std::to_chars(buf, buf + sizeof buf, int64_t(v.get_int64().value_unsafe()));
+      break;
+    case element_type::UINT64:
+      r = std::to_chars(buf, buf + sizeof buf, uint64_t(v.get_uint64().value_unsafe()));
+      break;
     default: r = std::to_chars(buf, buf + sizeof buf, double(v.get_double().value_unsafe()));
   }
   return std::string(buf, r.ptr);
@@ -125,7 +129,8 @@ class Encoder {
       next = k + 1 == n ? 0 : k + 1;
     }
     if (!sorted) {
-      std::sort(got.begin(), got.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::sort(got.begin(), got.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     Out& out = *out_;
     const size_t start = out.size();

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <memory>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -273,7 +273,7 @@ void define(vexlin::cli::FlagSet* fs, Options* o, std::string_view command) {
   } else if (command == "encode") {
     fs->Bool(&o->hex, "x", false, std::string(texts::kUsageHexEncode));
   }
-  if (!records || command.empty()) {
+  if (!records) {
     fs->Var(list(&o->olds, "old", texts::kUsageOld));
     fs->Var(list(&o->news, "new", texts::kUsageNew));
     fs->Bool(&o->strict, "strict", false, std::string(texts::kUsageStrict));

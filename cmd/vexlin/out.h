@@ -24,7 +24,6 @@ class Out {
 
   const char* data() const { return b_; }
   size_t size() const { return static_cast<size_t>(w_ - b_); }
-  void truncate(size_t n) { w_ = b_ + n; }
   std::string_view tail(size_t from) const { return {b_ + from, size() - from}; }
 
   [[gnu::always_inline]] void need(size_t k) {

@@ -37,7 +37,8 @@ SEE ALSO
 
 inline constexpr std::string_view kUsageSize =
     "Sets the upper limit for record, text and binary `size`s in bytes.";
-inline constexpr std::string_view kUsageList = "Sets the upper limit for the element `count` of lists.";
+inline constexpr std::string_view kUsageList =
+    "Sets the upper limit for the element `count` of lists.";
 inline constexpr std::string_view kUsageDepth =
     "Sets the upper limit for the nesting `levels` of records.";
 inline constexpr std::string_view kUsageHexDecode =
@@ -45,19 +46,23 @@ inline constexpr std::string_view kUsageHexDecode =
 inline constexpr std::string_view kUsageHexEncode =
     "Writes each record as a line of hexadecimal text.";
 inline constexpr std::string_view kUsagePretty = "Writes indented JSON, one value after another.";
-inline constexpr std::string_view kUsageOld = "Adds a schema `file` or directory of the old version.";
-inline constexpr std::string_view kUsageNew = "Adds a schema `file` or directory of the new version.";
+inline constexpr std::string_view kUsageOld =
+    "Adds a schema `file` or directory of the old version.";
+inline constexpr std::string_view kUsageNew =
+    "Adds a schema `file` or directory of the new version.";
 inline constexpr std::string_view kUsageStrict =
     "Also fails on changes that old readers cannot take.";
 
 inline constexpr std::string_view kUnknownCommand = "vexlin: unknown command ";
 inline constexpr std::string_view kNoStruct = "vexlin: missing the pkg.struct operand";
 inline constexpr std::string_view kNoOld = "vexlin: compat needs -old and -new";
-inline constexpr std::string_view kCompatOperands = "vexlin: compat takes no operands, only -old and -new";
+inline constexpr std::string_view kCompatOperands =
+    "vexlin: compat takes no operands, only -old and -new";
 inline constexpr std::string_view kRecordAt = "vexlin: record {n} at byte {at}: ";
 inline constexpr std::string_view kEOF = "EOF";
 inline constexpr std::string_view kUnknownHeader = "unknown header at byte ";
-inline constexpr std::string_view kHexAt = "vexlin: hexadecimal input: invalid character {c} at byte {at}";
+inline constexpr std::string_view kHexAt =
+    "vexlin: hexadecimal input: invalid character {c} at byte {at}";
 inline constexpr std::string_view kHexOdd = "vexlin: hexadecimal input: odd number of digits";
 inline constexpr std::string_view kLine = "vexlin: line {n}: ";
 

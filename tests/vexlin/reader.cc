@@ -43,7 +43,9 @@ std::string lowerHex(const std::string& b) {
 
 std::string unhex(const std::string& s) {
   std::string b;
-  for (size_t i = 0; i + 1 < s.size(); i += 2) b += static_cast<char>(std::stoi(s.substr(i, 2), nullptr, 16));
+  for (size_t i = 0; i + 1 < s.size(); i += 2) {
+    b += static_cast<char>(std::stoi(s.substr(i, 2), nullptr, 16));
+  }
   return b;
 }
 
@@ -183,7 +185,10 @@ int main(int argc, char** argv) {
       for (std::string t; ts >> t;) tok.push_back(t);
       if (tok[0] == "limits") {
         limits = {};
-        if (tok[1] != "default") limits.size = std::stoull(tok[1]), limits.list = std::stoull(tok[2]);
+        if (tok[1] != "default") {
+          limits.size = std::stoull(tok[1]);
+          limits.list = std::stoull(tok[2]);
+        }
         continue;
       }
       std::vector<std::string> tags;
@@ -198,11 +203,14 @@ int main(int argc, char** argv) {
       const vexlin::Struct& st = vexlin::tool::FindStruct(pkgs, "wire." + structName);
       const vexlin::tool::Codec codec(st, limits);
       std::string js;
-      const auto o = codec.Decode(reinterpret_cast<const uint8_t*>(input.data()), input.size(), &js);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
+      const auto o = codec.Decode(bytes, input.size(), &js);
       std::string got, encoded, encodeProblem;
       switch (o.cls) {
         case vexlin::tool::Outcome::kEof: got = "eof"; break;
-        case vexlin::tool::Outcome::kMismatch: got = "mismatch " + std::to_string(o.atNested); break;
+        case vexlin::tool::Outcome::kMismatch:
+          got = "mismatch " + std::to_string(o.atNested);
+          break;
         case vexlin::tool::Outcome::kLimit: got = "limit"; break;
         case vexlin::tool::Outcome::kOk: {
           std::string dump;
@@ -223,9 +231,9 @@ int main(int argc, char** argv) {
       if (want == "?") {
         // The answer of the differential fuzzing: ok LENGTH ENCODING DUMP.
         if (o.cls == vexlin::tool::Outcome::kOk) {
-          const std::string enc = encodeProblem.empty()
-                                      ? hex(encoded)
-                                      : (encodeProblem.find("exceeds") != std::string::npos ? "!limit" : "!refused");
+          const bool breach = encodeProblem.find("exceeds") != std::string::npos;
+          const std::string enc =
+              encodeProblem.empty() ? hex(encoded) : breach ? "!limit" : "!refused";
           got = "ok " + std::to_string(o.length) + " " + enc + got.substr(got.find(' ', 3));
         }
         std::cout << "= " << got << "\n";
@@ -241,8 +249,8 @@ int main(int argc, char** argv) {
           std::cerr << where << "encoding refused: " << encodeProblem << "\n";
           ok = false;
         } else if (encoded != record) {
-          std::cerr << where << "encoded " << hex(encoded) << ", want " << hex(record) << " from " << js
-                    << "\n";
+          std::cerr << where << "encoded " << hex(encoded) << ", want " << hex(record)
+                    << " from " << js << "\n";
           ok = false;
         }
       }

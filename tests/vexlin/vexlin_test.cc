@@ -165,7 +165,8 @@ TEST(VexlinDecode, HexInputAndPrettyOutput) {
                        "07 02 01 78 00\n08 00 03 7F 7F\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "{\n  \"tags\": [\n    \"x\",\n    \"\"\n  ],\n  \"origin\": {\n    \"x\": 3\n  }\n}\n");
+            "{\n  \"tags\": [\n    \"x\",\n    \"\"\n  ],\n  \"origin\": {\n    \"x\": 3\n  "
+                "}\n}\n");
   const Result odd = run({"decode", "-x", "wire.shape", kWire}, "7F7");
   EXPECT_EQ(odd.out, "{}\n");
   EXPECT_EQ(odd.err, "vexlin: hexadecimal input: odd number of digits\n");
@@ -185,7 +186,8 @@ TEST(VexlinEncode, RefusesWithTheKeyPath) {
       {"{\"u32\": 5}\n\n{\"pts\": [{}, {\"x\": \"abc\"}]}\n", "00057f\n",
        "vexlin: line 3: pts[1].x: want int32, got \"abc\"\n"},
       {"{\"u32\": -1}", "", "vexlin: line 1: u32: value -1 out of range for uint32\n"},
-      {"{\"u32\": 4294967296}", "", "vexlin: line 1: u32: value 4294967296 out of range for uint32\n"},
+      {"{\"u32\": 4294967296}", "", "vexlin: line 1: u32: value 4294967296 out of range for "
+          "uint32\n"},
       {"{\"u8\": 1.5}", "", "vexlin: line 1: u8: want uint8, got 1.5\n"},
       {"{\"i64\": \"-9223372036854775809\"}", "",
        "vexlin: line 1: i64: value -9223372036854775809 out of range for int64\n"},
@@ -199,7 +201,8 @@ TEST(VexlinEncode, RefusesWithTheKeyPath) {
       {"{\"b\": 1}", "", "vexlin: line 1: b: want bool, got 1\n"},
       {"[1]", "", "vexlin: line 1: want wire.scalars, got array\n"},
       {"{\"u32\": 1, \"u32\": 2}", "", "vexlin: line 1: u32: the key is given twice\n"},
-      {"{\"txt\": {\"base64\": \"YQ==\", \"x\": 1}}", "", "vexlin: line 1: txt: want text, got object\n"},
+      {"{\"txt\": {\"base64\": \"YQ==\", \"x\": 1}}", "", "vexlin: line 1: txt: want text, got "
+          "object\n"},
       {"{\"u32\": 1", "",
        "vexlin: line 1: invalid JSON at byte 10: syntax error while parsing object - unexpected "
        "end of input; expected '}'\n"},
@@ -214,9 +217,12 @@ TEST(VexlinEncode, RefusesWithTheKeyPath) {
 
 TEST(VexlinEncode, EncodeLimitsInTheEncodersWords) {
   const std::vector<std::pair<std::vector<std::string>, JsonCase>> cases = {
-      {{"-l", "1"}, {"{\"txts\": [\"a\", \"b\"]}", "", "vexlin: line 1: txts: vexlin: field wire.scalars.txts exceeds 1 elements\n"}},
-      {{"-s", "2"}, {"{\"txt\": \"abc\"}", "", "vexlin: line 1: txt: vexlin: field wire.scalars.txt exceeds 2 bytes\n"}},
-      {{"-s", "4"}, {"{\"txt\": \"ab\"}", "", "vexlin: line 1: vexlin: struct wire.scalars exceeds 4 bytes\n"}},
+      {{"-l", "1"}, {"{\"txts\": [\"a\", \"b\"]}", "", "vexlin: line 1: txts: vexlin: field "
+          "wire.scalars.txts exceeds 1 elements\n"}},
+      {{"-s", "2"}, {"{\"txt\": \"abc\"}", "", "vexlin: line 1: txt: vexlin: field "
+          "wire.scalars.txt exceeds 2 bytes\n"}},
+      {{"-s", "4"}, {"{\"txt\": \"ab\"}", "", "vexlin: line 1: vexlin: struct wire.scalars "
+          "exceeds 4 bytes\n"}},
       {{"-d", "1"}, {"{\"pt\": {}}\n{\"next\": {\"next\": {}}}", "", ""}},
   };
   for (const auto& [opts, c] : cases) {
@@ -229,7 +235,8 @@ TEST(VexlinEncode, EncodeLimitsInTheEncodersWords) {
     if (opts[0] == "-d") {
       EXPECT_EQ(r.err, "vexlin: line 1: pt: unknown field of wire.node\n");
       const Result deep = run(args, "{\"next\": {\"next\": {}}}");
-      EXPECT_EQ(deep.err, "vexlin: line 1: next.next: vexlin: struct wire.node exceeds 1 levels of nesting\n");
+      EXPECT_EQ(deep.err, "vexlin: line 1: next.next: vexlin: struct wire.node exceeds 1 levels "
+          "of nesting\n");
       continue;
     }
     EXPECT_EQ(r.err, c.err) << c.input;
@@ -308,8 +315,8 @@ TEST(VexlinText, QuotedTextReadsBackAsItsBytes) {
       const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
       ASSERT_TRUE(vexlin::tool::ValidUTF8(bytes, text.size()));
       std::string quoted(vexlin::tool::QuotedMax(text.size()), ' ');
-      quoted.resize(static_cast<size_t>(vexlin::tool::WriteQuoted(quoted.data(), bytes, text.size()) -
-                                        quoted.data()));
+      const char* end = vexlin::tool::WriteQuoted(quoted.data(), bytes, text.size());
+      quoted.resize(static_cast<size_t>(end - quoted.data()));
       EXPECT_EQ(nlohmann::json::parse(quoted).get<std::string>(), text) << quoted;
     }
   }
@@ -404,7 +411,8 @@ TEST(VexlinCompat, EachKindOfChange) {
     EXPECT_EQ(r.out, c.out) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(r.status, c.status) << c.name;
-    const Result strict = run({"compat", "-strict", "-old", "old.vexl", "-new", "new.vexl"}, "", dir);
+    const Result strict =
+        run({"compat", "-strict", "-old", "old.vexl", "-new", "new.vexl"}, "", dir);
     EXPECT_EQ(strict.status, c.strictStatus) << c.name;
     fs::remove_all(dir);
   }
@@ -412,19 +420,25 @@ TEST(VexlinCompat, EachKindOfChange) {
 
 TEST(VexlinCompat, StructsAndPackages) {
   const std::string dir = tempDir();
-  writeFile(dir + "/old/a.vexl", "package shop\n\ntype item struct {\n\tsku text\n}\n\ntype gone struct {\n\tx bool\n}\n");
-  writeFile(dir + "/new/a.vexl", "package store\n\ntype article struct {\n\tsku text\n}\n\ntype fresh struct {\n\tx bool\n\ty bool\n}\n\ntype item struct {\n\tsku text\n}\n");
+  writeFile(dir + "/old/a.vexl", "package shop\n\ntype item struct {\n\tsku text\n}\n\ntype gone "
+      "struct {\n\tx bool\n}\n");
+  writeFile(dir + "/new/a.vexl", "package store\n\ntype article struct {\n\tsku text\n}\n\ntype "
+      "fresh struct {\n\tx bool\n\ty bool\n}\n\ntype item struct {\n\tsku text\n}\n");
   const Result r = run({"compat", "-old", "old", "-new", "new"}, "", dir);
   EXPECT_EQ(r.out,
-            "old/a.vexl:3:6: new/a.vexl:3:6: note: package shop renamed to store: the records keep their bytes\n"
-            "old/a.vexl:7:6: -: error: struct shop.gone removed: new code has no reader for its records\n"
+            "old/a.vexl:3:6: new/a.vexl:3:6: note: package shop renamed to store: the records "
+                "keep their bytes\n"
+            "old/a.vexl:7:6: -: error: struct shop.gone removed: new code has no reader for its "
+                "records\n"
             "-: new/a.vexl:3:6: note: struct store.article added\n"
             "-: new/a.vexl:7:6: note: struct store.fresh added\n");
   EXPECT_EQ(r.status, 1);
-  writeFile(dir + "/new/a.vexl", "package shop\n\ntype article struct {\n\tsku text\n}\n\ntype gone struct {\n\tx bool\n}\n");
+  writeFile(dir + "/new/a.vexl", "package shop\n\ntype article struct {\n\tsku text\n}\n\ntype "
+      "gone struct {\n\tx bool\n}\n");
   const Result renamed = run({"compat", "-old", "old", "-new", "new"}, "", dir);
   EXPECT_EQ(renamed.out,
-            "old/a.vexl:3:6: new/a.vexl:3:6: note: struct shop.item renamed to article: the records keep their bytes\n");
+            "old/a.vexl:3:6: new/a.vexl:3:6: note: struct shop.item renamed to article: the "
+                "records keep their bytes\n");
   EXPECT_EQ(renamed.status, 0);
   fs::remove_all(dir);
 }
@@ -433,13 +447,15 @@ TEST(VexlinCommand, UsageAndOperands) {
   EXPECT_EQ(run({}, "").status, 2);
   const Result unknown = run({"convert"}, "");
   EXPECT_EQ(unknown.status, 2);
-  EXPECT_EQ(unknown.err.substr(0, unknown.err.find('\n') + 1), "vexlin: unknown command \"convert\"\n");
+  EXPECT_EQ(unknown.err.substr(0, unknown.err.find('\n') + 1), "vexlin: unknown command "
+      "\"convert\"\n");
   const Result noStruct = run({"decode", "wire.nothing", kWire}, "");
   EXPECT_EQ(noStruct.err, "vexlin: no struct \"wire.nothing\" in the schemas\n");
   EXPECT_EQ(noStruct.status, 1);
   const Result flag = run({"decode", "-strict", "wire.shape", kWire}, "");
   EXPECT_EQ(flag.status, 2);
-  EXPECT_EQ(flag.err.substr(0, flag.err.find('\n') + 1), "flag provided but not defined: -strict\n");
+  EXPECT_EQ(flag.err.substr(0, flag.err.find('\n') + 1), "flag provided but not defined: "
+      "-strict\n");
   const Result compat = run({"compat", "-old", "a.vexl"}, "");
   EXPECT_EQ(compat.err, "vexlin: compat needs -old and -new\n");
   EXPECT_EQ(compat.status, 2);
