@@ -466,10 +466,16 @@ std::string jsonProblem(std::string_view text, simdjson::error_code code) {
     const auto accepted = nlohmann::json::parse(text.begin(), text.end());
     (void)accepted;
   } catch (const nlohmann::json::exception& e) {
+    // The library's words begin with its own tag, "[json.exception...] ",
+    // and a parse error goes on with a position that is told here in bytes.
     std::string what = e.what();
-    const size_t colon = what.find(": ");
-    if (colon != std::string::npos) what = what.substr(colon + 2);
+    if (const size_t tag = what.find("] "); what[0] == '[' && tag != std::string::npos) {
+      what = what.substr(tag + 2);
+    }
     if (const auto* pe = dynamic_cast<const nlohmann::json::parse_error*>(&e)) {
+      if (const size_t colon = what.find(": "); colon != std::string::npos) {
+        what = what.substr(colon + 2);
+      }
       return "invalid JSON at byte " + std::to_string(pe->byte) + ": " + what;
     }
     return "invalid JSON: " + what;

@@ -200,6 +200,7 @@ TEST(VexlinEncode, RefusesWithTheKeyPath) {
       {"{\"f64s\": 1}", "", "vexlin: line 1: f64s: want []float64, got 1\n"},
       {"{\"b\": 1}", "", "vexlin: line 1: b: want bool, got 1\n"},
       {"[1]", "", "vexlin: line 1: want wire.scalars, got array\n"},
+      {"{\"f64\": 1e400}", "", "vexlin: line 1: invalid JSON: number overflow parsing '1e400'\n"},
       {"{\"u32\": 1, \"u32\": 2}", "", "vexlin: line 1: u32: the key is given twice\n"},
       {"{\"txt\": {\"base64\": \"YQ==\", \"x\": 1}}", "", "vexlin: line 1: txt: want text, got "
           "object\n"},
