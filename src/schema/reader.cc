@@ -33,7 +33,7 @@ std::vector<std::string> docs(const ast::CommentGroup* g) {
 }
 
 // mapStruct fills the fields of dst from the struct type src.
-void mapStruct(Struct& dst, const ast::StructType& src) {
+void mapStruct(Struct& dst, const ast::StructType& src, const syntax::FileSet& fset) {
   if (!src.Fields) return;
   for (size_t count = 0; count < src.Fields->List.size(); count++) {
     const ast::Field& decl = *src.Fields->List[count];
@@ -43,6 +43,7 @@ void mapStruct(Struct& dst, const ast::StructType& src) {
     }
     // Further names of the declaration are dropped: one declaration is one field.
     f.Name = decl.Names.front()->Name;
+    f.Pos = fset.PositionOf(decl.Names.front()->NamePos).String();
     f.Docs = docs(decl.Doc);
     const ast::Expr* t = decl.Type;
     for (;;) {
@@ -71,7 +72,7 @@ void mapStruct(Struct& dst, const ast::StructType& src) {
 
 // addSpec turns one specification of a declaration into a struct of pkg.
 void addSpec(Package& pkg, const ast::GenDecl& decl, const ast::Spec& spec,
-             const std::string& file) {
+             const std::string& file, const syntax::FileSet& fset) {
   const auto* ts = ast::As<ast::TypeSpec>(&spec);
   if (!ts) throw Error("vexlin: unsupported specification type " + kindOf(&spec));
   const auto* st = ast::As<ast::StructType>(ts->Type);
@@ -79,9 +80,10 @@ void addSpec(Package& pkg, const ast::GenDecl& decl, const ast::Spec& spec,
   Struct& s = pkg.AddStruct();
   s.Name = ts->Name ? ts->Name->Name : "";
   s.SchemaFile = baseName(file);
+  if (ts->Name) s.Pos = fset.PositionOf(ts->Name->NamePos).String();
   s.Docs = docs(decl.Doc);
   for (std::string& line : docs(ts->Doc)) s.Docs.push_back(std::move(line));
-  mapStruct(s, *st);
+  mapStruct(s, *st, fset);
   CheckFieldCount(s);
 }
 
@@ -101,7 +103,7 @@ class Reader {
     for (const ast::Decl* d : file.Decls) {
       const auto* gen = ast::As<ast::GenDecl>(d);
       if (!gen) throw Error("vexlin: unsupported declaration type " + kindOf(d));
-      for (const ast::Spec* spec : gen->Specs) addSpec(*pkg, *gen, *spec, path);
+      for (const ast::Spec* spec : gen->Specs) addSpec(*pkg, *gen, *spec, path, fset_);
     }
   }
 

@@ -29,6 +29,8 @@ struct Field {
   vexlin::Kind Kind = vexlin::Kind::Struct;
   vexlin::Struct* TypeRef = nullptr;
   bool TypeList = false;
+  // Pos is where the field's name stands in its schema file, "file:line:col".
+  std::string Pos;
 
   std::string NameTitle() const;
   std::string DocText(std::string_view indent) const;
@@ -43,6 +45,8 @@ struct Struct {
   std::vector<std::string> Docs;
   std::vector<std::unique_ptr<Field>> Fields;
   std::string SchemaFile;
+  // Pos is where the struct's name stands in its schema file, "file:line:col".
+  std::string Pos;
 
   // AddField appends a field with Struct and Index set.
   Field& AddField();

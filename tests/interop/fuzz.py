@@ -27,7 +27,9 @@ import sys
 DEFAULT_SIZE = 16 * 1024 * 1024
 DEFAULT_LIST = 64 * 1024
 DEPTH_MAX = 100
-TARGETS = ('go', 'java', 'c', 'js')
+TARGETS = ('go', 'java', 'c', 'js', 'vexlin')
+# Readers that decode as another target does: the record tool follows the Go decoders.
+MODELS = {'vexlin': 'go'}
 # A reader's run over all the inputs, which are a few hundred bytes each, stays far below.
 RSS_MAX_KIB = 1024 * 1024
 
@@ -164,7 +166,8 @@ class Model:
   """One target's decoder, as the format and that target's decoder define it."""
 
   def __init__(self, schema, target, size, lists):
-    self.schema, self.t, self.size, self.lists = schema, target, size, lists
+    self.schema, self.size, self.lists = schema, size, lists
+    self.t = MODELS.get(target, target)
 
   def decode(self, struct, data):
     """The outcome in the words of the readers: ok LENGTH DUMP, eof, mismatch [POS],
@@ -475,7 +478,7 @@ def self_check(schema, files):
   bad = 0
   for tags, struct, data, outcome, (size, lists) in read_vectors(files):
     for t in TARGETS:
-      if t in tags:
+      if t in tags or t in MODELS:
         continue
       got = Model(schema, t, size, lists).decode(struct, data)
       if got != expected(outcome, t):

@@ -1,0 +1,44 @@
+#pragma once
+// The codec's view of a struct: its fields with their kinds, JSON keys and
+// display forms worked out once, before any record is read.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "record.h"
+
+namespace vexlin::tool {
+
+struct FieldPlan {
+  const Field* field = nullptr;
+  uint8_t index = 0;
+  Kind kind = Kind::kBool;
+  bool list = false;
+  // Whether the header with the flag bit also belongs to the field.
+  bool flagged = false;
+  const StructPlan* ref = nullptr;
+  std::string name;
+  // The schema's name of the kind, for messages.
+  std::string_view typeName;
+  // The JSON key with its quotes and colon, ready to copy, and the same
+  // after a comma.
+  std::string key;
+  std::string nextKey;
+  // nextKey again in a block of fixed size, when it fits, for one copy of
+  // known size; nextKeyLen is 0 when it does not fit.
+  static constexpr size_t kKeyBlock = 32;
+  char nextKeyBlock[kKeyBlock] = {};
+  size_t nextKeyLen = 0;
+  // The display form "pkg.struct.field" of messages.
+  std::string form;
+};
+
+struct StructPlan {
+  const Struct* st = nullptr;
+  std::string form;
+  std::vector<FieldPlan> fields;
+  std::unordered_map<std::string, size_t> byName;
+};
+
+}  // namespace vexlin::tool

@@ -1,0 +1,108 @@
+#pragma once
+// The record tool's codec: a schema-driven interpreter of Vexlin records
+// that turns them into JSON text and back, with the limits of the
+// generated decoders (size, list, nesting depth).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "vexlin/model.h"
+
+namespace vexlin::tool {
+
+// Kind is the type of a field's values (the element type for a list).
+enum class Kind {
+  kBool,
+  kUint8,
+  kUint16,
+  kUint32,
+  kUint64,
+  kInt32,
+  kInt64,
+  kFloat32,
+  kFloat64,
+  kTimestamp,
+  kText,
+  kBinary,
+  kStruct,
+};
+
+// KindOf is the one place that maps the model's field types to kinds.
+Kind KindOf(const Field& f);
+
+// KindName is the schema's name of a built-in kind ("uint32"); "struct"
+// for kStruct.
+std::string_view KindName(Kind k);
+
+struct Limits {
+  uint64_t size = 16 * 1024 * 1024;
+  uint64_t list = 64 * 1024;
+  uint64_t depth = 100;
+};
+
+// Outcome is what decoding one record gives, in the classes of the
+// generated decoders.
+struct Outcome {
+  enum Class { kOk, kEof, kMismatch, kLimit };
+  Class cls = kOk;
+  // The record's length, for kOk.
+  size_t length = 0;
+  // For kMismatch: the offending byte, counted from the record's first
+  // byte (at) and from the first byte of the innermost record (atNested),
+  // the position that the Go decoders report.
+  size_t at = 0;
+  size_t atNested = 0;
+  // For kLimit: the breach in the generated decoders' words, without the
+  // "vexlin: " prefix.
+  std::string message;
+};
+
+struct FieldPlan;
+struct StructPlan;
+
+// Codec holds the plan of one struct and of every struct it reaches.
+class Codec {
+ public:
+  Codec(const Struct& top, Limits limits, bool pretty = false);
+  ~Codec();
+  Codec(const Codec&) = delete;
+  Codec& operator=(const Codec&) = delete;
+
+  // Decode reads one record from the start of data and, on success,
+  // appends its JSON text (no line feed) to *out. On failure *out is left
+  // as it was.
+  Outcome Decode(const uint8_t* data, size_t n, std::string* out) const;
+
+  // Encode reads the JSON text of one value and appends its record to
+  // *out. It throws Error with "PATH: problem" (or the problem alone at
+  // the top) and leaves *out as it was. padded says that kJsonPadding
+  // bytes can be read after the text, which spares a copy.
+  static constexpr size_t kJsonPadding = 64;
+  void Encode(std::string_view json, std::string* out, bool padded = false) const;
+
+  const Limits& limits() const { return limits_; }
+
+ private:
+  const StructPlan& plan(const Struct& s);
+
+  // The JSON reader and the record being written, kept from record to
+  // record for their buffers; a Codec serves one thread.
+  struct Reader;
+  mutable std::unique_ptr<Reader> reader_;
+  mutable std::string scratch_;
+
+  Limits limits_;
+  bool pretty_;
+  std::unordered_map<const Struct*, std::unique_ptr<StructPlan>> plans_;
+  const StructPlan* top_ = nullptr;
+};
+
+// FindStruct finds a struct by its display form "pkg.struct"; it throws
+// Error when there is none.
+const Struct& FindStruct(const Packages& pkgs, std::string_view form);
+
+}  // namespace vexlin::tool
