@@ -8,43 +8,6 @@
 
 namespace vexlin::tool {
 
-Kind KindOf(const Field& f) {
-  if (f.TypeRef) return Kind::kStruct;
-  static const std::unordered_map<std::string_view, Kind> kinds = {
-      {"bool", Kind::kBool},       {"uint8", Kind::kUint8},         {"uint16", Kind::kUint16},
-      {"uint32", Kind::kUint32},   {"uint64", Kind::kUint64},       {"int32", Kind::kInt32},
-      {"int64", Kind::kInt64},     {"float32", Kind::kFloat32},     {"float64", Kind::kFloat64},
-      {"timestamp", Kind::kTimestamp}, {"text", Kind::kText},       {"binary", Kind::kBinary},
-  };
-  const auto it = kinds.find(f.Type);
-  // The reader resolves every other type name to a struct.
-  if (it == kinds.end()) {
-    throw Error("vexlin: unknown datatype " + Quote(f.Type) + " for field " + f.String());
-  }
-  return it->second;
-}
-
-std::string_view KindName(Kind k) {
-  switch (k) {
-    case Kind::kBool: return "bool";
-    case Kind::kUint8: return "uint8";
-    case Kind::kUint16: return "uint16";
-    case Kind::kUint32: return "uint32";
-    case Kind::kUint64: return "uint64";
-    case Kind::kInt32: return "int32";
-    case Kind::kInt64: return "int64";
-    case Kind::kFloat32: return "float32";
-    case Kind::kFloat64: return "float64";
-    case Kind::kTimestamp: return "timestamp";
-    case Kind::kText: return "text";
-    case Kind::kBinary: return "binary";
-    case Kind::kStruct: return "struct";
-  }
-  return "?";
-}
-
-
-
 const StructPlan& Codec::plan(const Struct& s) {
   auto& slot = plans_[&s];
   if (slot) return *slot;
@@ -59,9 +22,9 @@ const StructPlan& Codec::plan(const Struct& s) {
     fp.kind = KindOf(*f);
     fp.list = f->TypeList;
     fp.typeName = KindName(fp.kind);
-    fp.flagged = !fp.list && (fp.kind == Kind::kUint16 || fp.kind == Kind::kUint32 ||
-                              fp.kind == Kind::kUint64 || fp.kind == Kind::kInt32 ||
-                              fp.kind == Kind::kInt64 || fp.kind == Kind::kTimestamp);
+    fp.flagged = !fp.list && (fp.kind == Kind::Uint16 || fp.kind == Kind::Uint32 ||
+                              fp.kind == Kind::Uint64 || fp.kind == Kind::Int32 ||
+                              fp.kind == Kind::Int64 || fp.kind == Kind::Timestamp);
     fp.name = f->Name;
     fp.key = "\"" + f->Name + "\":";
     fp.nextKey = "," + fp.key;
@@ -78,7 +41,7 @@ const StructPlan& Codec::plan(const Struct& s) {
   // Plans of referred structs come after this one is in the table, so a
   // struct that refers to itself finds itself.
   for (size_t k = 0; k < p.fields.size(); k++) {
-    if (p.fields[k].kind == Kind::kStruct) p.fields[k].ref = &plan(*p.fields[k].field->TypeRef);
+    if (p.fields[k].kind == Kind::Struct) p.fields[k].ref = &plan(*p.fields[k].field->TypeRef);
   }
   return p;
 }

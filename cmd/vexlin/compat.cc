@@ -47,17 +47,17 @@ class Readability {
   bool Field(const vexlin::Field& w, const vexlin::Field& r) {
     if (w.TypeList != r.TypeList) return false;
     const Kind a = KindOf(w), b = KindOf(r);
-    if (a == Kind::kStruct || b == Kind::kStruct) {
+    if (a == Kind::Struct || b == Kind::Struct) {
       return a == b && Struct(*w.TypeRef, *r.TypeRef);
     }
     if (a == b) return true;
     // The same bytes: a length and the data.
-    if ((a == Kind::kText || a == Kind::kBinary) && (b == Kind::kText || b == Kind::kBinary)) {
+    if ((a == Kind::Text || a == Kind::Binary) && (b == Kind::Text || b == Kind::Binary)) {
       return true;
     }
     // A sign in the header and the magnitude as a varint, which a 64-bit
     // reader takes whole.
-    return a == Kind::kInt32 && b == Kind::kInt64;
+    return a == Kind::Int32 && b == Kind::Int64;
   }
 
   // Struct: every field that the writer has is read at its index with a

@@ -218,16 +218,16 @@ class Decoder {
     Out& out = *out_;
     uint64_t& i = *at;
     switch (f.kind) {
-      case Kind::kBool:
+      case Kind::Bool:
         if (i >= n) eof(p, i);
         key(f, depth, any);
         out.append("true");
         return;
-      case Kind::kUint8:
+      case Kind::Uint8:
         fixed(p, n, &i, 1);
         if (d[i - 1]) key(f, depth, any), appendUint(&out, d[i - 1]);
         return;
-      case Kind::kUint16: {
+      case Kind::Uint16: {
         uint32_t v;
         if (plain) {
           fixed(p, n, &i, 2);
@@ -239,9 +239,9 @@ class Decoder {
         if (v) key(f, depth, any), appendUint(&out, v);
         return;
       }
-      case Kind::kUint32:
-      case Kind::kUint64: {
-        const bool wide = f.kind == Kind::kUint64;
+      case Kind::Uint32:
+      case Kind::Uint64: {
+        const bool wide = f.kind == Kind::Uint64;
         uint64_t v;
         if (plain) {
           v = readValue(p, d, n, &i, wide);
@@ -252,31 +252,31 @@ class Decoder {
         if (v) key(f, depth, any), appendUint64(&out, v);
         return;
       }
-      case Kind::kInt32: {
+      case Kind::Int32: {
         const uint32_t m = static_cast<uint32_t>(readValue(p, d, n, &i, false));
         const int32_t v = static_cast<int32_t>(plain ? m : 0 - m);
         if (v) key(f, depth, any), appendInt64(&out, v);
         return;
       }
-      case Kind::kInt64: {
+      case Kind::Int64: {
         const uint64_t m = readValue(p, d, n, &i, true);
         const int64_t v = static_cast<int64_t>(plain ? m : 0 - m);
         if (v) key(f, depth, any), appendInt64(&out, v);
         return;
       }
-      case Kind::kFloat32: {
+      case Kind::Float32: {
         fixed(p, n, &i, 4);
         const uint32_t bits = be32(d + i - 4);
         if (bits & 0x7FFFFFFF) key(f, depth, any), appendFloat32(&out, bits);
         return;
       }
-      case Kind::kFloat64: {
+      case Kind::Float64: {
         fixed(p, n, &i, 8);
         const uint64_t bits = be64(d + i - 8);
         if (bits & 0x7FFFFFFFFFFFFFFF) key(f, depth, any), appendFloat64(&out, bits);
         return;
       }
-      case Kind::kTimestamp: {
+      case Kind::Timestamp: {
         int64_t s;
         if (plain) {
           fixed(p, n, &i, 8);
@@ -295,8 +295,8 @@ class Decoder {
         out.write(kTimeMax, [s, ns](char* w) { return WriteTime(w, s, ns); });
         return;
       }
-      case Kind::kText:
-      case Kind::kBinary: {
+      case Kind::Text:
+      case Kind::Binary: {
         const uint64_t m = readLen(p, d, n, &i);
         if (m > lim_.size) {
           limit(f.form + " size " + std::to_string(m) + " exceeds " + std::to_string(lim_.size) +
@@ -305,7 +305,7 @@ class Decoder {
         bytes(p, n, i, m);
         if (m) {
           key(f, depth, any);
-          if (f.kind == Kind::kText) {
+          if (f.kind == Kind::Text) {
             appendText(&out, d + i, m);
           } else {
             appendBase64(&out, d + i, m);
@@ -314,7 +314,7 @@ class Decoder {
         i += m;
         return;
       }
-      case Kind::kStruct: {
+      case Kind::Struct: {
         key(f, depth, any);
         i += nested(p, *f.ref, d, n, i, base, depth + 1);
         if (i >= n) eof(p, i);
@@ -342,9 +342,9 @@ class Decoder {
     Out& out = *out_;
     uint64_t& i = *at;
     switch (f.kind) {
-      case Kind::kFloat32:
-      case Kind::kFloat64: {
-        const uint64_t w = f.kind == Kind::kFloat32 ? 4 : 8;
+      case Kind::Float32:
+      case Kind::Float64: {
+        const uint64_t w = f.kind == Kind::Float32 ? 4 : 8;
         const uint64_t r = n - i;
         if (count > r / w || count * w >= r) {
           eof(p, count > (kIndexMax - i) / w ? kIndexMax : i + count * w);
@@ -367,8 +367,8 @@ class Decoder {
         out.push_back(']');
         return;
       }
-      case Kind::kText:
-      case Kind::kBinary: {
+      case Kind::Text:
+      case Kind::Binary: {
         if (count) {
           key(f, depth, any);
           out.push_back('[');
@@ -381,7 +381,7 @@ class Decoder {
           }
           bytes(p, n, i, m);
           element(depth + 2, k == 0);
-          if (f.kind == Kind::kText) {
+          if (f.kind == Kind::Text) {
             appendText(&out, d + i, m);
           } else {
             appendBase64(&out, d + i, m);

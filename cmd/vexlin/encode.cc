@@ -269,7 +269,7 @@ class Encoder {
 
   Bytes bytes(const FieldPlan& f, const element& v, std::string_view type) {
     std::string_view b64;
-    if (f.kind == Kind::kText) {
+    if (f.kind == Kind::Text) {
       if (v.type() == element_type::STRING) {
         const std::string_view s = str(v);
         return {s, false, s.size()};
@@ -309,7 +309,7 @@ class Encoder {
       });
     }
     if (!decoded) {
-      if (f.kind == Kind::kText) want(f.typeName, v);
+      if (f.kind == Kind::Text) want(f.typeName, v);
       fail("want base64, got " + got(v));
     }
   }
@@ -319,23 +319,23 @@ class Encoder {
     const std::string_view type = f.typeName;
     bool neg;
     switch (f.kind) {
-      case Kind::kBool:
+      case Kind::Bool:
         if (v.type() != element_type::BOOL) want(type, v);
         if (v.get_bool().value_unsafe()) header(f);
         return;
-      case Kind::kUint8:
+      case Kind::Uint8:
         if (const uint64_t x = integer(type, v, 0xFF, 0, &neg)) {
           header(f);
           out.push_back(static_cast<char>(x));
         }
         return;
-      case Kind::kUint16:
+      case Kind::Uint16:
         if (const uint64_t x = integer(type, v, 0xFFFF, 0, &neg)) {
           header(f, x < 256);
           putBE(&out, x, x < 256 ? 1 : 2);
         }
         return;
-      case Kind::kUint32:
+      case Kind::Uint32:
         if (const uint64_t x = integer(type, v, 0xFFFFFFFF, 0, &neg)) {
           header(f, x >= (1 << 21));
           if (x >= (1 << 21)) {
@@ -345,7 +345,7 @@ class Encoder {
           }
         }
         return;
-      case Kind::kUint64:
+      case Kind::Uint64:
         if (const uint64_t x = integer(type, v, ~uint64_t{0}, 0, &neg)) {
           header(f, x >= (uint64_t{1} << 49));
           if (x >= (uint64_t{1} << 49)) {
@@ -355,9 +355,9 @@ class Encoder {
           }
         }
         return;
-      case Kind::kInt32:
-      case Kind::kInt64: {
-        const uint64_t hi = f.kind == Kind::kInt32 ? 0x7FFFFFFF : 0x7FFFFFFFFFFFFFFF;
+      case Kind::Int32:
+      case Kind::Int64: {
+        const uint64_t hi = f.kind == Kind::Int32 ? 0x7FFFFFFF : 0x7FFFFFFFFFFFFFFF;
         if (const uint64_t m = integer(type, v, hi, hi + 1, &neg)) {
           header(f, neg);
           if (m == (uint64_t{1} << 63)) {
@@ -369,19 +369,19 @@ class Encoder {
         }
         return;
       }
-      case Kind::kFloat32:
+      case Kind::Float32:
         if (const uint32_t bits = float32(v); bits & 0x7FFFFFFF) {
           header(f);
           putBE(&out, bits, 4);
         }
         return;
-      case Kind::kFloat64:
+      case Kind::Float64:
         if (const uint64_t bits = float64(v); bits & 0x7FFFFFFFFFFFFFFF) {
           header(f);
           putBE(&out, bits, 8);
         }
         return;
-      case Kind::kTimestamp: {
+      case Kind::Timestamp: {
         if (v.type() != element_type::STRING) want(type, v);
         const auto t = ParseTime(str(v));
         if (!t) want(type, v);
@@ -392,15 +392,15 @@ class Encoder {
         putBE(&out, t->nanos, 4);
         return;
       }
-      case Kind::kText:
-      case Kind::kBinary: {
+      case Kind::Text:
+      case Kind::Binary: {
         const Bytes b = bytes(f, v, type);
         if (!b.size) return;
         header(f);
         sized(f, b, v);
         return;
       }
-      case Kind::kStruct:
+      case Kind::Struct:
         header(f);
         record(*f.ref, v, level + 1);
         return;
@@ -410,14 +410,14 @@ class Encoder {
   void listElement(const FieldPlan& f, const element& e, uint64_t level) {
     Out& out = *out_;
     switch (f.kind) {
-      case Kind::kFloat32:
+      case Kind::Float32:
         putBE(&out, float32(e), 4);
         return;
-      case Kind::kFloat64:
+      case Kind::Float64:
         putBE(&out, float64(e), 8);
         return;
-      case Kind::kText:
-      case Kind::kBinary:
+      case Kind::Text:
+      case Kind::Binary:
         sized(f, bytes(f, e, f.typeName), e);
         return;
       default:
@@ -431,7 +431,7 @@ class Encoder {
 
   void list(const FieldPlan& f, const element& v, uint64_t level) {
     if (v.type() != element_type::ARRAY) {
-      want("[]" + (f.kind == Kind::kStruct ? f.ref->form : std::string(f.typeName)), v);
+      want("[]" + (f.kind == Kind::Struct ? f.ref->form : std::string(f.typeName)), v);
     }
     const simdjson::dom::array arr = v.get_array().value_unsafe();
     const size_t count = arr.size();

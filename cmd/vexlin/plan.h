@@ -13,7 +13,7 @@ namespace vexlin::tool {
 struct FieldPlan {
   const Field* field = nullptr;
   uint8_t index = 0;
-  Kind kind = Kind::kBool;
+  Kind kind = Kind::Bool;
   bool list = false;
   // Whether the header with the flag bit also belongs to the field.
   bool flagged = false;

@@ -14,29 +14,11 @@
 
 namespace vexlin::tool {
 
-// Kind is the type of a field's values (the element type for a list).
-enum class Kind {
-  kBool,
-  kUint8,
-  kUint16,
-  kUint32,
-  kUint64,
-  kInt32,
-  kInt64,
-  kFloat32,
-  kFloat64,
-  kTimestamp,
-  kText,
-  kBinary,
-  kStruct,
-};
+using vexlin::Kind;
+using vexlin::KindName;
 
-// KindOf is the one place that maps the model's field types to kinds.
-Kind KindOf(const Field& f);
-
-// KindName is the schema's name of a built-in kind ("uint32"); "struct"
-// for kStruct.
-std::string_view KindName(Kind k);
+// KindOf is a field's kind as the reader set it.
+inline Kind KindOf(const Field& f) { return f.Kind; }
 
 struct Limits {
   uint64_t size = 16 * 1024 * 1024;

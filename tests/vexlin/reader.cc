@@ -98,25 +98,25 @@ std::string dumpStruct(const vexlin::Struct& s, const json& v);
 
 std::string dumpValue(const vexlin::Field& f, Kind k, const json& v) {
   switch (k) {
-    case Kind::kBool: return v.get<bool>() ? "true" : "";
-    case Kind::kFloat32: {
+    case Kind::Bool: return v.get<bool>() ? "true" : "";
+    case Kind::Float32: {
       const uint64_t bits = floatBits(v, 32);
       return (bits & 0x7FFFFFFF) || f.TypeList ? bitsText(bits, 32) : "";
     }
-    case Kind::kFloat64: {
+    case Kind::Float64: {
       const uint64_t bits = floatBits(v, 64);
       return (bits & 0x7FFFFFFFFFFFFFFF) || f.TypeList ? bitsText(bits, 64) : "";
     }
-    case Kind::kTimestamp: {
+    case Kind::Timestamp: {
       const auto t = vexlin::tool::ParseTime(v.get<std::string>());
       if (!t) throw std::runtime_error("bad time " + v.dump());
       char ns[16];
       std::snprintf(ns, sizeof ns, "%09u", t->nanos);
       return std::to_string(t->seconds) + "." + ns;
     }
-    case Kind::kText: return "\"" + lowerHex(textBytes(v)) + "\"";
-    case Kind::kBinary: return "\"" + lowerHex(binaryBytes(v)) + "\"";
-    case Kind::kStruct: return v.is_null() ? "{}" : dumpStruct(*f.TypeRef, v);
+    case Kind::Text: return "\"" + lowerHex(textBytes(v)) + "\"";
+    case Kind::Binary: return "\"" + lowerHex(binaryBytes(v)) + "\"";
+    case Kind::Struct: return v.is_null() ? "{}" : dumpStruct(*f.TypeRef, v);
     default: {
       const std::string s = integer(v);
       return s == "0" ? "" : s;
