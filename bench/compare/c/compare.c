@@ -264,7 +264,39 @@ static void encode_once(void) {
 	if (out == NULL) fail("out of memory");
 }
 
-// Both sides must read back what they wrote: decode, encode again, compare.
+static int text_is(vexlin_text t, const char* s) {
+	return t.len == strlen(s) && memcmp(t.utf8, s, t.len) == 0;
+}
+
+// same tells whether the two decoded mixed values hold the same values, field
+// for field, so that both sides are known to have been given the same work.
+static int same(const compare_mixed* v, const Compare__Mixed* p) {
+	if (v->id != p->id || v->account != p->account || v->kind != p->kind || v->port != p->port ||
+	    v->delta != p->delta || v->offset != p->offset || !v->active != !p->active ||
+	    p->created == NULL || v->created.tv_sec != p->created->seconds ||
+	    v->created.tv_nsec != p->created->nanos || !text_is(v->name, p->name) ||
+	    !text_is(v->note, p->note) || v->blob.len != p->blob.len ||
+	    memcmp(v->blob.octets, p->blob.data, v->blob.len) != 0 || v->tags.len != p->n_tags ||
+	    v->samples.len != p->n_samples || v->lines.len != p->n_lines || v->origin == NULL ||
+	    p->origin == NULL || v->origin->lat != p->origin->lat || v->origin->lon != p->origin->lon ||
+	    !text_is(v->origin->city, p->origin->city))
+		return 0;
+	for (size_t i = 0; i < v->tags.len; i++)
+		if (!text_is(v->tags.list[i], p->tags[i])) return 0;
+	for (size_t i = 0; i < v->samples.len; i++)
+		if (v->samples.list[i] != p->samples[i]) return 0;
+	for (size_t i = 0; i < v->lines.len; i++) {
+		const compare_line* a = &v->lines.list[i];
+		const Compare__Line* b = p->lines[i];
+		if (!text_is(a->sku, b->sku) || a->count != b->count || a->price != b->price ||
+		    a->weight != b->weight || a->ratio != b->ratio)
+			return 0;
+	}
+	return 1;
+}
+
+// Both sides must read back what they wrote (decode, encode again, same bytes),
+// and what each reads must be what the other reads.
 static void check(void) {
 	compare_mixed vm;
 	memset(&vm, 0, sizeof vm);
@@ -280,8 +312,6 @@ static void check(void) {
 	if (compare_floats_marshal(&vf, out) != vx_size[1] || memcmp(out, vx_bytes[1], vx_size[1]) != 0 ||
 	    vf.values.len != FLOATS || vf.values.list[FLOATS - 1] != 0.25 + 0.5 * (FLOATS - 1))
 		fail("vexl floats round trip differs");
-	compare_mixed_release(&vm);
-	compare_floats_release(&vf);
 
 	Compare__Mixed* pm = compare__mixed__unpack(NULL, pb_size[0], pb_bytes[0]);
 	Compare__Floats* pf = compare__floats__unpack(NULL, pb_size[1], pb_bytes[1]);
@@ -291,8 +321,14 @@ static void check(void) {
 		fail("protobuf-c mixed round trip differs");
 	if (compare__floats__pack(pf, out) != pb_size[1] || memcmp(out, pb_bytes[1], pb_size[1]) != 0)
 		fail("protobuf-c floats round trip differs");
+	if (!same(&vm, pm)) fail("the two sides hold different mixed values");
+	if (pf->n_values != vf.values.len) fail("the two sides hold different floats values");
+	for (size_t i = 0; i < pf->n_values; i++)
+		if (pf->values[i] != vf.values.list[i]) fail("the two sides hold different floats values");
 	compare__mixed__free_unpacked(pm, NULL);
 	compare__floats__free_unpacked(pf, NULL);
+	compare_mixed_release(&vm);
+	compare_floats_release(&vf);
 }
 
 // A batch size that makes one vexl batch last about 2 ms.
