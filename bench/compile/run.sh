@@ -1,12 +1,14 @@
 #!/bin/sh
-# run.sh [-n "2000 10000 50000"] [-t "TOOLS"] [-T SECONDS] [-r ROUNDS] [-v VEXL] [-o OUT]
+# run.sh [-n "2000 10000 50000"] [-t "TOOLS"] [-T SECONDS] [-M GIB] [-r ROUNDS] [-v VEXL] [-o OUT]
 #
 # Compile time and peak memory of vexl per target against protoc on the same
 # generated schema (gen.py: N structs of 20 fields plus two references to the
 # previous struct). Tools: the vexl targets c, go, java, js and protoc's
 # protoc-cpp, protoc-java, protoc-go (--go_out, where protoc-gen-go is on PATH).
 # Each run is one process under /usr/bin/time -v, killed after SECONDS (default
-# 900); rounds go over every N and tool in turn and each figure is the median.
+# 900) and refused more than GIB of address space (default 16, so that one run
+# cannot starve a shared machine); rounds go over every N and tool in turn and
+# each figure is the median.
 # Prints one line per (tool, N) and then the ratios protoc s / vexl s at the
 # smallest N and each tool's growth from the second-largest to the largest N.
 # The raw figures stay in OUT/results.tsv (OUT defaults to build/compile).
@@ -15,16 +17,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 sizes="2000 10000 50000"
 tools="c go java js protoc-cpp protoc-java protoc-go"
-limit=900 rounds=1 vexl=$root/build/dev/vexl out=$root/build/compile
-while getopts n:t:T:r:v:o: opt; do
+limit=900 memory=16 rounds=1 vexl=$root/build/dev/vexl out=$root/build/compile
+while getopts n:t:T:M:r:v:o: opt; do
   case $opt in
     n) sizes=$OPTARG ;;
     t) tools=$OPTARG ;;
     T) limit=$OPTARG ;;
+    M) memory=$OPTARG ;;
     r) rounds=$OPTARG ;;
     v) vexl=$OPTARG ;;
     o) out=$OPTARG ;;
-    *) sed -n '2,13p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,14p' "$0" >&2; exit 2 ;;
   esac
 done
 case $vexl in /*) ;; *) vexl=$(pwd)/$vexl ;; esac
@@ -59,7 +62,8 @@ one() {
     *) set -- "$vexl" -b "$gen" "$tool" "$dir/big.vexl" ;;
   esac
   status=ok
-  /usr/bin/time -v -o "$out/time.txt" timeout "$limit" "$@" >"$out/log.txt" 2>&1 || status=failed
+  (ulimit -v $((memory * 1024 * 1024)) && /usr/bin/time -v -o "$out/time.txt" timeout "$limit" "$@") \
+    >"$out/log.txt" 2>&1 || status=failed
   if grep -q 'Exit status: 124' "$out/time.txt"; then
     status=timeout
   elif [ $status = failed ]; then
