@@ -50,7 +50,8 @@ for n in $sizes; do
   [ -f "$out/schema-$n/big.proto" ] || python3 "$here/gen.py" "$n" "$out/schema-$n"
 done
 
-# one TOOL N: runs the tool once on schema N and appends "tool n seconds kib status".
+# one TOOL N: runs the tool once on schema N and appends "tool n seconds kib status
+# output-bytes".
 one() {
   tool=$1 n=$2 dir=$out/schema-$n gen=$out/gen
   rm -rf "$gen"
@@ -69,13 +70,14 @@ one() {
   elif [ $status = failed ]; then
     status=failed:$(head -c 60 "$out/log.txt" | tr -s ' \t\n' '___')
   fi
-  awk -v tool="$tool" -v n="$n" -v status="$status" '
+  bytes=$(du -sb "$gen" | cut -f1)
+  awk -v tool="$tool" -v n="$n" -v status="$status" -v bytes="$bytes" '
     /Elapsed \(wall clock\)/ {
       k = split($NF, p, ":"); s = 0
       for (i = 1; i <= k; i++) s = s * 60 + p[i]
     }
     /Maximum resident set size/ { kib = $NF }
-    END { printf "%s\t%s\t%.2f\t%d\t%s\n", tool, n, s, kib, status }' "$out/time.txt" >>"$results"
+    END { printf "%s\t%s\t%.2f\t%d\t%s\t%d\n", tool, n, s, kib, status, bytes }' "$out/time.txt" >>"$results"
   rm -rf "$gen"
 }
 
@@ -84,7 +86,7 @@ while [ $r -le "$rounds" ]; do
   for n in $sizes; do
     for tool in $tools; do
       one "$tool" "$n"
-      tail -n 1 "$results" | awk -F'\t' -v r=$r '{ printf "round %d: %-12s N=%-6s %8.2f s %8.0f MiB %s\n", r, $1, $2, $3, $4 / 1024, $5 }' >&2
+      tail -n 1 "$results" | awk -F'\t' -v r=$r '{ printf "round %d: %-12s N=%-6s %8.2f s %8.0f MiB %8.0f MiB out %s\n", r, $1, $2, $3, $4 / 1024, $6 / 1048576, $5 }' >&2
     done
   done
   r=$((r + 1))
@@ -100,16 +102,16 @@ awk -F'\t' -v sizes="$sizes" -v tools="$tools" '
   }
   {
     key = $1 SUBSEP $2
-    if ($5 == "ok") { v[key, ++cnt[key]] = $3; if ($4 > kib[key]) kib[key] = $4 }
+    if ($5 == "ok") { v[key, ++cnt[key]] = $3; if ($4 > kib[key]) kib[key] = $4; outb[key] = $6 }
     else bad[key] = $5
   }
   END {
     ns = split(sizes, N, " "); nt = split(tools, T, " ")
-    printf "%-12s %7s %10s %10s\n", "tool", "N", "seconds", "peak MiB"
+    printf "%-12s %7s %10s %10s %10s\n", "tool", "N", "seconds", "peak MiB", "output MiB"
     for (i = 1; i <= ns; i++) for (j = 1; j <= nt; j++) {
       key = T[j] SUBSEP N[i]
-      if (cnt[key]) { sec[key] = median(key); printf "%-12s %7s %10.2f %10.0f\n", T[j], N[i], sec[key], kib[key] / 1024 }
-      else printf "%-12s %7s %10s %10s %s\n", T[j], N[i], "-", "-", bad[key]
+      if (cnt[key]) { sec[key] = median(key); printf "%-12s %7s %10.2f %10.0f %10.0f\n", T[j], N[i], sec[key], kib[key] / 1024, outb[key] / 1048576 }
+      else printf "%-12s %7s %10s %10s %10s %s\n", T[j], N[i], "-", "-", "-", bad[key]
     }
     peer["c"] = "protoc-cpp"; peer["java"] = "protoc-java"; peer["go"] = "protoc-go"; peer["js"] = "protoc-cpp"
     printf "\nprotoc s / vexl s at N=%s (10 or more wanted):\n", N[1]
