@@ -6,9 +6,9 @@
 # previous struct). Tools: the vexl targets c, go, java, js and protoc's
 # protoc-cpp, protoc-java, protoc-go (--go_out, where protoc-gen-go is on PATH).
 # Each run is one process under /usr/bin/time -v, killed after SECONDS (default
-# 900) and refused more than GIB of address space (default 16, so that one run
-# cannot starve a shared machine); rounds go over every N and tool in turn and
-# each figure is the median.
+# 900) and, with -M, refused more than GIB of address space per process (on a
+# shared machine: protoc needs about 17 GiB at 50000); rounds go over every N and
+# tool in turn and each figure is the median.
 # Prints one line per (tool, N) and then the ratios protoc s / vexl s at the
 # smallest N and each tool's growth from the second-largest to the largest N.
 # The raw figures stay in OUT/results.tsv (OUT defaults to build/compile).
@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 sizes="2000 10000 50000"
 tools="c go java js protoc-cpp protoc-java protoc-go"
-limit=900 memory=16 rounds=1 vexl=$root/build/dev/vexl out=$root/build/compile
+limit=900 memory=0 rounds=1 vexl=$root/build/dev/vexl out=$root/build/compile
 while getopts n:t:T:M:r:v:o: opt; do
   case $opt in
     n) sizes=$OPTARG ;;
@@ -63,7 +63,7 @@ one() {
     *) set -- "$vexl" -b "$gen" "$tool" "$dir/big.vexl" ;;
   esac
   status=ok
-  (ulimit -v $((memory * 1024 * 1024)) && /usr/bin/time -v -o "$out/time.txt" timeout "$limit" "$@") \
+  ([ "$memory" = 0 ] || ulimit -v $((memory * 1024 * 1024)) && /usr/bin/time -v -o "$out/time.txt" timeout "$limit" "$@") \
     >"$out/log.txt" 2>&1 || status=failed
   if grep -q 'Exit status: 124' "$out/time.txt"; then
     status=timeout
