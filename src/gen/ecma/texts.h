@@ -1,6 +1,6 @@
 #pragma once
 // The fixed texts of Vexlin.js, in the order in which they appear in the file. Slots:
-// $P$ module variable, $S$ constructor, $prop$ property, $idx$ and $flagged$ the header
+// $P$ module variable, $S$ constructor, $prop$ property, $header$ and $flagged$ the header
 // bytes, $ref$ the constructor of a referenced struct; the slots ending in _s are the same
 // names escaped for the inside of a single-quoted string: $what_s$ is "{P}/{S} field {f}",
 // $field_s$ and $struct_s$ the display forms of the field and the struct.
@@ -16,10 +16,22 @@ inline constexpr std::string_view kSchemaFiles =
 )";
 
 // The docs slot holds text, so that a package without docs still gets its empty line.
-inline constexpr std::string_view kModuleHead = R"(
+inline constexpr std::string_view kModuleDocs = R"(
 
 $docs$
+)";
+
+// Vexlin.js opens each module as a script's variable, Vexlin.mjs as a named export; the
+// body between is the same.
+inline constexpr std::string_view kScriptOpen = R"(
 var $P$ = new function() {
+)";
+
+inline constexpr std::string_view kModuleOpen = R"(
+export const $P$ = new function() {
+)";
+
+inline constexpr std::string_view kModuleHead = R"(
 	const EOF = 'vexlin: EOF';
 	function fail(reason) {
 		throw new Error(reason);
@@ -78,6 +90,15 @@ inline constexpr std::string_view kConstructor = R"(
 	};
 )";
 
+inline constexpr std::string_view kFloat32ListDefault = "new Float32Array(0)";
+inline constexpr std::string_view kFloat64ListDefault = "new Float64Array(0)";
+inline constexpr std::string_view kArrayDefault = "[]";
+inline constexpr std::string_view kNullDefault = "null";
+inline constexpr std::string_view kBoolDefault = "false";
+inline constexpr std::string_view kTextDefault = "''";
+inline constexpr std::string_view kBinaryDefault = "new Uint8Array(0)";
+inline constexpr std::string_view kNumberDefault = "0";
+
 inline constexpr std::string_view kFieldDefault = R"(
 $docs$
 this.$prop$ = $value$;
@@ -92,197 +113,23 @@ this.$prop$_ns = 0;
 inline constexpr std::string_view kNullEntries = R"(
 	// All null entries in property $prop$ will be replaced with $with$.
 )";
+inline constexpr std::string_view kWithText = "an empty String";
+inline constexpr std::string_view kWithBinary = "an empty Array";
+inline constexpr std::string_view kWithStruct = "a new $ref$";
 
-inline constexpr std::string_view kMarshalHead = R"(
+// The size pass makes every check, so the write pass fills an array of the exact size.
+inline constexpr std::string_view kMarshal = R"(
 	// Serializes the object into an Uint8Array.
 	this.$S$.prototype.marshal = function() {
-		const segs = [];
-
-)";
-
-inline constexpr std::string_view kMarshalBool = R"(
-if (this.$prop$) segs.push([$idx$]);
-)";
-
-inline constexpr std::string_view kMarshalUint8 = R"(
-if (this.$prop$) {
-	if (this.$prop$ > 255 || this.$prop$ < 0)
-		fail('vexlin: $what_s$ out of reach: ' + this.$prop$);
-	segs.push([$idx$, this.$prop$]);
-}
-)";
-
-inline constexpr std::string_view kMarshalUint16 = R"(
-if (this.$prop$) {
-	if (this.$prop$ > 65535 || this.$prop$ < 0)
-		fail('vexlin: $what_s$ out of reach: ' + this.$prop$);
-	if (this.$prop$ < 256) segs.push([$flagged$, this.$prop$]);
-	else segs.push([$idx$, this.$prop$ >>> 8, this.$prop$ & 255]);
-}
-)";
-
-inline constexpr std::string_view kMarshalUint32 = R"(
-if (this.$prop$) {
-	if (this.$prop$ > 4294967295 || this.$prop$ < 0)
-		fail('vexlin: $what_s$ out of reach: ' + this.$prop$);
-	if (this.$prop$ < 0x200000) segs.push(encodeVarint([$idx$], this.$prop$));
-	else segs.push([$flagged$, this.$prop$ >>> 24, this.$prop$ >>> 16, this.$prop$ >>> 8,
-		this.$prop$]);
-}
-)";
-
-inline constexpr std::string_view kMarshalUint64 = R"(
-if (this.$prop$) {
-	if (this.$prop$ < 0)
-		fail('vexlin: $what_s$ out of reach: ' + this.$prop$);
-	if (this.$prop$ > Number.MAX_SAFE_INTEGER)
-		fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
-	if (this.$prop$ < 0x2000000000000) {
-		segs.push(encodeVarint([$idx$], this.$prop$));
-	} else {
-		const hi = this.$prop$ / 4294967296, lo = this.$prop$ % 4294967296;
-		segs.push([$flagged$, hi >>> 24, hi >>> 16, hi >>> 8, hi, lo >>> 24, lo >>> 16, lo >>> 8, lo]);
-	}
-}
-)";
-
-inline constexpr std::string_view kMarshalInt32 = R"(
-if (this.$prop$) {
-	if (this.$prop$ < 0 ? this.$prop$ < -2147483648 : this.$prop$ > 2147483647)
-		fail('vexlin: $what_s$ exceeds 32-bit range');
-	if (this.$prop$ < 0) segs.push(encodeVarint([$flagged$], -this.$prop$));
-	else segs.push(encodeVarint([$idx$], this.$prop$));
-}
-)";
-
-inline constexpr std::string_view kMarshalInt64 = R"(
-if (this.$prop$) {
-	if (this.$prop$ < Number.MIN_SAFE_INTEGER)
-		fail('vexlin: $what_s$ exceeds Number.MIN_SAFE_INTEGER');
-	if (this.$prop$ > Number.MAX_SAFE_INTEGER)
-		fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
-	if (this.$prop$ < 0) segs.push(encodeVarint([$flagged$], -this.$prop$));
-	else segs.push(encodeVarint([$idx$], this.$prop$));
-}
-)";
-
-// NaN is unequal to itself, and written although it is not truthy.
-inline constexpr std::string_view kMarshalFloat32 = R"(
-if (this.$prop$ || this.$prop$ !== this.$prop$) {
-	if (this.$prop$ > 3.4028234663852886E38 || this.$prop$ < -3.4028234663852886E38)
-		fail('vexlin: $what_s$ exceeds 32-bit range');
-	segs.push(putFloat32([$idx$], 1, this.$prop$));
-}
-)";
-
-inline constexpr std::string_view kMarshalFloat64 = R"(
-if (this.$prop$ || this.$prop$ !== this.$prop$) {
-	segs.push(putFloat64([$idx$], 1, this.$prop$));
-}
-)";
-
-inline constexpr std::string_view kMarshalTimestamp = R"(
-if (this.$prop$ || this.$prop$_ns) {
-	const ms = this.$prop$ ? this.$prop$.getTime() : 0, ns = this.$prop$_ns ? this.$prop$_ns : 0;
-	if (ms || ns) {
-		if (ns < 0 || ns >= 1000000)
-			fail('vexlin: $what_s$_ns not in range (0, 1ms>');
-		segs.push(encodeTime($idx$, ms, ns));
-	}
-}
-)";
-
-inline constexpr std::string_view kMarshalText = R"(
-if (this.$prop$) {
-	const u = encodeUTF8(this.$prop$);
-	segs.push(encodeVarint([$idx$], u.length), u);
-}
-)";
-
-inline constexpr std::string_view kMarshalBinary = R"(
-if (this.$prop$ && this.$prop$.length)
-	segs.push(encodeVarint([$idx$], this.$prop$.length), this.$prop$);
-)";
-
-inline constexpr std::string_view kMarshalListHead = R"(
-if (this.$prop$ && this.$prop$.length) {
-	const a = this.$prop$;
-	if (a.length > vexlinListMax)
-		fail('vexlin: $field_s$ length exceeds vexlinListMax');
-)";
-
-inline constexpr std::string_view kMarshalFloat32List = R"(
-	const b = new Uint8Array(a.length * 4);
-	for (let k = 0; k < a.length; k++) {
-		if (a[k] > 3.4028234663852886E38 || a[k] < -3.4028234663852886E38)
-			fail('vexlin: $field_s$[' + k + '] exceeds 32-bit range');
-		putFloat32(b, k * 4, a[k]);
-	}
-	segs.push(encodeVarint([$idx$], a.length), b);
-}
-)";
-
-inline constexpr std::string_view kMarshalFloat64List = R"(
-	const b = new Uint8Array(a.length * 8);
-	for (let k = 0; k < a.length; k++) putFloat64(b, k * 8, a[k]);
-	segs.push(encodeVarint([$idx$], a.length), b);
-}
-)";
-
-inline constexpr std::string_view kMarshalTextList = R"(
-	segs.push(encodeVarint([$idx$], a.length));
-	for (let k = 0; k < a.length; k++) {
-		if (a[k] === null || a[k] === undefined) a[k] = '';
-		const u = encodeUTF8(a[k]);
-		segs.push(encodeVarint([], u.length), u);
-	}
-}
-)";
-
-inline constexpr std::string_view kMarshalBinaryList = R"(
-	segs.push(encodeVarint([$idx$], a.length));
-	for (let k = 0; k < a.length; k++) {
-		if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array(0);
-		segs.push(encodeVarint([], a[k].length), a[k]);
-	}
-}
-)";
-
-inline constexpr std::string_view kMarshalStructList = R"(
-	segs.push(encodeVarint([$idx$], a.length));
-	for (let k = 0; k < a.length; k++) {
-		if (a[k] === null || a[k] === undefined) a[k] = new $ref$();
-		segs.push(a[k].marshal());
-	}
-}
-)";
-
-inline constexpr std::string_view kMarshalStruct = R"(
-if (this.$prop$) segs.push([$idx$], this.$prop$.marshal());
-)";
-
-inline constexpr std::string_view kMarshalTail = R"(
-
-		let size = 1;
-		for (let k = 0; k < segs.length; k++) size += segs[k].length;
-		if (size > vexlinSizeMax)
-			fail('vexlin: $struct_s$ serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
-		// A loop copies short segments faster than set does.
-		const out = new Uint8Array(size);
-		for (let k = 0, o = 0; k < segs.length; k++) {
-			const seg = segs[k], len = seg.length;
-			if (len > 32) out.set(seg, o);
-			else for (let j = 0; j < len; j++) out[o + j] = seg[j];
-			o += len;
-		}
-		out[size - 1] = 127;
-		return out;
+		const bytes = new Uint8Array(size$$$S$(this, 0));
+		write$$$S$(this, bytes, new DataView(bytes.buffer), 0);
+		return bytes;
 	};
 )";
 
 // The depth travels as an argument, never through shared state, so that a record of
 // self-references cannot recurse without bound.
-inline constexpr std::string_view kUnmarshalHead = R"(
+inline constexpr std::string_view kUnmarshal = R"(
 
 	// Deserializes the object from an Uint8Array and returns the number of bytes read.
 	// The nesting level of the record comes as depth; a top record leaves it out.
@@ -291,214 +138,539 @@ inline constexpr std::string_view kUnmarshalHead = R"(
 		if (depth > vexlinDepthMax)
 			fail('vexlin: $struct_s$ exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
+		return read$$$S$(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+	};
 )";
 
-inline constexpr std::string_view kUnmarshalHeader = R"(
-		let header = data[0], i = 1;
+// Records of other packages reach the three passes of a struct through its constructor.
+inline constexpr std::string_view kForeign = R"(
+	Object.defineProperty(this.$S$, '$$vexlin', {value: {size: size$$$S$, write: write$$$S$, read: read$$$S$}});
 )";
 
-inline constexpr std::string_view kReadHeader = R"(
+inline constexpr std::string_view kSizeHead = R"(
 
-		function readHeader() {
-			if (i >= data.length) fail(EOF);
-			header = data[i++];
-		}
+	// The record size of o at nesting level depth, after every check of marshal.
+	function size$$$S$(o, depth) {
+		if (depth > vexlinDepthMax)
+			fail('vexlin: $struct_s$ exceeds ' + vexlinDepthMax + ' levels of nesting');
+		let size = 1;
 )";
 
-inline constexpr std::string_view kReadVarint = R"(
-
-		// At most 8 bytes; -1 for a value beyond Number.MAX_SAFE_INTEGER.
-		function readVarint() {
-			for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
-				if (i + pos >= data.length) fail(EOF);
-				const b = data[i + pos];
-				x += (b & 127) * m;
-				if (b < 128) {
-					i += pos + 1;
-					return x > Number.MAX_SAFE_INTEGER ? -1 : x;
-				}
-			}
-			return -1;
-		}
+inline constexpr std::string_view kSizeBool = R"(
+if (o.$prop$) size += 1;
 )";
 
-inline constexpr std::string_view kUnmarshalBool = R"(
-if (header === $idx$) {
-	this.$prop$ = true;
-	readHeader();
+inline constexpr std::string_view kSizeUint8 = R"(
+if (o.$prop$) {
+	if (o.$prop$ > 255 || o.$prop$ < 0)
+		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
+	size += 2;
 }
 )";
 
-inline constexpr std::string_view kUnmarshalUint8 = R"(
-if (header === $idx$) {
+inline constexpr std::string_view kSizeUint16 = R"(
+if (o.$prop$) {
+	if (o.$prop$ > 65535 || o.$prop$ < 0)
+		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
+	size += o.$prop$ < 256 ? 2 : 3;
+}
+)";
+
+inline constexpr std::string_view kSizeUint32 = R"(
+if (o.$prop$) {
+	if (o.$prop$ > 4294967295 || o.$prop$ < 0)
+		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
+	size += o.$prop$ < 0x200000 ? 1 + varintSize(o.$prop$) : 5;
+}
+)";
+
+inline constexpr std::string_view kSizeUint64 = R"(
+if (o.$prop$) {
+	if (o.$prop$ < 0)
+		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
+	if (o.$prop$ > Number.MAX_SAFE_INTEGER)
+		fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
+	size += o.$prop$ < 0x2000000000000 ? 1 + varintSize(o.$prop$) : 9;
+}
+)";
+
+inline constexpr std::string_view kSizeInt32 = R"(
+if (o.$prop$) {
+	if (o.$prop$ < 0 ? o.$prop$ < -2147483648 : o.$prop$ > 2147483647)
+		fail('vexlin: $what_s$ exceeds 32-bit range');
+	size += 1 + varintSize(o.$prop$ < 0 ? -o.$prop$ : o.$prop$);
+}
+)";
+
+inline constexpr std::string_view kSizeInt64 = R"(
+if (o.$prop$) {
+	if (o.$prop$ < Number.MIN_SAFE_INTEGER)
+		fail('vexlin: $what_s$ exceeds Number.MIN_SAFE_INTEGER');
+	if (o.$prop$ > Number.MAX_SAFE_INTEGER)
+		fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
+	size += 1 + varintSize(o.$prop$ < 0 ? -o.$prop$ : o.$prop$);
+}
+)";
+
+// NaN is unequal to itself, and written although it is not truthy.
+inline constexpr std::string_view kSizeFloat32 = R"(
+if (o.$prop$ || o.$prop$ !== o.$prop$) {
+	if (o.$prop$ > 3.4028234663852886E38 || o.$prop$ < -3.4028234663852886E38)
+		fail('vexlin: $what_s$ exceeds 32-bit range');
+	size += 5;
+}
+)";
+
+inline constexpr std::string_view kSizeFloat64 = R"(
+if (o.$prop$ || o.$prop$ !== o.$prop$) size += 9;
+)";
+
+inline constexpr std::string_view kSizeTimestamp = R"(
+if (o.$prop$ || o.$prop$_ns) {
+	const ms = o.$prop$ ? o.$prop$.getTime() : 0, ns = o.$prop$_ns ? o.$prop$_ns : 0;
+	if (ms || ns) {
+		if (ns < 0 || ns >= 1000000)
+			fail('vexlin: $what_s$_ns not in range (0, 1ms>');
+		size += timeSize(ms);
+	}
+}
+)";
+
+inline constexpr std::string_view kSizeText = R"(
+if (o.$prop$) {
+	const n = sizeUTF8(o.$prop$);
+	size += 1 + varintSize(n) + n;
+}
+)";
+
+inline constexpr std::string_view kSizeBinary = R"(
+if (o.$prop$ && o.$prop$.length) size += 1 + varintSize(o.$prop$.length) + o.$prop$.length;
+)";
+
+inline constexpr std::string_view kSizeListHead = R"(
+if (o.$prop$ && o.$prop$.length) {
+	const a = o.$prop$;
+	if (a.length > vexlinListMax)
+		fail('vexlin: $field_s$ length exceeds vexlinListMax');
+	size += 1 + varintSize(a.length);
+)";
+
+inline constexpr std::string_view kSizeFloat32List = R"(
+	for (let k = 0; k < a.length; k++) {
+		if (a[k] > 3.4028234663852886E38 || a[k] < -3.4028234663852886E38)
+			fail('vexlin: $field_s$[' + k + '] exceeds 32-bit range');
+	}
+	size += 4 * a.length;
+}
+)";
+
+inline constexpr std::string_view kSizeFloat64List = R"(
+	size += 8 * a.length;
+}
+)";
+
+inline constexpr std::string_view kSizeTextList = R"(
+	for (let k = 0; k < a.length; k++) {
+		if (a[k] === null || a[k] === undefined) a[k] = '';
+		const n = sizeUTF8(a[k]);
+		size += varintSize(n) + n;
+	}
+}
+)";
+
+inline constexpr std::string_view kSizeBinaryList = R"(
+	for (let k = 0; k < a.length; k++) {
+		if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array(0);
+		size += varintSize(a[k].length) + a[k].length;
+	}
+}
+)";
+
+inline constexpr std::string_view kSizeStructList = R"(
+	for (let k = 0; k < a.length; k++) {
+		if (a[k] === null || a[k] === undefined) a[k] = new $ref$();
+		size += $size$(a[k], depth + 1);
+	}
+}
+)";
+
+inline constexpr std::string_view kSizeStruct = R"(
+if (o.$prop$) size += 1 + $size$(o.$prop$, depth + 1);
+)";
+
+inline constexpr std::string_view kSizeTail = R"(
+
+		if (size > vexlinSizeMax)
+			fail('vexlin: $struct_s$ serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
+		return size;
+	}
+)";
+
+inline constexpr std::string_view kWriteHead = R"(
+
+	// Writes the record of o, checked by its size pass, at index at of bytes and returns the
+	// index after it.
+	function write$$$S$(o, bytes, view, at) {
+)";
+
+inline constexpr std::string_view kWriteBool = R"(
+if (o.$prop$) bytes[at++] = $header$;
+)";
+
+inline constexpr std::string_view kWriteUint8 = R"(
+if (o.$prop$) {
+	bytes[at] = $header$;
+	bytes[at + 1] = o.$prop$;
+	at += 2;
+}
+)";
+
+inline constexpr std::string_view kWriteUint16 = R"(
+if (o.$prop$) {
+	if (o.$prop$ < 256) {
+		bytes[at] = $flagged$;
+		bytes[at + 1] = o.$prop$;
+		at += 2;
+	} else {
+		bytes[at] = $header$;
+		bytes[at + 1] = o.$prop$ >>> 8;
+		bytes[at + 2] = o.$prop$ & 255;
+		at += 3;
+	}
+}
+)";
+
+inline constexpr std::string_view kWriteUint32 = R"(
+if (o.$prop$) {
+	if (o.$prop$ < 0x200000) {
+		bytes[at] = $header$;
+		at = encodeVarint(bytes, at + 1, o.$prop$);
+	} else {
+		bytes[at] = $flagged$;
+		view.setUint32(at + 1, o.$prop$);
+		at += 5;
+	}
+}
+)";
+
+inline constexpr std::string_view kWriteUint64 = R"(
+if (o.$prop$) {
+	if (o.$prop$ < 0x2000000000000) {
+		bytes[at] = $header$;
+		at = encodeVarint(bytes, at + 1, o.$prop$);
+	} else {
+		bytes[at] = $flagged$;
+		view.setUint32(at + 1, o.$prop$ / 4294967296);
+		view.setUint32(at + 5, o.$prop$ % 4294967296);
+		at += 9;
+	}
+}
+)";
+
+inline constexpr std::string_view kWriteSigned = R"(
+if (o.$prop$) {
+	if (o.$prop$ < 0) {
+		bytes[at] = $flagged$;
+		at = encodeVarint(bytes, at + 1, -o.$prop$);
+	} else {
+		bytes[at] = $header$;
+		at = encodeVarint(bytes, at + 1, o.$prop$);
+	}
+}
+)";
+
+inline constexpr std::string_view kWriteFloat = R"(
+if (o.$prop$ || o.$prop$ !== o.$prop$) {
+	bytes[at] = $header$;
+	view.setFloat$bits$(at + 1, o.$prop$);
+	at += $width$ + 1;
+}
+)";
+
+inline constexpr std::string_view kWriteTimestamp = R"(
+if (o.$prop$ || o.$prop$_ns) {
+	const ms = o.$prop$ ? o.$prop$.getTime() : 0, ns = o.$prop$_ns ? o.$prop$_ns : 0;
+	if (ms || ns) at = encodeTime(bytes, view, at, $header$, ms, ns);
+}
+)";
+
+inline constexpr std::string_view kWriteText = R"(
+if (o.$prop$) {
+	bytes[at] = $header$;
+	at = encodeUTF8(bytes, at + 1, o.$prop$);
+}
+)";
+
+inline constexpr std::string_view kWriteBinary = R"(
+if (o.$prop$ && o.$prop$.length) {
+	bytes[at] = $header$;
+	at = encodeVarint(bytes, at + 1, o.$prop$.length);
+	bytes.set(o.$prop$, at);
+	at += o.$prop$.length;
+}
+)";
+
+inline constexpr std::string_view kWriteListHead = R"(
+if (o.$prop$ && o.$prop$.length) {
+	const a = o.$prop$;
+	bytes[at] = $header$;
+	at = encodeVarint(bytes, at + 1, a.length);
+)";
+
+inline constexpr std::string_view kWriteFloatList = R"(
+	for (let k = 0; k < a.length; k++, at += $width$) view.setFloat$bits$(at, a[k]);
+}
+)";
+
+inline constexpr std::string_view kWriteTextList = R"(
+	for (let k = 0; k < a.length; k++) at = encodeUTF8(bytes, at, a[k]);
+}
+)";
+
+inline constexpr std::string_view kWriteBinaryList = R"(
+	for (let k = 0; k < a.length; k++) {
+		at = encodeVarint(bytes, at, a[k].length);
+		bytes.set(a[k], at);
+		at += a[k].length;
+	}
+}
+)";
+
+inline constexpr std::string_view kWriteStructList = R"(
+	for (let k = 0; k < a.length; k++) at = $write$(a[k], bytes, view, at);
+}
+)";
+
+inline constexpr std::string_view kWriteStruct = R"(
+if (o.$prop$) {
+	bytes[at] = $header$;
+	at = $write$(o.$prop$, bytes, view, at + 1);
+}
+)";
+
+inline constexpr std::string_view kWriteTail = R"(
+		bytes[at] = 127;
+		return at + 1;
+	}
+)";
+
+// Positions in messages count from the record's own first byte.
+inline constexpr std::string_view kReadHead = R"(
+
+	// Reads the record that starts at index start of data into o at nesting level depth and
+	// returns the index after it; view is a DataView over data.
+	function read$$$S$(o, data, view, start, depth) {
+		if (depth > vexlinDepthMax)
+			fail('vexlin: $struct_s$ exceeds ' + vexlinDepthMax + ' levels of nesting');
+		if (start >= data.length) fail(EOF);
+		let header = data[start], i = start + 1;
+
+)";
+
+inline constexpr std::string_view kReadBool = R"(
+if (header === $header$) {
+	o.$prop$ = true;
+	if (i >= data.length) fail(EOF);
+	header = data[i++];
+}
+)";
+
+inline constexpr std::string_view kReadUint8 = R"(
+if (header === $header$) {
 	if (i + 1 >= data.length) fail(EOF);
-	this.$prop$ = data[i];
+	o.$prop$ = data[i];
 	header = data[i + 1];
 	i += 2;
 }
 )";
 
-inline constexpr std::string_view kUnmarshalUint16 = R"(
-if (header === $idx$) {
+inline constexpr std::string_view kReadUint16 = R"(
+if (header === $header$) {
 	if (i + 2 >= data.length) fail(EOF);
-	this.$prop$ = (data[i] << 8) | data[i + 1];
+	o.$prop$ = (data[i] << 8) | data[i + 1];
 	header = data[i + 2];
 	i += 3;
 } else if (header === $flagged$) {
 	if (i + 1 >= data.length) fail(EOF);
-	this.$prop$ = data[i];
+	o.$prop$ = data[i];
 	header = data[i + 1];
 	i += 2;
 }
 )";
 
-inline constexpr std::string_view kUnmarshalUint32 = R"(
-if (header === $idx$) {
-	const x = readVarint();
+inline constexpr std::string_view kReadUint32 = R"(
+if (header === $header$) {
+	const x = readVarint(data, i);
 	if (x < 0) fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
-	this.$prop$ = x;
-	readHeader();
+	o.$prop$ = x;
+	i = varintEnd;
+	if (i >= data.length) fail(EOF);
+	header = data[i++];
 } else if (header === $flagged$) {
 	if (i + 4 > data.length) fail(EOF);
-	this.$prop$ = getUint32(data, i);
+	o.$prop$ = view.getUint32(i);
 	i += 4;
-	readHeader();
+	if (i >= data.length) fail(EOF);
+	header = data[i++];
 }
 )";
 
-inline constexpr std::string_view kUnmarshalUint64 = R"(
-if (header === $idx$) {
-	const x = readVarint();
+inline constexpr std::string_view kReadUint64 = R"(
+if (header === $header$) {
+	const x = readVarint(data, i);
 	if (x < 0) fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
-	this.$prop$ = x;
-	readHeader();
+	o.$prop$ = x;
+	i = varintEnd;
+	if (i >= data.length) fail(EOF);
+	header = data[i++];
 } else if (header === $flagged$) {
 	if (i + 8 > data.length) fail(EOF);
-	const x = getUint32(data, i) * 4294967296 + getUint32(data, i + 4);
+	const x = view.getUint32(i) * 4294967296 + view.getUint32(i + 4);
 	if (x > Number.MAX_SAFE_INTEGER) fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
-	this.$prop$ = x;
+	o.$prop$ = x;
 	i += 8;
-	readHeader();
+	if (i >= data.length) fail(EOF);
+	header = data[i++];
 }
 )";
 
 // A flagged header with magnitude 0 gives -0, as the flag asks for a negation.
-inline constexpr std::string_view kUnmarshalSigned = R"(
-if (header === $idx$ || header === $flagged$) {
-	const x = readVarint();
+inline constexpr std::string_view kReadSigned = R"(
+if (header === $header$ || header === $flagged$) {
+	const x = readVarint(data, i);
 	if (x < 0) fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
-	this.$prop$ = header === $flagged$ ? -1 * x : x;
-	readHeader();
+	o.$prop$ = header === $flagged$ ? -1 * x : x;
+	i = varintEnd;
+	if (i >= data.length) fail(EOF);
+	header = data[i++];
 }
 )";
 
-inline constexpr std::string_view kUnmarshalFloat = R"(
-if (header === $idx$) {
+inline constexpr std::string_view kReadFloat = R"(
+if (header === $header$) {
 	if (i + $width$ > data.length) fail(EOF);
-	this.$prop$ = getFloat$bits$(data, i);
+	o.$prop$ = view.getFloat$bits$(i);
 	i += $width$;
-	readHeader();
+	if (i >= data.length) fail(EOF);
+	header = data[i++];
 }
 )";
 
-inline constexpr std::string_view kUnmarshalTimestamp = R"(
-if (header === $idx$) {
+inline constexpr std::string_view kReadTimestamp = R"(
+if (header === $header$) {
 	if (i + 8 > data.length) fail(EOF);
-	let ms = getUint32(data, i) * 1000, ns = getUint32(data, i + 4);
+	let ms = view.getUint32(i) * 1000, ns = view.getUint32(i + 4);
 	ms += Math.floor(ns / 1000000);
-	this.$prop$ = new Date(ms);
-	this.$prop$_ns = ns % 1000000;
+	o.$prop$ = new Date(ms);
+	o.$prop$_ns = ns % 1000000;
 	i += 8;
-	readHeader();
+	if (i >= data.length) fail(EOF);
+	header = data[i++];
 } else if (header === $flagged$) {
 	if (i + 12 > data.length) fail(EOF);
-	let ms = decodeInt64(data, i) * 1000, ns = getUint32(data, i + 8);
+	let ms = decodeInt64(data, i) * 1000, ns = view.getUint32(i + 8);
 	ms += Math.floor(ns / 1000000);
 	if (ms < -864E13 || ms > 864E13) fail('vexlin: $what_s$ exceeds ECMA Date range');
-	this.$prop$ = new Date(ms);
-	this.$prop$_ns = ns % 1000000;
+	o.$prop$ = new Date(ms);
+	o.$prop$_ns = ns % 1000000;
 	i += 12;
-	readHeader();
+	if (i >= data.length) fail(EOF);
+	header = data[i++];
 }
 )";
 
-inline constexpr std::string_view kUnmarshalBytes = R"(
-if (header === $idx$) {
-	const size = readVarint();
+inline constexpr std::string_view kReadBytes = R"(
+if (header === $header$) {
+	const size = readVarint(data, i);
 	if (size < 0) fail('vexlin: $field_s$ size exceeds Number.MAX_SAFE_INTEGER');
 	if (size > vexlinSizeMax)
 		fail('vexlin: $field_s$ size ' + size + ' exceeds ' + vexlinSizeMax + ' $unit$');
+	i = varintEnd;
 	if (i + size > data.length) fail(EOF);
-	this.$prop$ = $take$;
+	o.$prop$ = $take$;
 	i += size;
-	readHeader();
+	if (i >= data.length) fail(EOF);
+	header = data[i++];
 }
 )";
 
-inline constexpr std::string_view kUnmarshalListHead = R"(
-if (header === $idx$) {
-	const l = readVarint();
+inline constexpr std::string_view kTakeText = "decodeUTF8(data, i, i + size)";
+inline constexpr std::string_view kTakeBinary = "data.slice(i, i + size)";
+inline constexpr std::string_view kUnitText = "UTF-8 bytes";
+inline constexpr std::string_view kUnitBinary = "bytes";
+
+inline constexpr std::string_view kReadListHead = R"(
+if (header === $header$) {
+	const l = readVarint(data, i);
 	if (l < 0) fail('vexlin: $field_s$ length exceeds Number.MAX_SAFE_INTEGER');
 	if (l > vexlinListMax)
 		fail('vexlin: $field_s$ length ' + l + ' exceeds ' + vexlinListMax + ' elements');
+	i = varintEnd;
 )";
 
-inline constexpr std::string_view kUnmarshalFloatList = R"(
+// The remaining input proves the count of fixed-size elements, so the array gets its size
+// at once.
+inline constexpr std::string_view kReadFloatList = R"(
 	if (i + $width$ * l > data.length) fail(EOF);
 	const a = new Float$bits$Array(l);
-	for (let n = 0; n < l; n++, i += $width$) a[n] = getFloat$bits$(data, i);
-	this.$prop$ = a;
-	readHeader();
+	for (let n = 0; n < l; n++, i += $width$) a[n] = view.getFloat$bits$(i);
+	o.$prop$ = a;
+	if (i >= data.length) fail(EOF);
+	header = data[i++];
 }
 )";
 
-// Every element takes at least one byte: an array is sized up front only when the data can
-// hold that many, so that a short hostile input cannot make it allocate much.
-inline constexpr std::string_view kUnmarshalArray = R"(
-	const a = l <= data.length - i ? new Array(l) : [];
-	this.$prop$ = a;
+// The array grows as its elements arrive: a count that the input does not hold allocates
+// nothing in advance, however deep the lists nest.
+inline constexpr std::string_view kReadArray = R"(
+	const a = [];
+	o.$prop$ = a;
 	for (let n = 0; n < l; n++) {
 )";
 
-inline constexpr std::string_view kUnmarshalBytesElement = R"(
-		const size = readVarint();
+inline constexpr std::string_view kReadBytesElement = R"(
+		const size = readVarint(data, i);
 		if (size < 0)
 			fail('vexlin: $field_s$ element ' + n + ' size exceeds Number.MAX_SAFE_INTEGER');
 		if (size > vexlinSizeMax)
 			fail('vexlin: $field_s$ element ' + n + ' size ' + size + ' exceeds ' + vexlinSizeMax + ' $unit$');
+		i = varintEnd;
 		if (i + size > data.length) fail(EOF);
-		a[n] = $take$;
+		a.push($take$);
 		i += size;
 	}
-	readHeader();
+	if (i >= data.length) fail(EOF);
+	header = data[i++];
 }
 )";
 
-inline constexpr std::string_view kUnmarshalStructElement = R"(
+inline constexpr std::string_view kReadStructElement = R"(
 		const e = new $ref$();
-		i += e.unmarshal(data.subarray(i), depth + 1);
-		a[n] = e;
+		i = $read$(e, data, view, i, depth + 1);
+		a.push(e);
 	}
-	readHeader();
+	if (i >= data.length) fail(EOF);
+	header = data[i++];
 }
 )";
 
-inline constexpr std::string_view kUnmarshalStruct = R"(
-if (header === $idx$) {
+inline constexpr std::string_view kReadStruct = R"(
+if (header === $header$) {
 	const e = new $ref$();
-	i += e.unmarshal(data.subarray(i), depth + 1);
-	this.$prop$ = e;
-	readHeader();
+	i = $read$(e, data, view, i, depth + 1);
+	o.$prop$ = e;
+	if (i >= data.length) fail(EOF);
+	header = data[i++];
 }
 )";
 
-inline constexpr std::string_view kUnmarshalTail = R"(
+inline constexpr std::string_view kReadTail = R"(
 
-		if (header !== 127) fail('vexlin: unknown header at byte ' + (i - 1));
-		if (i > vexlinSizeMax)
-			fail('vexlin: $struct_s$ serial size ' + i + ' exceeds ' + vexlinSizeMax + ' bytes');
+		if (header !== 127) fail('vexlin: unknown header at byte ' + (i - 1 - start));
+		if (i - start > vexlinSizeMax)
+			fail('vexlin: $struct_s$ serial size ' + (i - start) + ' exceeds ' + vexlinSizeMax + ' bytes');
 		return i;
-	};
+	}
 )";
 
 inline constexpr std::string_view kPrivate = R"(
@@ -507,76 +679,80 @@ inline constexpr std::string_view kPrivate = R"(
 
 	// The division keeps the fraction, so a value whose highest 7-bit group is 127 gets one
 	// byte more than the shortest form; every decoder reads it to the same value.
-	function encodeVarint(bytes, x) {
+	function encodeVarint(bytes, at, x) {
 		while (x > 127) {
-			bytes.push(x | 128);
+			bytes[at++] = x | 128;
 			x = x / 128;
 		}
-		bytes.push(x & 127);
-		return bytes;
+		bytes[at] = x & 127;
+		return at + 1;
 	}
 )";
 
-inline constexpr std::string_view kGetUint32 = R"(
+inline constexpr std::string_view kVarints = R"(
 
-	function getUint32(data, i) {
-		return data[i] * 16777216 + ((data[i + 1] << 16) | (data[i + 2] << 8) | data[i + 3]);
+	// The length of what encodeVarint writes for x.
+	function varintSize(x) {
+		let n = 1;
+		for (; x > 127; n++) x = x / 128;
+		return n;
+	}
+
+	// The index after the last varint that readVarint read.
+	var varintEnd = 0;
+
+	// Reads a varint of at most 8 bytes at index i; -1 for a value beyond
+	// Number.MAX_SAFE_INTEGER.
+	function readVarint(data, i) {
+		for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
+			if (i + pos >= data.length) fail(EOF);
+			const b = data[i + pos];
+			x += (b & 127) * m;
+			if (b < 128) {
+				varintEnd = i + pos + 1;
+				return x > Number.MAX_SAFE_INTEGER ? -1 : x;
+			}
+		}
+		varintEnd = i;
+		return -1;
 	}
 )";
 
-// A typed array made for a few bytes is slow to hand to a DataView, so floats pass through
-// one buffer of the module; each use writes it and reads it back at once, so it carries
-// nothing from one call to the next.
-inline constexpr std::string_view kFloats = R"(
-
-	var floatView = new DataView(new ArrayBuffer(8)), floatBytes = new Uint8Array(floatView.buffer);
-
-	function putFloat32(bytes, at, v) {
-		floatView.setFloat32(0, v);
-		for (let k = 0; k < 4; k++) bytes[at + k] = floatBytes[k];
-		return bytes;
-	}
-
-	function putFloat64(bytes, at, v) {
-		floatView.setFloat64(0, v);
-		for (let k = 0; k < 8; k++) bytes[at + k] = floatBytes[k];
-		return bytes;
-	}
-
-	function getFloat32(data, i) {
-		for (let k = 0; k < 4; k++) floatBytes[k] = data[i + k];
-		return floatView.getFloat32(0);
-	}
-
-	function getFloat64(data, i) {
-		for (let k = 0; k < 8; k++) floatBytes[k] = data[i + k];
-		return floatView.getFloat64(0);
-	}
-)";
-
-inline constexpr std::string_view kEncodeTime = R"(
+inline constexpr std::string_view kTime = R"(
 
 	// The seconds are the floor of the instant; the narrow form holds 0 to 2^32 - 1.
-	function encodeTime(idx, ms, ns0) {
+	function timeSize(ms) {
+		let s = ms / 1000;
+		if (ms < 0 && ms % 1000 !== 0) s = s - 1;
+		return s <= 4294967295 && s >= 0 ? 9 : 13;
+	}
+
+	function encodeTime(bytes, view, at, header, ms, ns0) {
 		let s = ms / 1000, msf = ms % 1000;
 		if (ms < 0 && msf !== 0) {
 			s = s - 1;
 			msf = 1000 + msf;
 		}
 		const ns = ns0 + msf * 1000000;
-		if (s <= 4294967295 && s >= 0)
-			return [idx, s >>> 24, s >>> 16, s >>> 8, s, ns >>> 24, ns >>> 16, ns >>> 8, ns];
-		const m = s < 0 ? -s : s, hi = m / 4294967296, lo = m % 4294967296;
-		const b = [idx | 128, hi >>> 24, hi >>> 16, hi >>> 8, hi & 255, lo >>> 24, lo >>> 16, lo >>> 8,
-			lo & 255, ns >>> 24, ns >>> 16, ns >>> 8, ns];
+		if (s <= 4294967295 && s >= 0) {
+			bytes[at] = header;
+			view.setUint32(at + 1, s);
+			view.setUint32(at + 5, ns);
+			return at + 9;
+		}
+		const m = s < 0 ? -s : s;
+		bytes[at] = header | 128;
+		view.setUint32(at + 1, m / 4294967296);
+		view.setUint32(at + 5, m % 4294967296);
+		view.setUint32(at + 9, ns);
 		if (s < 0) {
 			for (let k = 8, c = 1; k > 0; k--) {
-				c += ~b[k] & 255;
-				b[k] = c & 255;
+				c += ~bytes[at + k] & 255;
+				bytes[at + k] = c & 255;
 				c = c >> 8;
 			}
 		}
-		return b;
+		return at + 13;
 	}
 
 	function decodeInt64(data, i) {
@@ -594,71 +770,106 @@ inline constexpr std::string_view kEncodeTime = R"(
 	}
 )";
 
+// TextEncoder and TextDecoder give the bytes and characters of these rules exactly where the
+// text is well-formed: a string without surrogates, bytes in which the decoder finds nothing
+// to replace. Everything else takes the conversion by hand.
 inline constexpr std::string_view kUTF8 = R"(
 
-	// A high surrogate without its partner becomes '?'; a lone low surrogate keeps its
-	// three-byte form. The first pass counts the bytes, so the array has the exact size.
-	function encodeUTF8(s) {
-		let n = 0;
+	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
+	var textDecoder = typeof TextDecoder === 'undefined' ? null :
+		new TextDecoder('utf-8', {ignoreBOM: true});
+	var surrogate = /[\uD800-\uDFFF]/;
+
+	// The UTF-8 byte count of s as encodeUTF8 writes it.
+	function sizeUTF8(s) {
+		let n = s.length;
 		for (let k = 0; k < s.length; k++) {
-			let c = s.charCodeAt(k);
-			if (c < 0x80) {
+			const c = s.charCodeAt(k);
+			if (c < 0x80) continue;
+			if (c < 0x800) {
 				n += 1;
-			} else if (c < 0x800) {
-				n += 2;
 			} else if (c >= 0xD800 && c <= 0xDBFF) {
 				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
-				if (d < 0xDC00 || d > 0xDFFF) {
-					n += 1;
-				} else {
-					n += 4;
+				if (d >= 0xDC00 && d <= 0xDFFF) {
+					n += 2;
 					k++;
 				}
 			} else {
-				n += 3;
+				n += 2;
 			}
 		}
-		const bytes = new Uint8Array(n);
-		n = 0;
-		for (let k = 0; k < s.length; k++) {
+		return n;
+	}
+
+	// Writes the varint byte count of s and its UTF-8 bytes at index at of bytes and returns
+	// the index after them. A high surrogate without its partner becomes '?'; a lone low
+	// surrogate keeps its three-byte form.
+	function encodeUTF8(bytes, at, s) {
+		let k = 0;
+		// Up to 42 code units take at most 126 bytes: one count byte.
+		if (s.length < 43) {
+			for (; k < s.length; k++) {
+				const c = s.charCodeAt(k);
+				if (c >= 0x80) break;
+				bytes[at + 1 + k] = c;
+			}
+			if (k === s.length) {
+				bytes[at] = k;
+				return at + 1 + k;
+			}
+		}
+		const n = sizeUTF8(s);
+		at = encodeVarint(bytes, at, n);
+		if (n > 64 && textEncoder !== null && !surrogate.test(s)) {
+			textEncoder.encodeInto(s, bytes.subarray(at, at + n));
+			return at + n;
+		}
+		for (k = 0; k < s.length; k++) {
 			let c = s.charCodeAt(k);
 			if (c < 0x80) {
-				bytes[n++] = c;
+				bytes[at++] = c;
 			} else if (c < 0x800) {
-				bytes[n++] = (c >> 6) | 0xC0;
-				bytes[n++] = (c & 0x3F) | 0x80;
+				bytes[at++] = (c >> 6) | 0xC0;
+				bytes[at++] = (c & 0x3F) | 0x80;
 			} else if (c >= 0xD800 && c <= 0xDBFF) {
 				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
 				if (d < 0xDC00 || d > 0xDFFF) {
-					bytes[n++] = 0x3F;
+					bytes[at++] = 0x3F;
 				} else {
 					c = 0x10000 + ((c & 0x3FF) << 10) + (d & 0x3FF);
 					k++;
-					bytes[n++] = (c >> 18) | 0xF0;
-					bytes[n++] = ((c >> 12) & 0x3F) | 0x80;
-					bytes[n++] = ((c >> 6) & 0x3F) | 0x80;
-					bytes[n++] = (c & 0x3F) | 0x80;
+					bytes[at++] = (c >> 18) | 0xF0;
+					bytes[at++] = ((c >> 12) & 0x3F) | 0x80;
+					bytes[at++] = ((c >> 6) & 0x3F) | 0x80;
+					bytes[at++] = (c & 0x3F) | 0x80;
 				}
 			} else {
-				bytes[n++] = (c >> 12) | 0xE0;
-				bytes[n++] = ((c >> 6) & 0x3F) | 0x80;
-				bytes[n++] = (c & 0x3F) | 0x80;
+				bytes[at++] = (c >> 12) | 0xE0;
+				bytes[at++] = ((c >> 6) & 0x3F) | 0x80;
+				bytes[at++] = (c & 0x3F) | 0x80;
 			}
 		}
-		return bytes;
+		return at;
 	}
 
-	// Malformed input becomes '?': a truncated sequence (whose bytes are read again as
-	// leads), a byte that cannot lead and a code point above 0x10FFFF. The following bytes
-	// are not checked. The code units go to the string in chunks, which is much faster than
-	// one at a time.
-	function decodeUTF8(bytes) {
+	// The text of the bytes from index start to end. Malformed input becomes '?': a
+	// truncated sequence (whose bytes are read again as leads), a byte that cannot lead and a
+	// code point above 0x10FFFF. The following bytes are not checked. The code units go to
+	// the string in chunks, which is much faster than one at a time.
+	function decodeUTF8(data, start, end) {
+		let k = start;
+		while (k < end && data[k] < 0x80) k++;
+		if (k === end && end - start <= 4096) {
+			return String.fromCharCode.apply(null, data.subarray(start, end));
+		}
+		if (textDecoder !== null) {
+			const s = textDecoder.decode(data.subarray(start, end));
+			if (s.indexOf('\uFFFD') < 0) return s;
+		}
 		const units = [];
-		let s = '', k = 0;
-		while (k < bytes.length && bytes[k] < 0x80) k++;
-		if (k === bytes.length && k <= 4096) return String.fromCharCode.apply(null, bytes);
-		for (k = 0; k < bytes.length;) {
-			let c = bytes[k++], more = 0;
+		let s = '';
+		for (k = start; k < end;) {
+			let c = data[k++], more = 0;
 			if (c >= 0xC0 && c <= 0xDF) {
 				more = 1;
 				c &= 0x1F;
@@ -671,10 +882,10 @@ inline constexpr std::string_view kUTF8 = R"(
 			} else if (c >= 0x80) {
 				c = 0x3F;
 			}
-			if (more > 0 && k + more > bytes.length) {
+			if (more > 0 && k + more > end) {
 				c = 0x3F;
 			} else {
-				for (; more > 0; more--) c = (c << 6) | (bytes[k++] & 0x3F);
+				for (; more > 0; more--) c = (c << 6) | (data[k++] & 0x3F);
 			}
 			if (c > 0x10FFFF) {
 				c = 0x3F;
@@ -693,11 +904,97 @@ inline constexpr std::string_view kUTF8 = R"(
 	}
 )";
 
-inline constexpr std::string_view kModuleTail = R"(
+inline constexpr std::string_view kScriptClose = R"(
 };
 
 // NodeJS:
 if (typeof exports !== 'undefined') exports.$P$ = $P$;
 )";
+
+inline constexpr std::string_view kModuleClose = R"(
+};
+)";
+
+// The fixed texts of Vexlin.d.ts, in the order in which they appear in the file: the
+// TypeScript declarations of both Vexlin.js and Vexlin.mjs. $type$ is a property's type.
+inline constexpr std::string_view kDeclHead = R"(// Code generated by vexl(1); DO NOT EDIT.
+// TypeScript declarations of Vexlin.js and Vexlin.mjs.
+)";
+
+inline constexpr std::string_view kDeclOpen = R"(
+export declare namespace $P$ {
+	// The upper limit for serial byte sizes. The limits take numbers from 0 up.
+	let vexlinSizeMax: number;
+)";
+
+inline constexpr std::string_view kDeclListMax = R"(
+	// The upper limit for the number of elements in a list.
+	let vexlinListMax: number;
+)";
+
+inline constexpr std::string_view kDeclDepthMax = R"(
+	// The upper limit for the nesting of records: the top record is level 0.
+	let vexlinDepthMax: number;
+)";
+
+inline constexpr std::string_view kDeclStruct = R"(
+
+	$docs$
+	interface $S$ {
+		$fields$
+		// Serializes the object into an Uint8Array.
+		marshal(): Uint8Array;
+		// Deserializes the object from an Uint8Array and returns the number of bytes read.
+		// The nesting level of the record comes as depth; a top record leaves it out.
+		unmarshal(data: Uint8Array, depth?: number): number;
+	}
+
+	// The constructor: every enumerable property of init is copied onto the new object.
+	const $S$: {
+		new (init?: $S$.Init): $S$;
+		readonly prototype: $S$;
+	};
+
+	namespace $S$ {
+		// The properties of a $S$ that init may set.
+		interface Init {
+			$init$
+		}
+	}
+)";
+
+inline constexpr std::string_view kDeclField = R"(
+$docs$
+$prop$: $type$;
+)";
+
+inline constexpr std::string_view kDeclTimestampNs = R"(
+// The nanoseconds of $prop$ below one millisecond, 0 to 999999.
+$prop$_ns: number;
+)";
+
+inline constexpr std::string_view kDeclInit = R"(
+$prop$?: $type$;
+)";
+
+inline constexpr std::string_view kDeclInitNs = R"(
+$prop$_ns?: number;
+)";
+
+inline constexpr std::string_view kDeclClose = R"(
+}
+)";
+
+inline constexpr std::string_view kTypeBool = "boolean";
+inline constexpr std::string_view kTypeNumber = "number";
+inline constexpr std::string_view kTypeDate = "Date | null";
+inline constexpr std::string_view kTypeText = "string";
+inline constexpr std::string_view kTypeBinary = "Uint8Array";
+inline constexpr std::string_view kTypeStruct = "$ref$ | null";
+inline constexpr std::string_view kTypeFloat32List = "Float32Array";
+inline constexpr std::string_view kTypeFloat64List = "Float64Array";
+inline constexpr std::string_view kTypeTextList = "string[]";
+inline constexpr std::string_view kTypeBinaryList = "Uint8Array[]";
+inline constexpr std::string_view kTypeStructList = "$ref$[]";
 
 }  // namespace vexlin::ecma
