@@ -46,7 +46,7 @@ var school = new function() {
 		this.start = null;
 		this.start_ns = 0;
 		this.students = [];
-		this.weights = new Float64Array(0);
+		this.weights = new Float64Array([]);
 		this.syllabus = [];
 		for (var p in init) if (p !== '__proto__') this[p] = init[p];
 	};
@@ -120,7 +120,7 @@ var school = new function() {
 				fail('vexlin: school.course.syllabus length exceeds vexlinListMax');
 			size += 1 + varintSize(a.length);
 			for (let k = 0; k < a.length; k++) {
-				if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array(0);
+				if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array([]);
 				size += varintSize(a[k].length) + a[k].length;
 			}
 		}
@@ -306,7 +306,7 @@ var school = new function() {
 		this.name = '';
 		this.number = 0;
 		this.home = null;
-		this.grades = new Float32Array(0);
+		this.grades = new Float32Array([]);
 		this.retired = false;
 		for (var p in init) if (p !== '__proto__') this[p] = init[p];
 	};
@@ -664,11 +664,13 @@ var school = new function() {
 	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
 	var textDecoder = typeof TextDecoder === 'undefined' ? null :
 		new TextDecoder('utf-8', {ignoreBOM: true});
-	var surrogate = /[\uD800-\uDFFF]/;
+	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[^\x00-\x7F]/;
 
-	// The UTF-8 byte count of s as encodeUTF8 writes it.
+	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
+	// beyond ASCII at once, which is much faster than a look at each unit.
 	function sizeUTF8(s) {
 		let n = s.length;
+		if (n > 32 && !beyondASCII.test(s)) return n;
 		for (let k = 0; k < s.length; k++) {
 			const c = s.charCodeAt(k);
 			if (c < 0x80) continue;
@@ -706,7 +708,7 @@ var school = new function() {
 		}
 		const n = sizeUTF8(s);
 		at = encodeVarint(bytes, at, n);
-		if (n > 64 && textEncoder !== null && !surrogate.test(s)) {
+		if (n > 32 && textEncoder !== null && (n === s.length || !surrogate.test(s))) {
 			textEncoder.encodeInto(s, bytes.subarray(at, at + n));
 			return at + n;
 		}
@@ -740,15 +742,20 @@ var school = new function() {
 
 	// The text of the bytes from index start to end. Malformed input becomes '?': a
 	// truncated sequence (whose bytes are read again as leads), a byte that cannot lead and a
-	// code point above 0x10FFFF. The following bytes are not checked. The code units go to
-	// the string in chunks, which is much faster than one at a time.
+	// code point above 0x10FFFF. The following bytes are not checked. By hand, the code units
+	// go to the string in chunks, which is much faster than one at a time.
 	function decodeUTF8(data, start, end) {
 		let k = start;
-		while (k < end && data[k] < 0x80) k++;
-		if (k === end && end - start <= 4096) {
-			return String.fromCharCode.apply(null, data.subarray(start, end));
-		}
-		if (textDecoder !== null) {
+		// Short ASCII texts are quickest by hand, longer texts through the TextDecoder.
+		if (end - start <= 16) {
+			let s = '';
+			for (; k < end; k++) {
+				const c = data[k];
+				if (c >= 0x80) break;
+				s += String.fromCharCode(c);
+			}
+			if (k === end) return s;
+		} else if (textDecoder !== null) {
 			const s = textDecoder.decode(data.subarray(start, end));
 			if (s.indexOf('\uFFFD') < 0) return s;
 		}
@@ -1094,7 +1101,7 @@ var shop = new function() {
 		this.count = 0;
 		this.price = 0;
 		this.discount = 0;
-		this.image = new Uint8Array(0);
+		this.image = new Uint8Array([]);
 		for (var p in init) if (p !== '__proto__') this[p] = init[p];
 	};
 
@@ -1348,11 +1355,13 @@ var shop = new function() {
 	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
 	var textDecoder = typeof TextDecoder === 'undefined' ? null :
 		new TextDecoder('utf-8', {ignoreBOM: true});
-	var surrogate = /[\uD800-\uDFFF]/;
+	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[^\x00-\x7F]/;
 
-	// The UTF-8 byte count of s as encodeUTF8 writes it.
+	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
+	// beyond ASCII at once, which is much faster than a look at each unit.
 	function sizeUTF8(s) {
 		let n = s.length;
+		if (n > 32 && !beyondASCII.test(s)) return n;
 		for (let k = 0; k < s.length; k++) {
 			const c = s.charCodeAt(k);
 			if (c < 0x80) continue;
@@ -1390,7 +1399,7 @@ var shop = new function() {
 		}
 		const n = sizeUTF8(s);
 		at = encodeVarint(bytes, at, n);
-		if (n > 64 && textEncoder !== null && !surrogate.test(s)) {
+		if (n > 32 && textEncoder !== null && (n === s.length || !surrogate.test(s))) {
 			textEncoder.encodeInto(s, bytes.subarray(at, at + n));
 			return at + n;
 		}
@@ -1424,15 +1433,20 @@ var shop = new function() {
 
 	// The text of the bytes from index start to end. Malformed input becomes '?': a
 	// truncated sequence (whose bytes are read again as leads), a byte that cannot lead and a
-	// code point above 0x10FFFF. The following bytes are not checked. The code units go to
-	// the string in chunks, which is much faster than one at a time.
+	// code point above 0x10FFFF. The following bytes are not checked. By hand, the code units
+	// go to the string in chunks, which is much faster than one at a time.
 	function decodeUTF8(data, start, end) {
 		let k = start;
-		while (k < end && data[k] < 0x80) k++;
-		if (k === end && end - start <= 4096) {
-			return String.fromCharCode.apply(null, data.subarray(start, end));
-		}
-		if (textDecoder !== null) {
+		// Short ASCII texts are quickest by hand, longer texts through the TextDecoder.
+		if (end - start <= 16) {
+			let s = '';
+			for (; k < end; k++) {
+				const c = data[k];
+				if (c >= 0x80) break;
+				s += String.fromCharCode(c);
+			}
+			if (k === end) return s;
+		} else if (textDecoder !== null) {
 			const s = textDecoder.decode(data.subarray(start, end));
 			if (s.indexOf('\uFFFD') < 0) return s;
 		}

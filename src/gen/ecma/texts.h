@@ -90,13 +90,15 @@ inline constexpr std::string_view kConstructor = R"(
 	};
 )";
 
-inline constexpr std::string_view kFloat32ListDefault = "new Float32Array(0)";
-inline constexpr std::string_view kFloat64ListDefault = "new Float64Array(0)";
+// An empty typed array made from an empty array is a fresh one all the same, and V8 makes it
+// several times faster than one of length 0.
+inline constexpr std::string_view kFloat32ListDefault = "new Float32Array([])";
+inline constexpr std::string_view kFloat64ListDefault = "new Float64Array([])";
 inline constexpr std::string_view kArrayDefault = "[]";
 inline constexpr std::string_view kNullDefault = "null";
 inline constexpr std::string_view kBoolDefault = "false";
 inline constexpr std::string_view kTextDefault = "''";
-inline constexpr std::string_view kBinaryDefault = "new Uint8Array(0)";
+inline constexpr std::string_view kBinaryDefault = "new Uint8Array([])";
 inline constexpr std::string_view kNumberDefault = "0";
 
 inline constexpr std::string_view kFieldDefault = R"(
@@ -280,7 +282,7 @@ inline constexpr std::string_view kSizeTextList = R"(
 
 inline constexpr std::string_view kSizeBinaryList = R"(
 	for (let k = 0; k < a.length; k++) {
-		if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array(0);
+		if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array([]);
 		size += varintSize(a[k].length) + a[k].length;
 	}
 }
@@ -778,11 +780,13 @@ inline constexpr std::string_view kUTF8 = R"(
 	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
 	var textDecoder = typeof TextDecoder === 'undefined' ? null :
 		new TextDecoder('utf-8', {ignoreBOM: true});
-	var surrogate = /[\uD800-\uDFFF]/;
+	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[^\x00-\x7F]/;
 
-	// The UTF-8 byte count of s as encodeUTF8 writes it.
+	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
+	// beyond ASCII at once, which is much faster than a look at each unit.
 	function sizeUTF8(s) {
 		let n = s.length;
+		if (n > 32 && !beyondASCII.test(s)) return n;
 		for (let k = 0; k < s.length; k++) {
 			const c = s.charCodeAt(k);
 			if (c < 0x80) continue;
@@ -820,7 +824,7 @@ inline constexpr std::string_view kUTF8 = R"(
 		}
 		const n = sizeUTF8(s);
 		at = encodeVarint(bytes, at, n);
-		if (n > 64 && textEncoder !== null && !surrogate.test(s)) {
+		if (n > 32 && textEncoder !== null && (n === s.length || !surrogate.test(s))) {
 			textEncoder.encodeInto(s, bytes.subarray(at, at + n));
 			return at + n;
 		}
@@ -854,15 +858,20 @@ inline constexpr std::string_view kUTF8 = R"(
 
 	// The text of the bytes from index start to end. Malformed input becomes '?': a
 	// truncated sequence (whose bytes are read again as leads), a byte that cannot lead and a
-	// code point above 0x10FFFF. The following bytes are not checked. The code units go to
-	// the string in chunks, which is much faster than one at a time.
+	// code point above 0x10FFFF. The following bytes are not checked. By hand, the code units
+	// go to the string in chunks, which is much faster than one at a time.
 	function decodeUTF8(data, start, end) {
 		let k = start;
-		while (k < end && data[k] < 0x80) k++;
-		if (k === end && end - start <= 4096) {
-			return String.fromCharCode.apply(null, data.subarray(start, end));
-		}
-		if (textDecoder !== null) {
+		// Short ASCII texts are quickest by hand, longer texts through the TextDecoder.
+		if (end - start <= 16) {
+			let s = '';
+			for (; k < end; k++) {
+				const c = data[k];
+				if (c >= 0x80) break;
+				s += String.fromCharCode(c);
+			}
+			if (k === end) return s;
+		} else if (textDecoder !== null) {
 			const s = textDecoder.decode(data.subarray(start, end));
 			if (s.indexOf('\uFFFD') < 0) return s;
 		}
