@@ -664,7 +664,7 @@ export const school = new function() {
 	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
 	var textDecoder = typeof TextDecoder === 'undefined' ? null :
 		new TextDecoder('utf-8', {ignoreBOM: true});
-	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[^\x00-\x7F]/;
+	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[\u0080-\uFFFF]/;
 
 	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
 	// beyond ASCII at once, which is much faster than a look at each unit.
@@ -1352,7 +1352,7 @@ export const shop = new function() {
 	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
 	var textDecoder = typeof TextDecoder === 'undefined' ? null :
 		new TextDecoder('utf-8', {ignoreBOM: true});
-	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[^\x00-\x7F]/;
+	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[\u0080-\uFFFF]/;
 
 	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
 	// beyond ASCII at once, which is much faster than a look at each unit.
