@@ -599,6 +599,11 @@ export const school = new function() {
 	// Reads a varint of at most 8 bytes at index i; -1 for a value beyond
 	// Number.MAX_SAFE_INTEGER.
 	function readVarint(data, i) {
+		const first = data[i];
+		if (first < 128) {
+			varintEnd = i + 1;
+			return first;
+		}
 		for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
 			if (i + pos >= data.length) fail(EOF);
 			const b = data[i + pos];
@@ -746,14 +751,16 @@ export const school = new function() {
 	// go to the string in chunks, which is much faster than one at a time.
 	function decodeUTF8(data, start, end) {
 		let k = start;
-		// Short ASCII texts are quickest by hand, longer texts through the TextDecoder.
-		if (end - start <= 16) {
+		// Short ASCII texts are quickest by hand, four characters at a time; longer texts go
+		// through the TextDecoder.
+		if (end - start <= 32) {
 			let s = '';
-			for (; k < end; k++) {
-				const c = data[k];
-				if (c >= 0x80) break;
-				s += String.fromCharCode(c);
+			for (; k + 4 <= end; k += 4) {
+				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
+				if ((c0 | c1 | c2 | c3) >= 0x80) break;
+				s += String.fromCharCode(c0, c1, c2, c3);
 			}
+			for (; k < end && data[k] < 0x80; k++) s += String.fromCharCode(data[k]);
 			if (k === end) return s;
 		} else if (textDecoder !== null) {
 			const s = textDecoder.decode(data.subarray(start, end));
@@ -1287,6 +1294,11 @@ export const shop = new function() {
 	// Reads a varint of at most 8 bytes at index i; -1 for a value beyond
 	// Number.MAX_SAFE_INTEGER.
 	function readVarint(data, i) {
+		const first = data[i];
+		if (first < 128) {
+			varintEnd = i + 1;
+			return first;
+		}
 		for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
 			if (i + pos >= data.length) fail(EOF);
 			const b = data[i + pos];
@@ -1434,14 +1446,16 @@ export const shop = new function() {
 	// go to the string in chunks, which is much faster than one at a time.
 	function decodeUTF8(data, start, end) {
 		let k = start;
-		// Short ASCII texts are quickest by hand, longer texts through the TextDecoder.
-		if (end - start <= 16) {
+		// Short ASCII texts are quickest by hand, four characters at a time; longer texts go
+		// through the TextDecoder.
+		if (end - start <= 32) {
 			let s = '';
-			for (; k < end; k++) {
-				const c = data[k];
-				if (c >= 0x80) break;
-				s += String.fromCharCode(c);
+			for (; k + 4 <= end; k += 4) {
+				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
+				if ((c0 | c1 | c2 | c3) >= 0x80) break;
+				s += String.fromCharCode(c0, c1, c2, c3);
 			}
+			for (; k < end && data[k] < 0x80; k++) s += String.fromCharCode(data[k]);
 			if (k === end) return s;
 		} else if (textDecoder !== null) {
 			const s = textDecoder.decode(data.subarray(start, end));
