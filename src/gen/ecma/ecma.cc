@@ -239,8 +239,15 @@ void check(const Packages& pkgs) {
   }
 }
 
+// fill renders a short text of texts.h.
+std::string fill(std::string_view tmpl, std::initializer_list<Printer::Var> vars) {
+  Printer p;
+  p.Emit(tmpl, vars);
+  return p.Take();
+}
+
 std::string ref(const Field& f) {
-  return f.TypeRef->Pkg->NameNative + "." + f.TypeRef->NameTitle();
+  return fill(kRef, {{"P", f.TypeRef->Pkg->NameNative}, {"S", f.TypeRef->NameTitle()}});
 }
 
 // sameModule tells whether a referenced struct lives in the module of the field, whose
@@ -248,8 +255,8 @@ std::string ref(const Field& f) {
 bool sameModule(const Field& f) { return f.TypeRef->Pkg == f.Struct->Pkg; }
 
 std::string pass(const Field& f, std::string_view name) {
-  if (sameModule(f)) return std::string(name) + "$" + f.TypeRef->NameTitle();
-  return ref(f) + ".$vexlin." + std::string(name);
+  if (sameModule(f)) return fill(kPassLocal, {{"pass", name}, {"S", f.TypeRef->NameTitle()}});
+  return fill(kPassForeign, {{"ref", ref(f)}, {"pass", name}});
 }
 
 std::string defaultValue(const Field& f) {
@@ -326,7 +333,9 @@ std::vector<Printer::Var> fieldVars(const Field& f) {
       {"prop", f.NameNative},
       {"header", std::to_string(f.Index)},
       {"flagged", std::to_string(f.Index | 0x80)},
-      {"what_s", jsString(st.Pkg->NameNative + "/" + st.NameTitle() + " field " + f.NameNative)},
+      {"what_s", jsString(fill(kWhat, {{"P", st.Pkg->NameNative},
+                                       {"S", st.NameTitle()},
+                                       {"f", f.NameNative}}))},
       {"field_s", jsString(f.String())},
       {"bits", single ? "32" : "64"},
       {"width", single ? "4" : "8"},
@@ -433,11 +442,8 @@ std::string nullEntries(const Field& f) {
       return std::string(kWithText);
     case Kind::Binary:
       return std::string(kWithBinary);
-    case Kind::Struct: {
-      Printer p;
-      p.Emit(kWithStruct, {{"ref", ref(f)}});
-      return p.Take();
-    }
+    case Kind::Struct:
+      return fill(kWithStruct, {{"ref", ref(f)}});
     case Kind::Bool:
     case Kind::Uint8:
     case Kind::Uint16:
@@ -546,9 +552,7 @@ std::string declType(const Field& f) {
     }
   }
   if (t.empty()) throw gen::UnhandledKind(f, "ECMAScript");
-  Printer p;
-  p.Emit(t, {{"ref", f.TypeRef ? ref(f) : std::string()}});
-  return p.Take();
+  return fill(t, {{"ref", f.TypeRef ? ref(f) : std::string()}});
 }
 
 void emitDecl(Printer& p, const Struct& st) {
