@@ -674,7 +674,7 @@ var school = new function() {
 	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
 	// beyond ASCII at once, which is much faster than a look at each unit.
 	function sizeUTF8(s) {
-		let n = s.length;
+		let n = s.length | 0;
 		if (n > 32 && !beyondASCII.test(s)) return n;
 		for (let k = 0; k < s.length; k++) {
 			const c = s.charCodeAt(k);
@@ -970,7 +970,7 @@ var shop = new function() {
 		if (o.total || o.total !== o.total) {
 			bytes[at] = 6;
 			view.setFloat64(at + 1, o.total);
-			at += 8 + 1;
+			at += 9;
 		}
 		if (o.ship) {
 			bytes[at] = 7;
@@ -1191,7 +1191,7 @@ var shop = new function() {
 		if (o.discount || o.discount !== o.discount) {
 			bytes[at] = 3;
 			view.setFloat32(at + 1, o.discount);
-			at += 4 + 1;
+			at += 5;
 		}
 		if (o.image && o.image.length) {
 			bytes[at] = 4;
@@ -1372,7 +1372,7 @@ var shop = new function() {
 	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
 	// beyond ASCII at once, which is much faster than a look at each unit.
 	function sizeUTF8(s) {
-		let n = s.length;
+		let n = s.length | 0;
 		if (n > 32 && !beyondASCII.test(s)) return n;
 		for (let k = 0; k < s.length; k++) {
 			const c = s.charCodeAt(k);

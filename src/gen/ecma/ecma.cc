@@ -339,6 +339,7 @@ std::vector<Printer::Var> fieldVars(const Field& f) {
       {"field_s", jsString(f.String())},
       {"bits", single ? "32" : "64"},
       {"width", single ? "4" : "8"},
+      {"step", single ? "5" : "9"},
       {"unit", text ? kUnitText : kUnitBinary},
       {"take", text ? kTakeText : kTakeBinary},
   };

@@ -393,7 +393,7 @@ inline constexpr std::string_view kWriteFloat = R"(
 if (o.$prop$ || o.$prop$ !== o.$prop$) {
 	bytes[at] = $header$;
 	view.setFloat$bits$(at + 1, o.$prop$);
-	at += $width$ + 1;
+	at += $step$;
 }
 )";
 
@@ -798,7 +798,7 @@ inline constexpr std::string_view kUTF8 = R"(
 	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
 	// beyond ASCII at once, which is much faster than a look at each unit.
 	function sizeUTF8(s) {
-		let n = s.length;
+		let n = s.length | 0;
 		if (n > 32 && !beyondASCII.test(s)) return n;
 		for (let k = 0; k < s.length; k++) {
 			const c = s.charCodeAt(k);
