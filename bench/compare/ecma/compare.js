@@ -81,21 +81,25 @@ if (m.origin.city !== p.origin.city || m.lines[9].sku !== p.lines[9].sku ||
 let sink = 0;
 const out = new Uint8Array(1 << 16);
 
-// The contestants of each operation: [protobuf, vexl, copy].
+// The contestants of each operation: [protobuf, vexl, copy], and what a fresh array of the
+// result's size takes alone, which every vexl decode or encode of the record must pay.
 function contestants(r, op) {
   const vxBytes = r.vxBytes, pbBytes = r.pbBytes, VX = r.VX, PB = r.PB;
   const vxValue = r.vx, pbValue = r.pb;
+  const size = vxBytes.length, floats = r.vx.values ? r.vx.values.length : 0;
   if (op === 'encode') {
     return [
       () => { sink += PB.encode(pbValue).finish().length; },
       () => { sink += vxValue.marshal().length; },
       () => { out.set(vxBytes); sink += out[0]; },
+      () => { sink += new Uint8Array(size).length; },
     ];
   }
   return [
     () => { sink += PB.decode(pbBytes) === null ? 0 : 1; },
     () => { sink += new VX().unmarshal(vxBytes); },
     () => { sink += vxBytes.slice().length; },
+    floats ? () => { sink += new Float64Array(floats).length; } : () => { sink += new VX().id; },
   ];
 }
 
@@ -119,15 +123,19 @@ for (const r of records) {
     // A batch of vexl operations takes about 2 ms.
     let n = 1;
     while (batch(fns[1], n) * n < 2e6 && n < 1 << 24) n *= 2;
-    const times = [[], [], []];
+    const times = [[], [], [], []];
     for (let round = 0; round < WARMUP + rounds; round++) {
-      for (let k = 0; k < 3; k++) {
-        const c = (round + k) % 3;
+      for (let k = 0; k < 4; k++) {
+        const c = (round + k) % 4;
         const t = batch(fns[c], n);
         if (round >= WARMUP) times[c].push(t);
       }
     }
-    const [P, V, C] = times.map(median);
+    const [P, V, C, A] = times.map(median);
+    const size = r.vxBytes.length, floats = r.name === 'floats' ? FLOATS : 0;
+    console.error('ecma ' + r.name + ' ' + op + ': ' + (op === 'encode' ? 'a fresh Uint8Array of ' +
+      size + ' bytes' : floats ? 'a fresh Float64Array of ' + floats : 'a new Mixed') +
+      ' alone takes ' + A.toFixed(1) + ' ns');
     console.log('ecma ' + r.name + ' ' + op + ' protobuf_ns=' + P.toFixed(1) + ' vexl_ns=' +
       V.toFixed(1) + ' ratio=' + (P / V).toFixed(2) + ' copy_ns=' + C.toFixed(1) +
       ' vexl_bytes=' + r.vxBytes.length + ' protobuf_bytes=' + r.pbBytes.length);
