@@ -1,7 +1,7 @@
 #!/bin/sh
 # refusals.sh VEXL SOURCE_DIR TMP: schemas that the reader accepts but whose names would
 # clash in ECMAScript are refused with exit status 1, one line on standard error (compared
-# byte for byte) and no Vexlin.js; so are limit texts that are not one expression.
+# byte for byte) and no file written; so are limit texts that are not one expression.
 set -u
 vexl=$1 src=$2 tmp=$3
 failed=0
@@ -12,7 +12,7 @@ check() {
   "$vexl" -b "$tmp/out" js "$src/tests/testdata/$fixture" 2>"$tmp/stderr"
   status=$?
   printf '%s\n' "$want" >"$tmp/want"
-  if [ "$status" -ne 1 ] || ! cmp -s "$tmp/stderr" "$tmp/want" || [ -e "$tmp/out/Vexlin.js" ]; then
+  if [ "$status" -ne 1 ] || ! cmp -s "$tmp/stderr" "$tmp/want" || [ -e "$tmp/out" ]; then
     echo "$fixture: exit status $status, standard error:" >&2
     cat "$tmp/stderr" >&2
     echo "want exit status 1 and: $want" >&2
