@@ -423,8 +423,7 @@ std::string_view singleText(const Field& f, Pass pass) {
   throw gen::UnhandledKind(f, "ECMAScript");
 }
 
-void emitField(Printer& p, const Field& f, Pass pass) {
-  const auto vars = fieldVars(f);
+void emitField(Printer& p, const Field& f, const std::vector<Printer::Var>& vars, Pass pass) {
   if (!f.TypeList) return p.Emit(singleText(f, pass), vars);
   std::string_view head;
   const std::string_view body = listText(f, pass, &head);
@@ -463,6 +462,9 @@ std::string nullEntries(const Field& f) {
 void emitStruct(Printer& p, const Struct& st, bool foreign) {
   const std::string title = st.NameTitle();
   const std::string display = jsString(st.String());
+  std::vector<std::vector<Printer::Var>> vars;
+  vars.reserve(st.Fields.size());
+  for (const auto& f : st.Fields) vars.push_back(fieldVars(*f));
   emitConstructor(p, st);
   p.Raw("\n");
   for (const auto& f : st.Fields) {
@@ -476,19 +478,19 @@ void emitStruct(Printer& p, const Struct& st, bool foreign) {
   p.Emit(kSizeHead, {{"S", title}, {"struct_s", display}});
   {
     Printer::Indent in(p, 2);
-    for (const auto& f : st.Fields) emitField(p, *f, Pass::Size);
+    for (size_t k = 0; k < st.Fields.size(); k++) emitField(p, *st.Fields[k], vars[k], Pass::Size);
   }
   p.Emit(kSizeTail, {{"struct_s", display}});
   p.Emit(kWriteHead, {{"S", title}});
   {
     Printer::Indent in(p, 2);
-    for (const auto& f : st.Fields) emitField(p, *f, Pass::Write);
+    for (size_t k = 0; k < st.Fields.size(); k++) emitField(p, *st.Fields[k], vars[k], Pass::Write);
   }
   p.Emit(kWriteTail);
   p.Emit(kReadHead, {{"S", title}, {"struct_s", display}});
   {
     Printer::Indent in(p, 2);
-    for (const auto& f : st.Fields) emitField(p, *f, Pass::Read);
+    for (size_t k = 0; k < st.Fields.size(); k++) emitField(p, *st.Fields[k], vars[k], Pass::Read);
   }
   p.Emit(kReadTail, {{"struct_s", display}});
 }
