@@ -1,6 +1,8 @@
 // The generated file as a plain <script> of a page in headless Chromium: the modules become
 // globals without disturbing the page, and they read and write every shared vector exactly
-// as they do in Node.js. VEXL_NPM_DIR holds playwright-core; the browser is the system's.
+// as they do in Node.js; Vexlin.mjs does the same through <script type="module">, served
+// from an http origin, as modules are. VEXL_NPM_DIR holds playwright-core; the browser is
+// the system's.
 'use strict';
 
 const test = require('node:test');
@@ -113,5 +115,70 @@ test('the module works as a plain script in a browser page', async () => {
   } finally {
     await browser.close();
     fs.rmSync(dir, {recursive: true, force: true});
+  }
+});
+
+// Module scripts load from an http origin only; the page's requests are answered from the
+// build folder, with no server and no port.
+test('the ES module works through <script type="module"> in a browser page', async () => {
+  const origin = 'http://vexl.test/';
+  const files = {
+    'index.html': ['text/html', '<!DOCTYPE html>\n<html><head><meta charset="utf-8">' +
+      '<title>vexl module</title>\n<script type="module">\n' +
+      'import {demo, other} from "./types/Vexlin.mjs";\n' +
+      'import {wire} from "./wire/Vexlin.mjs";\n' +
+      'window.vexl = {demo, other, wire};\n</script>\n</head><body></body></html>\n'],
+    'types/Vexlin.mjs': ['text/javascript', fs.readFileSync(path.join(out, 'types', 'Vexlin.mjs'))],
+    'wire/Vexlin.mjs': ['text/javascript', fs.readFileSync(path.join(out, 'wire', 'Vexlin.mjs'))],
+  };
+  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  const browser = await chromium.launch({executablePath, args});
+  try {
+    const tab = await browser.newPage();
+    const errors = [];
+    tab.on('pageerror', (e) => errors.push(e.message));
+    await tab.route(origin + '**', (route) => {
+      const file = files[new URL(route.request().url()).pathname.slice(1)];
+      if (!file) return route.fulfill({status: 404, body: 'not found'});
+      return route.fulfill({status: 200, contentType: file[0], body: file[1]});
+    });
+    await tab.goto(origin + 'index.html');
+    await tab.waitForFunction(() => window.vexl !== undefined);
+    assert.deepEqual(errors, []);
+    const seen = await tab.evaluate(() => {
+      const {demo, other} = window.vexl;
+      return {
+        // A module declares no globals.
+        globals: [typeof window.demo, typeof window.other, typeof window.wire],
+        keys: Object.keys(demo),
+        bytes: Array.from(new demo.Course({title: 'abc', link: new other.Hop({n: 2})}).marshal()),
+      };
+    });
+    assert.deepEqual(seen.globals, ['undefined', 'undefined', 'undefined']);
+    assert.deepEqual(seen.keys, ['Course', 'Part']);
+    assert.deepEqual(seen.bytes, [0x0A, 0x03, 0x61, 0x62, 0x63, 0x14, 0x01, 0x02, 0x7F, 0x7F]);
+
+    const lines = vectorLines();
+    const inPage = await tab.evaluate(([lines, runLineSource]) => {
+      const runLine = eval('(' + runLineSource + ')');
+      const {wire} = window.vexl;
+      return lines.map((l) => {
+        wire.vexlinSizeMax = l.limits ? Number(l.limits.size) : 16 * 1024 * 1024;
+        wire.vexlinListMax = l.limits ? Number(l.limits.list) : 64 * 1024;
+        return runLine(wire, l.struct, l.hex);
+      });
+    }, [lines, runLine.toString()]);
+    const {wire} = require(path.join(out, 'wire', 'Vexlin.js'));
+    const inNode = lines.map((l) => {
+      wire.vexlinSizeMax = l.limits ? Number(l.limits.size) : 16 * 1024 * 1024;
+      wire.vexlinListMax = l.limits ? Number(l.limits.list) : 64 * 1024;
+      return runLine(wire, l.struct, l.hex);
+    });
+    wire.vexlinSizeMax = 16 * 1024 * 1024;
+    wire.vexlinListMax = 64 * 1024;
+    assert.ok(lines.length > 50);
+    assert.deepEqual(inPage, inNode);
+  } finally {
+    await browser.close();
   }
 });

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -104,21 +105,31 @@ class ECMATest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
+  // files renders the three files in memory, by name.
+  std::map<std::string, std::string> files(Packages& pkgs) {
+    std::map<std::string, std::string> out;
+    for (auto& f : GenerateECMA(dir_, pkgs)) {
+      EXPECT_EQ(f.path.rfind(dir_ + "/", 0), 0u) << f.path;
+      out[f.path.substr(dir_.size() + 1)] = std::move(f.content);
+    }
+    return out;
+  }
+
   std::string generate(Packages& pkgs) {
-    gen::WriteFiles(GenerateECMA(dir_, pkgs));
-    std::ifstream in(dir_ + "/Vexlin.js", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    auto out = files(pkgs);
+    EXPECT_EQ(out.size(), 3u);
+    return out["Vexlin.js"];
   }
 
   std::string refusal(std::vector<PkgSpec> specs) {
     Packages pkgs = build(specs);
-    std::filesystem::remove(dir_ + "/Vexlin.js");
+    return refusal(pkgs);
+  }
+
+  std::string refusal(Packages& pkgs) {
     try {
-      gen::WriteFiles(GenerateECMA(dir_, pkgs));
+      GenerateECMA(dir_, pkgs);
     } catch (const Error& e) {
-      EXPECT_FALSE(std::filesystem::exists(dir_ + "/Vexlin.js")) << "written although refused";
       return e.what();
     }
     return "(accepted)";
@@ -182,8 +193,8 @@ TEST_F(ECMATest, LimitsAndHelpersWhereNeeded) {
   EXPECT_EQ(plain.find("decodeInt64"), std::string::npos);
   EXPECT_NE(plain.find("\tvar vexlinSizeMax = 16 * 1024 * 1024;\n"), std::string::npos);
   EXPECT_NE(plain.find("\tvar vexlinDepthMax = 100;\n"), std::string::npos);
-  EXPECT_NE(plain.find("function encodeVarint(bytes, x) {"), std::string::npos);
-  EXPECT_NE(plain.find("function decodeUTF8(bytes) {"), std::string::npos);
+  EXPECT_NE(plain.find("function encodeVarint(bytes, at, x) {"), std::string::npos);
+  EXPECT_NE(plain.find("function decodeUTF8(data, start, end) {"), std::string::npos);
   EXPECT_NE(full.find("\tvar vexlinListMax = 64 * 1024;\n"), std::string::npos);
   EXPECT_NE(full.find("function decodeInt64(data, i) {"), std::string::npos);
   EXPECT_NE(full.find("Object.defineProperty(this, 'vexlinListMax', {"), std::string::npos);
@@ -307,7 +318,68 @@ TEST_F(ECMATest, RefusesMoreFieldsThanAHeaderHolds) {
   EXPECT_EQ(refusal({{"demo", {{"s", fields}}}}), "(accepted)");
   fields.push_back({"f127", "bool"});
   EXPECT_EQ(refusal({{"demo", {{"s", fields}}}}),
-            "vexlin: struct demo.s has 128 fields; a record holds at most 127");
+            "vexlin: struct demo.s has 128 fields; the maximum is 127");
+}
+
+// A kind that the generator has no code for is refused with one line, single or as a
+// list, before anything is rendered.
+TEST_F(ECMATest, RefusesAKindWithoutCode) {
+  for (bool list : {false, true}) {
+    Packages pkgs = build({{"demo", {{"s", {{"a", "uint8"}, {"odd", "float32", list}}}}}});
+    Field& odd = *pkgs[0]->Structs[0]->Fields[1];
+    odd.Type = "int16";
+    odd.Kind = static_cast<Kind>(99);
+    EXPECT_EQ(refusal(pkgs),
+              "vexlin: the ECMAScript target has no code for the type \"int16\" of field "
+              "demo.s.odd");
+  }
+}
+
+// Vexlin.mjs holds the body of Vexlin.js; only the opening and the close of each module
+// differ. Vexlin.d.ts declares every package, struct and field.
+TEST_F(ECMATest, ScriptModuleAndDeclarations) {
+  Packages pkgs = build({{"demo", {{"course", {{"title", "text"}, {"at", "timestamp"},
+                                               {"hop", "other.hop"}, {"hops", "other.hop", true},
+                                               {"vs", "float32", true}}}}},
+                         {"other", {{"hop", {{"n", "uint8"}}}}}});
+  auto out = files(pkgs);
+  const std::string js = out["Vexlin.js"], mjs = out["Vexlin.mjs"], dts = out["Vexlin.d.ts"];
+  std::string script = js, module = mjs;
+  for (const char* p : {"demo", "other"}) {
+    const std::string v = p;
+    const std::string open = "var " + v + " = new function() {\n";
+    const std::string close =
+        "};\n\n// NodeJS:\nif (typeof exports !== 'undefined') exports." + v + " = " + v + ";\n";
+    ASSERT_NE(script.find(open), std::string::npos);
+    script.replace(script.find(open), open.size(), "OPEN " + v + "\n");
+    ASSERT_NE(script.find(close), std::string::npos);
+    script.replace(script.find(close), close.size(), "CLOSE\n");
+    const std::string mopen = "export const " + v + " = new function() {\n";
+    ASSERT_NE(module.find(mopen), std::string::npos);
+    module.replace(module.find(mopen), mopen.size(), "OPEN " + v + "\n");
+  }
+  for (size_t at; (at = module.find("\n};\n")) != std::string::npos;) {
+    module.replace(at, 4, "\nCLOSE\n");
+  }
+  EXPECT_EQ(script, module);
+  EXPECT_EQ(mjs.find("exports"), std::string::npos);
+  // Only a struct that another package refers to is reachable from there.
+  EXPECT_NE(js.find("Object.defineProperty(this.Hop, '$vexlin'"), std::string::npos);
+  EXPECT_EQ(js.find("Object.defineProperty(this.Course, '$vexlin'"), std::string::npos);
+  EXPECT_NE(js.find("size += 1 + other.Hop.$vexlin.size(o.hop, depth + 1);"), std::string::npos);
+  for (const char* want :
+       {"export declare namespace demo {\n", "\tlet vexlinSizeMax: number;\n",
+        "\tlet vexlinListMax: number;\n", "\tlet vexlinDepthMax: number;\n",
+        "\tinterface Course {\n", "\t\ttitle: string;\n", "\t\tat: Date | null;\n",
+        "\t\tat_ns: number;\n", "\t\thop: other.Hop | null;\n", "\t\thops: other.Hop[];\n",
+        "\t\tvs: Float32Array;\n", "\t\tmarshal(): Uint8Array;\n",
+        "\t\tunmarshal(data: Uint8Array, depth?: number): number;\n",
+        "\t\tnew (init?: Course.Init): Course;\n", "\t\t\ttitle?: string;\n",
+        "\t\t\tat_ns?: number;\n", "export declare namespace other {\n", "\t\tn: number;\n"}) {
+    EXPECT_NE(dts.find(want), std::string::npos) << want;
+  }
+  const size_t other = dts.find("export declare namespace other {");
+  EXPECT_EQ(dts.find("vexlinListMax", other), std::string::npos);
 }
 
 // Text from schema files and their names lands in comments and string literals only: a
@@ -332,11 +404,42 @@ TEST_F(ECMATest, CommentsCannotEndEarly) {
     EXPECT_EQ(line.substr(line.find_first_not_of('\t'), 2), "//") << line;
   }
   EXPECT_EQ(seen, 6);  // the three file names share one line
+  std::istringstream decl(files(pkgs)["Vexlin.d.ts"]);
+  seen = 0;
+  for (std::string line; std::getline(decl, line);) {
+    if (line.find("alert(") == std::string::npos) continue;
+    seen++;
+    EXPECT_EQ(line.substr(line.find_first_not_of('\t'), 2), "//") << line;
+  }
+  EXPECT_EQ(seen, 5);
   EXPECT_NE(js.find("// field\\u2028alert(1)"), std::string::npos);
   EXPECT_NE(js.find("// lf\\u000aalert(5)"), std::string::npos);
   EXPECT_NE(js.find("schema file b\\u2029alert(7).vexl, c\\u000dalert(8).vexl and "
                     "a\\u000aalert(6).vexl for package demo."),
             std::string::npos);
+}
+
+// Bidirectional controls would make a comment read otherwise than the code runs.
+TEST_F(ECMATest, BidirectionalControlsAreEscaped) {
+  std::string docs = "// a";
+  for (const char* mark : {"\xE2\x80\xAA", "\xE2\x80\xAB", "\xE2\x80\xAC", "\xE2\x80\xAD",
+                           "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x81\xA7", "\xE2\x81\xA8",
+                           "\xE2\x81\xA9"}) {
+    docs += mark;
+  }
+  // U+2029 ends a line too; U+2030 (E2 80 B0) and U+2065 (E2 81 A5) stay as they are.
+  docs += "\xE2\x80\xA9\xE2\x80\xB0\xE2\x81\xA5";
+  Packages pkgs = build({{"demo", {{"s", {{"f", "text", false, {docs}}}, {docs}}}, {docs}}});
+  for (const auto& [name, text] : files(pkgs)) {
+    EXPECT_EQ(text.find("\xE2\x80\xAE"), std::string::npos) << name;
+    EXPECT_EQ(text.find("\xE2\x81\xA6"), std::string::npos) << name;
+    const std::string want =
+        "// a\\u202a\\u202b\\u202c\\u202d\\u202e\\u2066\\u2067\\u2068\\u2069\\u2029"
+        "\xE2\x80\xB0\xE2\x81\xA5";
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(want, at)) != std::string::npos; at++) n++;
+    EXPECT_EQ(n, 3u) << name;
+  }
 }
 
 TEST_F(ECMATest, NamesInStringsAreEscaped) {

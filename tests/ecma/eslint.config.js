@@ -1,8 +1,13 @@
-// ESLint's recommended rules for the generated Vexlin.js files: plain scripts of the 2015
-// edition that run in a browser and in Node.js. The three helpers that every module
-// carries, whether its structs use them or not, may go unused.
+// ESLint's recommended rules for the generated files: Vexlin.js, a plain script of the 2015
+// edition that runs in a browser and in Node.js, and Vexlin.mjs, the same module body as an
+// ES module. The helpers that every module carries, whether its structs use them or not,
+// may go unused.
 const js = require('@eslint/js');
 const globals = require('globals');
+
+const rules = {
+  'no-unused-vars': ['error', {varsIgnorePattern: '^(encodeVarint|encodeUTF8|decodeUTF8)$'}],
+};
 
 module.exports = [
   js.configs.recommended,
@@ -13,8 +18,15 @@ module.exports = [
       sourceType: 'script',
       globals: {...globals.browser, ...globals.node},
     },
-    rules: {
-      'no-unused-vars': ['error', {varsIgnorePattern: '^(encodeVarint|encodeUTF8|decodeUTF8)$'}],
+    rules,
+  },
+  {
+    files: ['**/*.mjs'],
+    languageOptions: {
+      ecmaVersion: 2015,
+      sourceType: 'module',
+      globals: {...globals.browser},
     },
+    rules,
   },
 ];

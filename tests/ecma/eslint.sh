@@ -1,7 +1,7 @@
 #!/bin/sh
 # eslint.sh SOURCE_DIR NPM_DIR JS_OUT: runs ESLint, with the rules of eslint.config.js, over
-# every Vexlin.js that ecma_generate wrote. ESLint comes from the npm registry once per
-# build tree.
+# every Vexlin.js and Vexlin.mjs that ecma_generate wrote. ESLint comes from the npm registry
+# once per build tree.
 set -eu
 src=$1 npm=$2 out=$3
 if [ ! -f "$npm/node_modules/eslint/package.json" ] || [ ! -f "$npm/node_modules/globals/package.json" ]; then
@@ -11,7 +11,7 @@ fi
 # The configuration sits beside the packages that it loads.
 cp "$src/tests/ecma/eslint.config.js" "$npm/eslint.config.js"
 cd "$out"
-files=$(find . -name Vexlin.js | sort)
+files=$(find . -name Vexlin.js -o -name Vexlin.mjs | sort)
 if [ -z "$files" ]; then
   echo "eslint.sh: no Vexlin.js under $out" >&2
   exit 1

@@ -16,6 +16,7 @@ run types js "$td/ecma_types.vexl" "$td/ecma_other.vexl"
 run prefixed -p shop/orders js "$td/ecma_types.vexl" "$td/ecma_other.vexl"
 run reserved js "$td/ecma_reserved.vexl"
 run plain js "$td/ecma_plain.vexl"
+run tree js "$td/ecma_tree.vexl"
 run examples js "$src/examples"
 for f in "$td"/*.vexl; do
   name=$(basename "$f" .vexl)

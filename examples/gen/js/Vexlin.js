@@ -46,7 +46,7 @@ var school = new function() {
 		this.start = null;
 		this.start_ns = 0;
 		this.students = [];
-		this.weights = new Float64Array(0);
+		this.weights = new Float64Array([]);
 		this.syllabus = [];
 		for (var p in init) if (p !== '__proto__') this[p] = init[p];
 	};
@@ -55,74 +55,9 @@ var school = new function() {
 	// All null entries in property syllabus will be replaced with an empty Array.
 	// Serializes the object into an Uint8Array.
 	this.Course.prototype.marshal = function() {
-		const segs = [];
-
-		if (this.title) {
-			const u = encodeUTF8(this.title);
-			segs.push(encodeVarint([0], u.length), u);
-		}
-		if (this.code) {
-			if (this.code > 65535 || this.code < 0)
-				fail('vexlin: school/Course field code out of reach: ' + this.code);
-			if (this.code < 256) segs.push([129, this.code]);
-			else segs.push([1, this.code >>> 8, this.code & 255]);
-		}
-		if (this.credits) {
-			if (this.credits > 255 || this.credits < 0)
-				fail('vexlin: school/Course field credits out of reach: ' + this.credits);
-			segs.push([2, this.credits]);
-		}
-		if (this.start || this.start_ns) {
-			const ms = this.start ? this.start.getTime() : 0, ns = this.start_ns ? this.start_ns : 0;
-			if (ms || ns) {
-				if (ns < 0 || ns >= 1000000)
-					fail('vexlin: school/Course field start_ns not in range (0, 1ms>');
-				segs.push(encodeTime(3, ms, ns));
-			}
-		}
-		if (this.students && this.students.length) {
-			const a = this.students;
-			if (a.length > vexlinListMax)
-				fail('vexlin: school.course.students length exceeds vexlinListMax');
-			segs.push(encodeVarint([4], a.length));
-			for (let k = 0; k < a.length; k++) {
-				if (a[k] === null || a[k] === undefined) a[k] = new school.Student();
-				segs.push(a[k].marshal());
-			}
-		}
-		if (this.weights && this.weights.length) {
-			const a = this.weights;
-			if (a.length > vexlinListMax)
-				fail('vexlin: school.course.weights length exceeds vexlinListMax');
-			const b = new Uint8Array(a.length * 8);
-			for (let k = 0; k < a.length; k++) putFloat64(b, k * 8, a[k]);
-			segs.push(encodeVarint([5], a.length), b);
-		}
-		if (this.syllabus && this.syllabus.length) {
-			const a = this.syllabus;
-			if (a.length > vexlinListMax)
-				fail('vexlin: school.course.syllabus length exceeds vexlinListMax');
-			segs.push(encodeVarint([6], a.length));
-			for (let k = 0; k < a.length; k++) {
-				if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array(0);
-				segs.push(encodeVarint([], a[k].length), a[k]);
-			}
-		}
-
-		let size = 1;
-		for (let k = 0; k < segs.length; k++) size += segs[k].length;
-		if (size > vexlinSizeMax)
-			fail('vexlin: school.course serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
-		// A loop copies short segments faster than set does.
-		const out = new Uint8Array(size);
-		for (let k = 0, o = 0; k < segs.length; k++) {
-			const seg = segs[k], len = seg.length;
-			if (len > 32) out.set(seg, o);
-			else for (let j = 0; j < len; j++) out[o + j] = seg[j];
-			o += len;
-		}
-		out[size - 1] = 127;
-		return out;
+		const bytes = new Uint8Array(size$Course(this, 0));
+		write$Course(this, bytes, new DataView(bytes.buffer), 0);
+		return bytes;
 	};
 
 	// Deserializes the object from an Uint8Array and returns the number of bytes read.
@@ -132,122 +67,237 @@ var school = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.course exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		let header = data[0], i = 1;
+		return read$Course(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+	};
 
-		function readHeader() {
-			if (i >= data.length) fail(EOF);
-			header = data[i++];
+	// The record size of o at nesting level depth, after every check of marshal.
+	function size$Course(o, depth) {
+		if (depth > vexlinDepthMax)
+			fail('vexlin: school.course exceeds ' + vexlinDepthMax + ' levels of nesting');
+		let size = 1;
+		if (o.title) {
+			const n = sizeUTF8(o.title);
+			size += 1 + varintSize(n) + n;
 		}
-
-		// At most 8 bytes; -1 for a value beyond Number.MAX_SAFE_INTEGER.
-		function readVarint() {
-			for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
-				if (i + pos >= data.length) fail(EOF);
-				const b = data[i + pos];
-				x += (b & 127) * m;
-				if (b < 128) {
-					i += pos + 1;
-					return x > Number.MAX_SAFE_INTEGER ? -1 : x;
-				}
+		if (o.code) {
+			if (o.code > 65535 || o.code < 0)
+				fail('vexlin: school/Course field code out of reach: ' + o.code);
+			size += o.code < 256 ? 2 : 3;
+		}
+		if (o.credits) {
+			if (o.credits > 255 || o.credits < 0)
+				fail('vexlin: school/Course field credits out of reach: ' + o.credits);
+			size += 2;
+		}
+		if (o.start || o.start_ns) {
+			const ms = o.start ? o.start.getTime() : 0, ns = o.start_ns ? o.start_ns : 0;
+			if (ms || ns) {
+				if (ns < 0 || ns >= 1000000)
+					fail('vexlin: school/Course field start_ns not in range (0, 1ms>');
+				size += timeSize(ms);
 			}
-			return -1;
 		}
+		if (o.students && o.students.length) {
+			const a = o.students;
+			if (a.length > vexlinListMax)
+				fail('vexlin: school.course.students length exceeds vexlinListMax');
+			size += 1 + varintSize(a.length);
+			for (let k = 0; k < a.length; k++) {
+				if (a[k] === null || a[k] === undefined) a[k] = new school.Student();
+				size += size$Student(a[k], depth + 1);
+			}
+		}
+		if (o.weights && o.weights.length) {
+			const a = o.weights;
+			if (a.length > vexlinListMax)
+				fail('vexlin: school.course.weights length exceeds vexlinListMax');
+			size += 1 + varintSize(a.length);
+			size += 8 * a.length;
+		}
+		if (o.syllabus && o.syllabus.length) {
+			const a = o.syllabus;
+			if (a.length > vexlinListMax)
+				fail('vexlin: school.course.syllabus length exceeds vexlinListMax');
+			size += 1 + varintSize(a.length);
+			for (let k = 0; k < a.length; k++) {
+				if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array([]);
+				size += varintSize(a[k].length) + a[k].length;
+			}
+		}
+
+		if (size > vexlinSizeMax)
+			fail('vexlin: school.course serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
+		return size;
+	}
+
+	// Writes the record of o, checked by its size pass, at index at of bytes and returns the
+	// index after it.
+	function write$Course(o, bytes, view, at) {
+		if (o.title) {
+			bytes[at] = 0;
+			at = encodeUTF8(bytes, at + 1, o.title);
+		}
+		if (o.code) {
+			if (o.code < 256) {
+				bytes[at] = 129;
+				bytes[at + 1] = o.code;
+				at += 2;
+			} else {
+				bytes[at] = 1;
+				bytes[at + 1] = o.code >>> 8;
+				bytes[at + 2] = o.code & 255;
+				at += 3;
+			}
+		}
+		if (o.credits) {
+			bytes[at] = 2;
+			bytes[at + 1] = o.credits;
+			at += 2;
+		}
+		if (o.start || o.start_ns) {
+			const ms = o.start ? o.start.getTime() : 0, ns = o.start_ns ? o.start_ns : 0;
+			if (ms || ns) at = encodeTime(bytes, view, at, 3, ms, ns);
+		}
+		if (o.students && o.students.length) {
+			const a = o.students;
+			bytes[at] = 4;
+			at = encodeVarint(bytes, at + 1, a.length);
+			for (let k = 0; k < a.length; k++) at = write$Student(a[k], bytes, view, at);
+		}
+		if (o.weights && o.weights.length) {
+			const a = o.weights;
+			bytes[at] = 5;
+			at = encodeVarint(bytes, at + 1, a.length);
+			for (let k = 0; k < a.length; k++, at += 8) view.setFloat64(at, a[k]);
+		}
+		if (o.syllabus && o.syllabus.length) {
+			const a = o.syllabus;
+			bytes[at] = 6;
+			at = encodeVarint(bytes, at + 1, a.length);
+			for (let k = 0; k < a.length; k++) {
+				at = encodeVarint(bytes, at, a[k].length);
+				bytes.set(a[k], at);
+				at += a[k].length;
+			}
+		}
+		bytes[at] = 127;
+		return at + 1;
+	}
+
+	// Reads the record that starts at index start of data into o at nesting level depth and
+	// returns the index after it; view is a DataView over data.
+	function read$Course(o, data, view, start, depth) {
+		if (depth > vexlinDepthMax)
+			fail('vexlin: school.course exceeds ' + vexlinDepthMax + ' levels of nesting');
+		if (start >= data.length) fail(EOF);
+		let header = data[start], i = start + 1;
 
 		if (header === 0) {
-			const size = readVarint();
+			const size = readVarint(data, i);
 			if (size < 0) fail('vexlin: school.course.title size exceeds Number.MAX_SAFE_INTEGER');
 			if (size > vexlinSizeMax)
 				fail('vexlin: school.course.title size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
+			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
-			this.title = decodeUTF8(data.subarray(i, i + size));
+			o.title = decodeUTF8(data, i, i + size);
 			i += size;
-			readHeader();
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
 		}
 		if (header === 1) {
 			if (i + 2 >= data.length) fail(EOF);
-			this.code = (data[i] << 8) | data[i + 1];
+			o.code = (data[i] << 8) | data[i + 1];
 			header = data[i + 2];
 			i += 3;
 		} else if (header === 129) {
 			if (i + 1 >= data.length) fail(EOF);
-			this.code = data[i];
+			o.code = data[i];
 			header = data[i + 1];
 			i += 2;
 		}
 		if (header === 2) {
 			if (i + 1 >= data.length) fail(EOF);
-			this.credits = data[i];
+			o.credits = data[i];
 			header = data[i + 1];
 			i += 2;
 		}
 		if (header === 3) {
 			if (i + 8 > data.length) fail(EOF);
-			let ms = getUint32(data, i) * 1000, ns = getUint32(data, i + 4);
+			let ms = view.getUint32(i) * 1000, ns = view.getUint32(i + 4);
 			ms += Math.floor(ns / 1000000);
-			this.start = new Date(ms);
-			this.start_ns = ns % 1000000;
+			o.start = new Date(ms);
+			o.start_ns = ns % 1000000;
 			i += 8;
-			readHeader();
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
 		} else if (header === 131) {
 			if (i + 12 > data.length) fail(EOF);
-			let ms = decodeInt64(data, i) * 1000, ns = getUint32(data, i + 8);
+			let ms = decodeInt64(data, i) * 1000, ns = view.getUint32(i + 8);
 			ms += Math.floor(ns / 1000000);
 			if (ms < -864E13 || ms > 864E13) fail('vexlin: school/Course field start exceeds ECMA Date range');
-			this.start = new Date(ms);
-			this.start_ns = ns % 1000000;
+			o.start = new Date(ms);
+			o.start_ns = ns % 1000000;
 			i += 12;
-			readHeader();
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
 		}
 		if (header === 4) {
-			const l = readVarint();
+			const l = readVarint(data, i);
 			if (l < 0) fail('vexlin: school.course.students length exceeds Number.MAX_SAFE_INTEGER');
 			if (l > vexlinListMax)
 				fail('vexlin: school.course.students length ' + l + ' exceeds ' + vexlinListMax + ' elements');
-			const a = l <= data.length - i ? new Array(l) : [];
-			this.students = a;
+			i = varintEnd;
+			const a = [];
+			o.students = a;
 			for (let n = 0; n < l; n++) {
 				const e = new school.Student();
-				i += e.unmarshal(data.subarray(i), depth + 1);
-				a[n] = e;
+				i = read$Student(e, data, view, i, depth + 1);
+				a.push(e);
 			}
-			readHeader();
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
 		}
 		if (header === 5) {
-			const l = readVarint();
+			const l = readVarint(data, i);
 			if (l < 0) fail('vexlin: school.course.weights length exceeds Number.MAX_SAFE_INTEGER');
 			if (l > vexlinListMax)
 				fail('vexlin: school.course.weights length ' + l + ' exceeds ' + vexlinListMax + ' elements');
+			i = varintEnd;
 			if (i + 8 * l > data.length) fail(EOF);
 			const a = new Float64Array(l);
-			for (let n = 0; n < l; n++, i += 8) a[n] = getFloat64(data, i);
-			this.weights = a;
-			readHeader();
+			for (let n = 0; n < l; n++, i += 8) a[n] = view.getFloat64(i);
+			o.weights = a;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
 		}
 		if (header === 6) {
-			const l = readVarint();
+			const l = readVarint(data, i);
 			if (l < 0) fail('vexlin: school.course.syllabus length exceeds Number.MAX_SAFE_INTEGER');
 			if (l > vexlinListMax)
 				fail('vexlin: school.course.syllabus length ' + l + ' exceeds ' + vexlinListMax + ' elements');
-			const a = l <= data.length - i ? new Array(l) : [];
-			this.syllabus = a;
+			i = varintEnd;
+			const a = [];
+			o.syllabus = a;
 			for (let n = 0; n < l; n++) {
-				const size = readVarint();
+				const size = readVarint(data, i);
 				if (size < 0)
 					fail('vexlin: school.course.syllabus element ' + n + ' size exceeds Number.MAX_SAFE_INTEGER');
 				if (size > vexlinSizeMax)
 					fail('vexlin: school.course.syllabus element ' + n + ' size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
+				i = varintEnd;
 				if (i + size > data.length) fail(EOF);
-				a[n] = data.slice(i, i + size);
+				a.push(data.slice(i, i + size));
 				i += size;
 			}
-			readHeader();
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
 		}
 
-		if (header !== 127) fail('vexlin: unknown header at byte ' + (i - 1));
-		if (i > vexlinSizeMax)
-			fail('vexlin: school.course serial size ' + i + ' exceeds ' + vexlinSizeMax + ' bytes');
+		if (header !== 127) fail('vexlin: unknown header at byte ' + (i - 1 - start));
+		if (i - start > vexlinSizeMax)
+			fail('vexlin: school.course serial size ' + (i - start) + ' exceeds ' + vexlinSizeMax + ' bytes');
 		return i;
-	};
+	}
 
 	// Constructor.
 	// Student takes courses.
@@ -256,54 +306,16 @@ var school = new function() {
 		this.name = '';
 		this.number = 0;
 		this.home = null;
-		this.grades = new Float32Array(0);
+		this.grades = new Float32Array([]);
 		this.retired = false;
 		for (var p in init) if (p !== '__proto__') this[p] = init[p];
 	};
 
 	// Serializes the object into an Uint8Array.
 	this.Student.prototype.marshal = function() {
-		const segs = [];
-
-		if (this.name) {
-			const u = encodeUTF8(this.name);
-			segs.push(encodeVarint([0], u.length), u);
-		}
-		if (this.number) {
-			if (this.number < 0 ? this.number < -2147483648 : this.number > 2147483647)
-				fail('vexlin: school/Student field number exceeds 32-bit range');
-			if (this.number < 0) segs.push(encodeVarint([129], -this.number));
-			else segs.push(encodeVarint([1], this.number));
-		}
-		if (this.home) segs.push([2], this.home.marshal());
-		if (this.grades && this.grades.length) {
-			const a = this.grades;
-			if (a.length > vexlinListMax)
-				fail('vexlin: school.student.grades length exceeds vexlinListMax');
-			const b = new Uint8Array(a.length * 4);
-			for (let k = 0; k < a.length; k++) {
-				if (a[k] > 3.4028234663852886E38 || a[k] < -3.4028234663852886E38)
-					fail('vexlin: school.student.grades[' + k + '] exceeds 32-bit range');
-				putFloat32(b, k * 4, a[k]);
-			}
-			segs.push(encodeVarint([3], a.length), b);
-		}
-		if (this.retired) segs.push([4]);
-
-		let size = 1;
-		for (let k = 0; k < segs.length; k++) size += segs[k].length;
-		if (size > vexlinSizeMax)
-			fail('vexlin: school.student serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
-		// A loop copies short segments faster than set does.
-		const out = new Uint8Array(size);
-		for (let k = 0, o = 0; k < segs.length; k++) {
-			const seg = segs[k], len = seg.length;
-			if (len > 32) out.set(seg, o);
-			else for (let j = 0; j < len; j++) out[o + j] = seg[j];
-			o += len;
-		}
-		out[size - 1] = 127;
-		return out;
+		const bytes = new Uint8Array(size$Student(this, 0));
+		write$Student(this, bytes, new DataView(bytes.buffer), 0);
+		return bytes;
 	};
 
 	// Deserializes the object from an Uint8Array and returns the number of bytes read.
@@ -313,70 +325,132 @@ var school = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.student exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		let header = data[0], i = 1;
+		return read$Student(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+	};
 
-		function readHeader() {
+	// The record size of o at nesting level depth, after every check of marshal.
+	function size$Student(o, depth) {
+		if (depth > vexlinDepthMax)
+			fail('vexlin: school.student exceeds ' + vexlinDepthMax + ' levels of nesting');
+		let size = 1;
+		if (o.name) {
+			const n = sizeUTF8(o.name);
+			size += 1 + varintSize(n) + n;
+		}
+		if (o.number) {
+			if (o.number < 0 ? o.number < -2147483648 : o.number > 2147483647)
+				fail('vexlin: school/Student field number exceeds 32-bit range');
+			size += 1 + varintSize(o.number < 0 ? -o.number : o.number);
+		}
+		if (o.home) size += 1 + size$Address(o.home, depth + 1);
+		if (o.grades && o.grades.length) {
+			const a = o.grades;
+			if (a.length > vexlinListMax)
+				fail('vexlin: school.student.grades length exceeds vexlinListMax');
+			size += 1 + varintSize(a.length);
+			for (let k = 0; k < a.length; k++) {
+				if (a[k] > 3.4028234663852886E38 || a[k] < -3.4028234663852886E38)
+					fail('vexlin: school.student.grades[' + k + '] exceeds 32-bit range');
+			}
+			size += 4 * a.length;
+		}
+		if (o.retired) size += 1;
+
+		if (size > vexlinSizeMax)
+			fail('vexlin: school.student serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
+		return size;
+	}
+
+	// Writes the record of o, checked by its size pass, at index at of bytes and returns the
+	// index after it.
+	function write$Student(o, bytes, view, at) {
+		if (o.name) {
+			bytes[at] = 0;
+			at = encodeUTF8(bytes, at + 1, o.name);
+		}
+		if (o.number) {
+			if (o.number < 0) {
+				bytes[at] = 129;
+				at = encodeVarint(bytes, at + 1, -o.number);
+			} else {
+				bytes[at] = 1;
+				at = encodeVarint(bytes, at + 1, o.number);
+			}
+		}
+		if (o.home) {
+			bytes[at] = 2;
+			at = write$Address(o.home, bytes, view, at + 1);
+		}
+		if (o.grades && o.grades.length) {
+			const a = o.grades;
+			bytes[at] = 3;
+			at = encodeVarint(bytes, at + 1, a.length);
+			for (let k = 0; k < a.length; k++, at += 4) view.setFloat32(at, a[k]);
+		}
+		if (o.retired) bytes[at++] = 4;
+		bytes[at] = 127;
+		return at + 1;
+	}
+
+	// Reads the record that starts at index start of data into o at nesting level depth and
+	// returns the index after it; view is a DataView over data.
+	function read$Student(o, data, view, start, depth) {
+		if (depth > vexlinDepthMax)
+			fail('vexlin: school.student exceeds ' + vexlinDepthMax + ' levels of nesting');
+		if (start >= data.length) fail(EOF);
+		let header = data[start], i = start + 1;
+
+		if (header === 0) {
+			const size = readVarint(data, i);
+			if (size < 0) fail('vexlin: school.student.name size exceeds Number.MAX_SAFE_INTEGER');
+			if (size > vexlinSizeMax)
+				fail('vexlin: school.student.name size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
+			i = varintEnd;
+			if (i + size > data.length) fail(EOF);
+			o.name = decodeUTF8(data, i, i + size);
+			i += size;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
+		}
+		if (header === 1 || header === 129) {
+			const x = readVarint(data, i);
+			if (x < 0) fail('vexlin: school/Student field number exceeds Number.MAX_SAFE_INTEGER');
+			o.number = header === 129 ? -1 * x : x;
+			i = varintEnd;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
+		}
+		if (header === 2) {
+			const e = new school.Address();
+			i = read$Address(e, data, view, i, depth + 1);
+			o.home = e;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
+		}
+		if (header === 3) {
+			const l = readVarint(data, i);
+			if (l < 0) fail('vexlin: school.student.grades length exceeds Number.MAX_SAFE_INTEGER');
+			if (l > vexlinListMax)
+				fail('vexlin: school.student.grades length ' + l + ' exceeds ' + vexlinListMax + ' elements');
+			i = varintEnd;
+			if (i + 4 * l > data.length) fail(EOF);
+			const a = new Float32Array(l);
+			for (let n = 0; n < l; n++, i += 4) a[n] = view.getFloat32(i);
+			o.grades = a;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
+		}
+		if (header === 4) {
+			o.retired = true;
 			if (i >= data.length) fail(EOF);
 			header = data[i++];
 		}
 
-		// At most 8 bytes; -1 for a value beyond Number.MAX_SAFE_INTEGER.
-		function readVarint() {
-			for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
-				if (i + pos >= data.length) fail(EOF);
-				const b = data[i + pos];
-				x += (b & 127) * m;
-				if (b < 128) {
-					i += pos + 1;
-					return x > Number.MAX_SAFE_INTEGER ? -1 : x;
-				}
-			}
-			return -1;
-		}
-
-		if (header === 0) {
-			const size = readVarint();
-			if (size < 0) fail('vexlin: school.student.name size exceeds Number.MAX_SAFE_INTEGER');
-			if (size > vexlinSizeMax)
-				fail('vexlin: school.student.name size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
-			if (i + size > data.length) fail(EOF);
-			this.name = decodeUTF8(data.subarray(i, i + size));
-			i += size;
-			readHeader();
-		}
-		if (header === 1 || header === 129) {
-			const x = readVarint();
-			if (x < 0) fail('vexlin: school/Student field number exceeds Number.MAX_SAFE_INTEGER');
-			this.number = header === 129 ? -1 * x : x;
-			readHeader();
-		}
-		if (header === 2) {
-			const e = new school.Address();
-			i += e.unmarshal(data.subarray(i), depth + 1);
-			this.home = e;
-			readHeader();
-		}
-		if (header === 3) {
-			const l = readVarint();
-			if (l < 0) fail('vexlin: school.student.grades length exceeds Number.MAX_SAFE_INTEGER');
-			if (l > vexlinListMax)
-				fail('vexlin: school.student.grades length ' + l + ' exceeds ' + vexlinListMax + ' elements');
-			if (i + 4 * l > data.length) fail(EOF);
-			const a = new Float32Array(l);
-			for (let n = 0; n < l; n++, i += 4) a[n] = getFloat32(data, i);
-			this.grades = a;
-			readHeader();
-		}
-		if (header === 4) {
-			this.retired = true;
-			readHeader();
-		}
-
-		if (header !== 127) fail('vexlin: unknown header at byte ' + (i - 1));
-		if (i > vexlinSizeMax)
-			fail('vexlin: school.student serial size ' + i + ' exceeds ' + vexlinSizeMax + ' bytes');
+		if (header !== 127) fail('vexlin: unknown header at byte ' + (i - 1 - start));
+		if (i - start > vexlinSizeMax)
+			fail('vexlin: school.student serial size ' + (i - start) + ' exceeds ' + vexlinSizeMax + ' bytes');
 		return i;
-	};
+	}
 
 	// Constructor.
 	// Address is where someone lives.
@@ -390,35 +464,9 @@ var school = new function() {
 
 	// Serializes the object into an Uint8Array.
 	this.Address.prototype.marshal = function() {
-		const segs = [];
-
-		if (this.street) {
-			const u = encodeUTF8(this.street);
-			segs.push(encodeVarint([0], u.length), u);
-		}
-		if (this.city) {
-			const u = encodeUTF8(this.city);
-			segs.push(encodeVarint([1], u.length), u);
-		}
-		if (this.zip) {
-			const u = encodeUTF8(this.zip);
-			segs.push(encodeVarint([2], u.length), u);
-		}
-
-		let size = 1;
-		for (let k = 0; k < segs.length; k++) size += segs[k].length;
-		if (size > vexlinSizeMax)
-			fail('vexlin: school.address serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
-		// A loop copies short segments faster than set does.
-		const out = new Uint8Array(size);
-		for (let k = 0, o = 0; k < segs.length; k++) {
-			const seg = segs[k], len = seg.length;
-			if (len > 32) out.set(seg, o);
-			else for (let j = 0; j < len; j++) out[o + j] = seg[j];
-			o += len;
-		}
-		out[size - 1] = 127;
-		return out;
+		const bytes = new Uint8Array(size$Address(this, 0));
+		write$Address(this, bytes, new DataView(bytes.buffer), 0);
+		return bytes;
 	};
 
 	// Deserializes the object from an Uint8Array and returns the number of bytes read.
@@ -428,126 +476,180 @@ var school = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.address exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		let header = data[0], i = 1;
+		return read$Address(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+	};
+	Object.defineProperty(this.Address, '$vexlin', {value: {size: size$Address, write: write$Address, read: read$Address}});
 
-		function readHeader() {
+	// The record size of o at nesting level depth, after every check of marshal.
+	function size$Address(o, depth) {
+		if (depth > vexlinDepthMax)
+			fail('vexlin: school.address exceeds ' + vexlinDepthMax + ' levels of nesting');
+		let size = 1;
+		if (o.street) {
+			const n = sizeUTF8(o.street);
+			size += 1 + varintSize(n) + n;
+		}
+		if (o.city) {
+			const n = sizeUTF8(o.city);
+			size += 1 + varintSize(n) + n;
+		}
+		if (o.zip) {
+			const n = sizeUTF8(o.zip);
+			size += 1 + varintSize(n) + n;
+		}
+
+		if (size > vexlinSizeMax)
+			fail('vexlin: school.address serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
+		return size;
+	}
+
+	// Writes the record of o, checked by its size pass, at index at of bytes and returns the
+	// index after it.
+	function write$Address(o, bytes, view, at) {
+		if (o.street) {
+			bytes[at] = 0;
+			at = encodeUTF8(bytes, at + 1, o.street);
+		}
+		if (o.city) {
+			bytes[at] = 1;
+			at = encodeUTF8(bytes, at + 1, o.city);
+		}
+		if (o.zip) {
+			bytes[at] = 2;
+			at = encodeUTF8(bytes, at + 1, o.zip);
+		}
+		bytes[at] = 127;
+		return at + 1;
+	}
+
+	// Reads the record that starts at index start of data into o at nesting level depth and
+	// returns the index after it; view is a DataView over data.
+	function read$Address(o, data, view, start, depth) {
+		if (depth > vexlinDepthMax)
+			fail('vexlin: school.address exceeds ' + vexlinDepthMax + ' levels of nesting');
+		if (start >= data.length) fail(EOF);
+		let header = data[start], i = start + 1;
+
+		if (header === 0) {
+			const size = readVarint(data, i);
+			if (size < 0) fail('vexlin: school.address.street size exceeds Number.MAX_SAFE_INTEGER');
+			if (size > vexlinSizeMax)
+				fail('vexlin: school.address.street size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
+			i = varintEnd;
+			if (i + size > data.length) fail(EOF);
+			o.street = decodeUTF8(data, i, i + size);
+			i += size;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
+		}
+		if (header === 1) {
+			const size = readVarint(data, i);
+			if (size < 0) fail('vexlin: school.address.city size exceeds Number.MAX_SAFE_INTEGER');
+			if (size > vexlinSizeMax)
+				fail('vexlin: school.address.city size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
+			i = varintEnd;
+			if (i + size > data.length) fail(EOF);
+			o.city = decodeUTF8(data, i, i + size);
+			i += size;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
+		}
+		if (header === 2) {
+			const size = readVarint(data, i);
+			if (size < 0) fail('vexlin: school.address.zip size exceeds Number.MAX_SAFE_INTEGER');
+			if (size > vexlinSizeMax)
+				fail('vexlin: school.address.zip size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
+			i = varintEnd;
+			if (i + size > data.length) fail(EOF);
+			o.zip = decodeUTF8(data, i, i + size);
+			i += size;
 			if (i >= data.length) fail(EOF);
 			header = data[i++];
 		}
 
-		// At most 8 bytes; -1 for a value beyond Number.MAX_SAFE_INTEGER.
-		function readVarint() {
-			for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
-				if (i + pos >= data.length) fail(EOF);
-				const b = data[i + pos];
-				x += (b & 127) * m;
-				if (b < 128) {
-					i += pos + 1;
-					return x > Number.MAX_SAFE_INTEGER ? -1 : x;
-				}
-			}
-			return -1;
-		}
-
-		if (header === 0) {
-			const size = readVarint();
-			if (size < 0) fail('vexlin: school.address.street size exceeds Number.MAX_SAFE_INTEGER');
-			if (size > vexlinSizeMax)
-				fail('vexlin: school.address.street size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
-			if (i + size > data.length) fail(EOF);
-			this.street = decodeUTF8(data.subarray(i, i + size));
-			i += size;
-			readHeader();
-		}
-		if (header === 1) {
-			const size = readVarint();
-			if (size < 0) fail('vexlin: school.address.city size exceeds Number.MAX_SAFE_INTEGER');
-			if (size > vexlinSizeMax)
-				fail('vexlin: school.address.city size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
-			if (i + size > data.length) fail(EOF);
-			this.city = decodeUTF8(data.subarray(i, i + size));
-			i += size;
-			readHeader();
-		}
-		if (header === 2) {
-			const size = readVarint();
-			if (size < 0) fail('vexlin: school.address.zip size exceeds Number.MAX_SAFE_INTEGER');
-			if (size > vexlinSizeMax)
-				fail('vexlin: school.address.zip size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
-			if (i + size > data.length) fail(EOF);
-			this.zip = decodeUTF8(data.subarray(i, i + size));
-			i += size;
-			readHeader();
-		}
-
-		if (header !== 127) fail('vexlin: unknown header at byte ' + (i - 1));
-		if (i > vexlinSizeMax)
-			fail('vexlin: school.address serial size ' + i + ' exceeds ' + vexlinSizeMax + ' bytes');
+		if (header !== 127) fail('vexlin: unknown header at byte ' + (i - 1 - start));
+		if (i - start > vexlinSizeMax)
+			fail('vexlin: school.address serial size ' + (i - start) + ' exceeds ' + vexlinSizeMax + ' bytes');
 		return i;
-	};
+	}
 
 	// private section
 
 	// The division keeps the fraction, so a value whose highest 7-bit group is 127 gets one
 	// byte more than the shortest form; every decoder reads it to the same value.
-	function encodeVarint(bytes, x) {
+	function encodeVarint(bytes, at, x) {
 		while (x > 127) {
-			bytes.push(x | 128);
+			bytes[at++] = x | 128;
 			x = x / 128;
 		}
-		bytes.push(x & 127);
-		return bytes;
+		bytes[at] = x & 127;
+		return at + 1;
 	}
 
-	function getUint32(data, i) {
-		return data[i] * 16777216 + ((data[i + 1] << 16) | (data[i + 2] << 8) | data[i + 3]);
+	// The length of what encodeVarint writes for x.
+	function varintSize(x) {
+		let n = 1;
+		for (; x > 127; n++) x = x / 128;
+		return n;
 	}
 
-	var floatView = new DataView(new ArrayBuffer(8)), floatBytes = new Uint8Array(floatView.buffer);
+	// The index after the last varint that readVarint read.
+	var varintEnd = 0;
 
-	function putFloat32(bytes, at, v) {
-		floatView.setFloat32(0, v);
-		for (let k = 0; k < 4; k++) bytes[at + k] = floatBytes[k];
-		return bytes;
-	}
-
-	function putFloat64(bytes, at, v) {
-		floatView.setFloat64(0, v);
-		for (let k = 0; k < 8; k++) bytes[at + k] = floatBytes[k];
-		return bytes;
-	}
-
-	function getFloat32(data, i) {
-		for (let k = 0; k < 4; k++) floatBytes[k] = data[i + k];
-		return floatView.getFloat32(0);
-	}
-
-	function getFloat64(data, i) {
-		for (let k = 0; k < 8; k++) floatBytes[k] = data[i + k];
-		return floatView.getFloat64(0);
+	// Reads a varint of at most 8 bytes at index i; -1 for a value beyond
+	// Number.MAX_SAFE_INTEGER.
+	function readVarint(data, i) {
+		const first = data[i];
+		if (first < 128) {
+			varintEnd = i + 1;
+			return first;
+		}
+		for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
+			if (i + pos >= data.length) fail(EOF);
+			const b = data[i + pos];
+			x += (b & 127) * m;
+			if (b < 128) {
+				varintEnd = i + pos + 1;
+				return x > Number.MAX_SAFE_INTEGER ? -1 : x;
+			}
+		}
+		varintEnd = i;
+		return -1;
 	}
 
 	// The seconds are the floor of the instant; the narrow form holds 0 to 2^32 - 1.
-	function encodeTime(idx, ms, ns0) {
+	function timeSize(ms) {
+		let s = ms / 1000;
+		if (ms < 0 && ms % 1000 !== 0) s = s - 1;
+		return s <= 4294967295 && s >= 0 ? 9 : 13;
+	}
+
+	function encodeTime(bytes, view, at, header, ms, ns0) {
 		let s = ms / 1000, msf = ms % 1000;
 		if (ms < 0 && msf !== 0) {
 			s = s - 1;
 			msf = 1000 + msf;
 		}
 		const ns = ns0 + msf * 1000000;
-		if (s <= 4294967295 && s >= 0)
-			return [idx, s >>> 24, s >>> 16, s >>> 8, s, ns >>> 24, ns >>> 16, ns >>> 8, ns];
-		const m = s < 0 ? -s : s, hi = m / 4294967296, lo = m % 4294967296;
-		const b = [idx | 128, hi >>> 24, hi >>> 16, hi >>> 8, hi & 255, lo >>> 24, lo >>> 16, lo >>> 8,
-			lo & 255, ns >>> 24, ns >>> 16, ns >>> 8, ns];
+		if (s <= 4294967295 && s >= 0) {
+			bytes[at] = header;
+			view.setUint32(at + 1, s);
+			view.setUint32(at + 5, ns);
+			return at + 9;
+		}
+		const m = s < 0 ? -s : s;
+		bytes[at] = header | 128;
+		view.setUint32(at + 1, m / 4294967296);
+		view.setUint32(at + 5, m % 4294967296);
+		view.setUint32(at + 9, ns);
 		if (s < 0) {
 			for (let k = 8, c = 1; k > 0; k--) {
-				c += ~b[k] & 255;
-				b[k] = c & 255;
+				c += ~bytes[at + k] & 255;
+				bytes[at + k] = c & 255;
 				c = c >> 8;
 			}
 		}
-		return b;
+		return at + 13;
 	}
 
 	function decodeInt64(data, i) {
@@ -564,69 +666,110 @@ var school = new function() {
 		return x;
 	}
 
-	// A high surrogate without its partner becomes '?'; a lone low surrogate keeps its
-	// three-byte form. The first pass counts the bytes, so the array has the exact size.
-	function encodeUTF8(s) {
-		let n = 0;
+	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
+	var textDecoder = typeof TextDecoder === 'undefined' ? null :
+		new TextDecoder('utf-8', {ignoreBOM: true});
+	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[\u0080-\uFFFF]/;
+
+	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
+	// beyond ASCII at once, which is much faster than a look at each unit.
+	function sizeUTF8(s) {
+		let n = s.length | 0;
+		if (n > 32 && !beyondASCII.test(s)) return n;
 		for (let k = 0; k < s.length; k++) {
-			let c = s.charCodeAt(k);
-			if (c < 0x80) {
+			const c = s.charCodeAt(k);
+			if (c < 0x80) continue;
+			if (c < 0x800) {
 				n += 1;
-			} else if (c < 0x800) {
-				n += 2;
 			} else if (c >= 0xD800 && c <= 0xDBFF) {
 				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
-				if (d < 0xDC00 || d > 0xDFFF) {
-					n += 1;
-				} else {
-					n += 4;
+				if (d >= 0xDC00 && d <= 0xDFFF) {
+					n += 2;
 					k++;
 				}
 			} else {
-				n += 3;
+				n += 2;
 			}
 		}
-		const bytes = new Uint8Array(n);
-		n = 0;
-		for (let k = 0; k < s.length; k++) {
+		return n;
+	}
+
+	// Writes the varint byte count of s and its UTF-8 bytes at index at of bytes and returns
+	// the index after them. A high surrogate without its partner becomes '?'; a lone low
+	// surrogate keeps its three-byte form.
+	function encodeUTF8(bytes, at, s) {
+		let k = 0;
+		// Up to 42 code units take at most 126 bytes: one count byte.
+		if (s.length < 43) {
+			for (; k < s.length; k++) {
+				const c = s.charCodeAt(k);
+				if (c >= 0x80) break;
+				bytes[at + 1 + k] = c;
+			}
+			if (k === s.length) {
+				bytes[at] = k;
+				return at + 1 + k;
+			}
+		}
+		const n = sizeUTF8(s);
+		at = encodeVarint(bytes, at, n);
+		if (n > 32 && textEncoder !== null && (n === s.length || !surrogate.test(s))) {
+			textEncoder.encodeInto(s, bytes.subarray(at, at + n));
+			return at + n;
+		}
+		for (k = 0; k < s.length; k++) {
 			let c = s.charCodeAt(k);
 			if (c < 0x80) {
-				bytes[n++] = c;
+				bytes[at++] = c;
 			} else if (c < 0x800) {
-				bytes[n++] = (c >> 6) | 0xC0;
-				bytes[n++] = (c & 0x3F) | 0x80;
+				bytes[at++] = (c >> 6) | 0xC0;
+				bytes[at++] = (c & 0x3F) | 0x80;
 			} else if (c >= 0xD800 && c <= 0xDBFF) {
 				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
 				if (d < 0xDC00 || d > 0xDFFF) {
-					bytes[n++] = 0x3F;
+					bytes[at++] = 0x3F;
 				} else {
 					c = 0x10000 + ((c & 0x3FF) << 10) + (d & 0x3FF);
 					k++;
-					bytes[n++] = (c >> 18) | 0xF0;
-					bytes[n++] = ((c >> 12) & 0x3F) | 0x80;
-					bytes[n++] = ((c >> 6) & 0x3F) | 0x80;
-					bytes[n++] = (c & 0x3F) | 0x80;
+					bytes[at++] = (c >> 18) | 0xF0;
+					bytes[at++] = ((c >> 12) & 0x3F) | 0x80;
+					bytes[at++] = ((c >> 6) & 0x3F) | 0x80;
+					bytes[at++] = (c & 0x3F) | 0x80;
 				}
 			} else {
-				bytes[n++] = (c >> 12) | 0xE0;
-				bytes[n++] = ((c >> 6) & 0x3F) | 0x80;
-				bytes[n++] = (c & 0x3F) | 0x80;
+				bytes[at++] = (c >> 12) | 0xE0;
+				bytes[at++] = ((c >> 6) & 0x3F) | 0x80;
+				bytes[at++] = (c & 0x3F) | 0x80;
 			}
 		}
-		return bytes;
+		return at;
 	}
 
-	// Malformed input becomes '?': a truncated sequence (whose bytes are read again as
-	// leads), a byte that cannot lead and a code point above 0x10FFFF. The following bytes
-	// are not checked. The code units go to the string in chunks, which is much faster than
-	// one at a time.
-	function decodeUTF8(bytes) {
+	// The text of the bytes from index start to end. Malformed input becomes '?': a
+	// truncated sequence (whose bytes are read again as leads), a byte that cannot lead and a
+	// code point above 0x10FFFF. The following bytes are not checked. By hand, the code units
+	// go to the string in chunks, which is much faster than one at a time.
+	function decodeUTF8(data, start, end) {
+		let k = start;
+		// Short ASCII texts are quickest by hand, four characters at a time; longer texts go
+		// through the TextDecoder.
+		if (end - start <= 32) {
+			let s = '';
+			for (; k + 4 <= end; k += 4) {
+				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
+				if ((c0 | c1 | c2 | c3) >= 0x80) break;
+				s += String.fromCharCode(c0, c1, c2, c3);
+			}
+			for (; k < end && data[k] < 0x80; k++) s += String.fromCharCode(data[k]);
+			if (k === end) return s;
+		} else if (textDecoder !== null) {
+			const s = textDecoder.decode(data.subarray(start, end));
+			if (s.indexOf('\uFFFD') < 0) return s;
+		}
 		const units = [];
-		let s = '', k = 0;
-		while (k < bytes.length && bytes[k] < 0x80) k++;
-		if (k === bytes.length && k <= 4096) return String.fromCharCode.apply(null, bytes);
-		for (k = 0; k < bytes.length;) {
-			let c = bytes[k++], more = 0;
+		let s = '';
+		for (k = start; k < end;) {
+			let c = data[k++], more = 0;
 			if (c >= 0xC0 && c <= 0xDF) {
 				more = 1;
 				c &= 0x1F;
@@ -639,10 +782,10 @@ var school = new function() {
 			} else if (c >= 0x80) {
 				c = 0x3F;
 			}
-			if (more > 0 && k + more > bytes.length) {
+			if (more > 0 && k + more > end) {
 				c = 0x3F;
 			} else {
-				for (; more > 0; more--) c = (c << 6) | (bytes[k++] & 0x3F);
+				for (; more > 0; more--) c = (c << 6) | (data[k++] & 0x3F);
 			}
 			if (c > 0x10FFFF) {
 				c = 0x3F;
@@ -720,73 +863,9 @@ var shop = new function() {
 	// All null entries in property notes will be replaced with an empty String.
 	// Serializes the object into an Uint8Array.
 	this.Order.prototype.marshal = function() {
-		const segs = [];
-
-		if (this.id) {
-			if (this.id < 0)
-				fail('vexlin: shop/Order field id out of reach: ' + this.id);
-			if (this.id > Number.MAX_SAFE_INTEGER)
-				fail('vexlin: shop/Order field id exceeds Number.MAX_SAFE_INTEGER');
-			if (this.id < 0x2000000000000) {
-				segs.push(encodeVarint([0], this.id));
-			} else {
-				const hi = this.id / 4294967296, lo = this.id % 4294967296;
-				segs.push([128, hi >>> 24, hi >>> 16, hi >>> 8, hi, lo >>> 24, lo >>> 16, lo >>> 8, lo]);
-			}
-		}
-		if (this.placed || this.placed_ns) {
-			const ms = this.placed ? this.placed.getTime() : 0, ns = this.placed_ns ? this.placed_ns : 0;
-			if (ms || ns) {
-				if (ns < 0 || ns >= 1000000)
-					fail('vexlin: shop/Order field placed_ns not in range (0, 1ms>');
-				segs.push(encodeTime(1, ms, ns));
-			}
-		}
-		if (this.customer) {
-			const u = encodeUTF8(this.customer);
-			segs.push(encodeVarint([2], u.length), u);
-		}
-		if (this.lines && this.lines.length) {
-			const a = this.lines;
-			if (a.length > vexlinListMax)
-				fail('vexlin: shop.order.lines length exceeds vexlinListMax');
-			segs.push(encodeVarint([3], a.length));
-			for (let k = 0; k < a.length; k++) {
-				if (a[k] === null || a[k] === undefined) a[k] = new shop.Line();
-				segs.push(a[k].marshal());
-			}
-		}
-		if (this.notes && this.notes.length) {
-			const a = this.notes;
-			if (a.length > vexlinListMax)
-				fail('vexlin: shop.order.notes length exceeds vexlinListMax');
-			segs.push(encodeVarint([4], a.length));
-			for (let k = 0; k < a.length; k++) {
-				if (a[k] === null || a[k] === undefined) a[k] = '';
-				const u = encodeUTF8(a[k]);
-				segs.push(encodeVarint([], u.length), u);
-			}
-		}
-		if (this.paid) segs.push([5]);
-		if (this.total || this.total !== this.total) {
-			segs.push(putFloat64([6], 1, this.total));
-		}
-		if (this.ship) segs.push([7], this.ship.marshal());
-
-		let size = 1;
-		for (let k = 0; k < segs.length; k++) size += segs[k].length;
-		if (size > vexlinSizeMax)
-			fail('vexlin: shop.order serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
-		// A loop copies short segments faster than set does.
-		const out = new Uint8Array(size);
-		for (let k = 0, o = 0; k < segs.length; k++) {
-			const seg = segs[k], len = seg.length;
-			if (len > 32) out.set(seg, o);
-			else for (let j = 0; j < len; j++) out[o + j] = seg[j];
-			o += len;
-		}
-		out[size - 1] = 127;
-		return out;
+		const bytes = new Uint8Array(size$Order(this, 0));
+		write$Order(this, bytes, new DataView(bytes.buffer), 0);
+		return bytes;
 	};
 
 	// Deserializes the object from an Uint8Array and returns the number of bytes read.
@@ -796,123 +875,230 @@ var shop = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.order exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		let header = data[0], i = 1;
+		return read$Order(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+	};
 
-		function readHeader() {
+	// The record size of o at nesting level depth, after every check of marshal.
+	function size$Order(o, depth) {
+		if (depth > vexlinDepthMax)
+			fail('vexlin: shop.order exceeds ' + vexlinDepthMax + ' levels of nesting');
+		let size = 1;
+		if (o.id) {
+			if (o.id < 0)
+				fail('vexlin: shop/Order field id out of reach: ' + o.id);
+			if (o.id > Number.MAX_SAFE_INTEGER)
+				fail('vexlin: shop/Order field id exceeds Number.MAX_SAFE_INTEGER');
+			size += o.id < 0x2000000000000 ? 1 + varintSize(o.id) : 9;
+		}
+		if (o.placed || o.placed_ns) {
+			const ms = o.placed ? o.placed.getTime() : 0, ns = o.placed_ns ? o.placed_ns : 0;
+			if (ms || ns) {
+				if (ns < 0 || ns >= 1000000)
+					fail('vexlin: shop/Order field placed_ns not in range (0, 1ms>');
+				size += timeSize(ms);
+			}
+		}
+		if (o.customer) {
+			const n = sizeUTF8(o.customer);
+			size += 1 + varintSize(n) + n;
+		}
+		if (o.lines && o.lines.length) {
+			const a = o.lines;
+			if (a.length > vexlinListMax)
+				fail('vexlin: shop.order.lines length exceeds vexlinListMax');
+			size += 1 + varintSize(a.length);
+			for (let k = 0; k < a.length; k++) {
+				if (a[k] === null || a[k] === undefined) a[k] = new shop.Line();
+				size += size$Line(a[k], depth + 1);
+			}
+		}
+		if (o.notes && o.notes.length) {
+			const a = o.notes;
+			if (a.length > vexlinListMax)
+				fail('vexlin: shop.order.notes length exceeds vexlinListMax');
+			size += 1 + varintSize(a.length);
+			for (let k = 0; k < a.length; k++) {
+				if (a[k] === null || a[k] === undefined) a[k] = '';
+				const n = sizeUTF8(a[k]);
+				size += varintSize(n) + n;
+			}
+		}
+		if (o.paid) size += 1;
+		if (o.total || o.total !== o.total) size += 9;
+		if (o.ship) size += 1 + school.Address.$vexlin.size(o.ship, depth + 1);
+
+		if (size > vexlinSizeMax)
+			fail('vexlin: shop.order serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
+		return size;
+	}
+
+	// Writes the record of o, checked by its size pass, at index at of bytes and returns the
+	// index after it.
+	function write$Order(o, bytes, view, at) {
+		if (o.id) {
+			if (o.id < 0x2000000000000) {
+				bytes[at] = 0;
+				at = encodeVarint(bytes, at + 1, o.id);
+			} else {
+				bytes[at] = 128;
+				view.setUint32(at + 1, o.id / 4294967296);
+				view.setUint32(at + 5, o.id % 4294967296);
+				at += 9;
+			}
+		}
+		if (o.placed || o.placed_ns) {
+			const ms = o.placed ? o.placed.getTime() : 0, ns = o.placed_ns ? o.placed_ns : 0;
+			if (ms || ns) at = encodeTime(bytes, view, at, 1, ms, ns);
+		}
+		if (o.customer) {
+			bytes[at] = 2;
+			at = encodeUTF8(bytes, at + 1, o.customer);
+		}
+		if (o.lines && o.lines.length) {
+			const a = o.lines;
+			bytes[at] = 3;
+			at = encodeVarint(bytes, at + 1, a.length);
+			for (let k = 0; k < a.length; k++) at = write$Line(a[k], bytes, view, at);
+		}
+		if (o.notes && o.notes.length) {
+			const a = o.notes;
+			bytes[at] = 4;
+			at = encodeVarint(bytes, at + 1, a.length);
+			for (let k = 0; k < a.length; k++) at = encodeUTF8(bytes, at, a[k]);
+		}
+		if (o.paid) bytes[at++] = 5;
+		if (o.total || o.total !== o.total) {
+			bytes[at] = 6;
+			view.setFloat64(at + 1, o.total);
+			at += 9;
+		}
+		if (o.ship) {
+			bytes[at] = 7;
+			at = school.Address.$vexlin.write(o.ship, bytes, view, at + 1);
+		}
+		bytes[at] = 127;
+		return at + 1;
+	}
+
+	// Reads the record that starts at index start of data into o at nesting level depth and
+	// returns the index after it; view is a DataView over data.
+	function read$Order(o, data, view, start, depth) {
+		if (depth > vexlinDepthMax)
+			fail('vexlin: shop.order exceeds ' + vexlinDepthMax + ' levels of nesting');
+		if (start >= data.length) fail(EOF);
+		let header = data[start], i = start + 1;
+
+		if (header === 0) {
+			const x = readVarint(data, i);
+			if (x < 0) fail('vexlin: shop/Order field id exceeds Number.MAX_SAFE_INTEGER');
+			o.id = x;
+			i = varintEnd;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
+		} else if (header === 128) {
+			if (i + 8 > data.length) fail(EOF);
+			const x = view.getUint32(i) * 4294967296 + view.getUint32(i + 4);
+			if (x > Number.MAX_SAFE_INTEGER) fail('vexlin: shop/Order field id exceeds Number.MAX_SAFE_INTEGER');
+			o.id = x;
+			i += 8;
 			if (i >= data.length) fail(EOF);
 			header = data[i++];
 		}
-
-		// At most 8 bytes; -1 for a value beyond Number.MAX_SAFE_INTEGER.
-		function readVarint() {
-			for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
-				if (i + pos >= data.length) fail(EOF);
-				const b = data[i + pos];
-				x += (b & 127) * m;
-				if (b < 128) {
-					i += pos + 1;
-					return x > Number.MAX_SAFE_INTEGER ? -1 : x;
-				}
-			}
-			return -1;
-		}
-
-		if (header === 0) {
-			const x = readVarint();
-			if (x < 0) fail('vexlin: shop/Order field id exceeds Number.MAX_SAFE_INTEGER');
-			this.id = x;
-			readHeader();
-		} else if (header === 128) {
-			if (i + 8 > data.length) fail(EOF);
-			const x = getUint32(data, i) * 4294967296 + getUint32(data, i + 4);
-			if (x > Number.MAX_SAFE_INTEGER) fail('vexlin: shop/Order field id exceeds Number.MAX_SAFE_INTEGER');
-			this.id = x;
-			i += 8;
-			readHeader();
-		}
 		if (header === 1) {
 			if (i + 8 > data.length) fail(EOF);
-			let ms = getUint32(data, i) * 1000, ns = getUint32(data, i + 4);
+			let ms = view.getUint32(i) * 1000, ns = view.getUint32(i + 4);
 			ms += Math.floor(ns / 1000000);
-			this.placed = new Date(ms);
-			this.placed_ns = ns % 1000000;
+			o.placed = new Date(ms);
+			o.placed_ns = ns % 1000000;
 			i += 8;
-			readHeader();
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
 		} else if (header === 129) {
 			if (i + 12 > data.length) fail(EOF);
-			let ms = decodeInt64(data, i) * 1000, ns = getUint32(data, i + 8);
+			let ms = decodeInt64(data, i) * 1000, ns = view.getUint32(i + 8);
 			ms += Math.floor(ns / 1000000);
 			if (ms < -864E13 || ms > 864E13) fail('vexlin: shop/Order field placed exceeds ECMA Date range');
-			this.placed = new Date(ms);
-			this.placed_ns = ns % 1000000;
+			o.placed = new Date(ms);
+			o.placed_ns = ns % 1000000;
 			i += 12;
-			readHeader();
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
 		}
 		if (header === 2) {
-			const size = readVarint();
+			const size = readVarint(data, i);
 			if (size < 0) fail('vexlin: shop.order.customer size exceeds Number.MAX_SAFE_INTEGER');
 			if (size > vexlinSizeMax)
 				fail('vexlin: shop.order.customer size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
+			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
-			this.customer = decodeUTF8(data.subarray(i, i + size));
+			o.customer = decodeUTF8(data, i, i + size);
 			i += size;
-			readHeader();
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
 		}
 		if (header === 3) {
-			const l = readVarint();
+			const l = readVarint(data, i);
 			if (l < 0) fail('vexlin: shop.order.lines length exceeds Number.MAX_SAFE_INTEGER');
 			if (l > vexlinListMax)
 				fail('vexlin: shop.order.lines length ' + l + ' exceeds ' + vexlinListMax + ' elements');
-			const a = l <= data.length - i ? new Array(l) : [];
-			this.lines = a;
+			i = varintEnd;
+			const a = [];
+			o.lines = a;
 			for (let n = 0; n < l; n++) {
 				const e = new shop.Line();
-				i += e.unmarshal(data.subarray(i), depth + 1);
-				a[n] = e;
+				i = read$Line(e, data, view, i, depth + 1);
+				a.push(e);
 			}
-			readHeader();
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
 		}
 		if (header === 4) {
-			const l = readVarint();
+			const l = readVarint(data, i);
 			if (l < 0) fail('vexlin: shop.order.notes length exceeds Number.MAX_SAFE_INTEGER');
 			if (l > vexlinListMax)
 				fail('vexlin: shop.order.notes length ' + l + ' exceeds ' + vexlinListMax + ' elements');
-			const a = l <= data.length - i ? new Array(l) : [];
-			this.notes = a;
+			i = varintEnd;
+			const a = [];
+			o.notes = a;
 			for (let n = 0; n < l; n++) {
-				const size = readVarint();
+				const size = readVarint(data, i);
 				if (size < 0)
 					fail('vexlin: shop.order.notes element ' + n + ' size exceeds Number.MAX_SAFE_INTEGER');
 				if (size > vexlinSizeMax)
 					fail('vexlin: shop.order.notes element ' + n + ' size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
+				i = varintEnd;
 				if (i + size > data.length) fail(EOF);
-				a[n] = decodeUTF8(data.subarray(i, i + size));
+				a.push(decodeUTF8(data, i, i + size));
 				i += size;
 			}
-			readHeader();
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
 		}
 		if (header === 5) {
-			this.paid = true;
-			readHeader();
+			o.paid = true;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
 		}
 		if (header === 6) {
 			if (i + 8 > data.length) fail(EOF);
-			this.total = getFloat64(data, i);
+			o.total = view.getFloat64(i);
 			i += 8;
-			readHeader();
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
 		}
 		if (header === 7) {
 			const e = new school.Address();
-			i += e.unmarshal(data.subarray(i), depth + 1);
-			this.ship = e;
-			readHeader();
+			i = school.Address.$vexlin.read(e, data, view, i, depth + 1);
+			o.ship = e;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
 		}
 
-		if (header !== 127) fail('vexlin: unknown header at byte ' + (i - 1));
-		if (i > vexlinSizeMax)
-			fail('vexlin: shop.order serial size ' + i + ' exceeds ' + vexlinSizeMax + ' bytes');
+		if (header !== 127) fail('vexlin: unknown header at byte ' + (i - 1 - start));
+		if (i - start > vexlinSizeMax)
+			fail('vexlin: shop.order serial size ' + (i - start) + ' exceeds ' + vexlinSizeMax + ' bytes');
 		return i;
-	};
+	}
 
 	// Constructor.
 	// Line is one article of an order.
@@ -922,55 +1108,15 @@ var shop = new function() {
 		this.count = 0;
 		this.price = 0;
 		this.discount = 0;
-		this.image = new Uint8Array(0);
+		this.image = new Uint8Array([]);
 		for (var p in init) if (p !== '__proto__') this[p] = init[p];
 	};
 
 	// Serializes the object into an Uint8Array.
 	this.Line.prototype.marshal = function() {
-		const segs = [];
-
-		if (this.sku) {
-			const u = encodeUTF8(this.sku);
-			segs.push(encodeVarint([0], u.length), u);
-		}
-		if (this.count) {
-			if (this.count > 4294967295 || this.count < 0)
-				fail('vexlin: shop/Line field count out of reach: ' + this.count);
-			if (this.count < 0x200000) segs.push(encodeVarint([1], this.count));
-			else segs.push([129, this.count >>> 24, this.count >>> 16, this.count >>> 8,
-				this.count]);
-		}
-		if (this.price) {
-			if (this.price < Number.MIN_SAFE_INTEGER)
-				fail('vexlin: shop/Line field price exceeds Number.MIN_SAFE_INTEGER');
-			if (this.price > Number.MAX_SAFE_INTEGER)
-				fail('vexlin: shop/Line field price exceeds Number.MAX_SAFE_INTEGER');
-			if (this.price < 0) segs.push(encodeVarint([130], -this.price));
-			else segs.push(encodeVarint([2], this.price));
-		}
-		if (this.discount || this.discount !== this.discount) {
-			if (this.discount > 3.4028234663852886E38 || this.discount < -3.4028234663852886E38)
-				fail('vexlin: shop/Line field discount exceeds 32-bit range');
-			segs.push(putFloat32([3], 1, this.discount));
-		}
-		if (this.image && this.image.length)
-			segs.push(encodeVarint([4], this.image.length), this.image);
-
-		let size = 1;
-		for (let k = 0; k < segs.length; k++) size += segs[k].length;
-		if (size > vexlinSizeMax)
-			fail('vexlin: shop.line serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
-		// A loop copies short segments faster than set does.
-		const out = new Uint8Array(size);
-		for (let k = 0, o = 0; k < segs.length; k++) {
-			const seg = segs[k], len = seg.length;
-			if (len > 32) out.set(seg, o);
-			else for (let j = 0; j < len; j++) out[o + j] = seg[j];
-			o += len;
-		}
-		out[size - 1] = 127;
-		return out;
+		const bytes = new Uint8Array(size$Line(this, 0));
+		write$Line(this, bytes, new DataView(bytes.buffer), 0);
+		return bytes;
 	};
 
 	// Deserializes the object from an Uint8Array and returns the number of bytes read.
@@ -980,139 +1126,228 @@ var shop = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.line exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		let header = data[0], i = 1;
+		return read$Line(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+	};
 
-		function readHeader() {
+	// The record size of o at nesting level depth, after every check of marshal.
+	function size$Line(o, depth) {
+		if (depth > vexlinDepthMax)
+			fail('vexlin: shop.line exceeds ' + vexlinDepthMax + ' levels of nesting');
+		let size = 1;
+		if (o.sku) {
+			const n = sizeUTF8(o.sku);
+			size += 1 + varintSize(n) + n;
+		}
+		if (o.count) {
+			if (o.count > 4294967295 || o.count < 0)
+				fail('vexlin: shop/Line field count out of reach: ' + o.count);
+			size += o.count < 0x200000 ? 1 + varintSize(o.count) : 5;
+		}
+		if (o.price) {
+			if (o.price < Number.MIN_SAFE_INTEGER)
+				fail('vexlin: shop/Line field price exceeds Number.MIN_SAFE_INTEGER');
+			if (o.price > Number.MAX_SAFE_INTEGER)
+				fail('vexlin: shop/Line field price exceeds Number.MAX_SAFE_INTEGER');
+			size += 1 + varintSize(o.price < 0 ? -o.price : o.price);
+		}
+		if (o.discount || o.discount !== o.discount) {
+			if (o.discount > 3.4028234663852886E38 || o.discount < -3.4028234663852886E38)
+				fail('vexlin: shop/Line field discount exceeds 32-bit range');
+			size += 5;
+		}
+		if (o.image && o.image.length) size += 1 + varintSize(o.image.length) + o.image.length;
+
+		if (size > vexlinSizeMax)
+			fail('vexlin: shop.line serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
+		return size;
+	}
+
+	// Writes the record of o, checked by its size pass, at index at of bytes and returns the
+	// index after it.
+	function write$Line(o, bytes, view, at) {
+		if (o.sku) {
+			bytes[at] = 0;
+			at = encodeUTF8(bytes, at + 1, o.sku);
+		}
+		if (o.count) {
+			if (o.count < 0x200000) {
+				bytes[at] = 1;
+				at = encodeVarint(bytes, at + 1, o.count);
+			} else {
+				bytes[at] = 129;
+				view.setUint32(at + 1, o.count);
+				at += 5;
+			}
+		}
+		if (o.price) {
+			if (o.price < 0) {
+				bytes[at] = 130;
+				at = encodeVarint(bytes, at + 1, -o.price);
+			} else {
+				bytes[at] = 2;
+				at = encodeVarint(bytes, at + 1, o.price);
+			}
+		}
+		if (o.discount || o.discount !== o.discount) {
+			bytes[at] = 3;
+			view.setFloat32(at + 1, o.discount);
+			at += 5;
+		}
+		if (o.image && o.image.length) {
+			bytes[at] = 4;
+			at = encodeVarint(bytes, at + 1, o.image.length);
+			bytes.set(o.image, at);
+			at += o.image.length;
+		}
+		bytes[at] = 127;
+		return at + 1;
+	}
+
+	// Reads the record that starts at index start of data into o at nesting level depth and
+	// returns the index after it; view is a DataView over data.
+	function read$Line(o, data, view, start, depth) {
+		if (depth > vexlinDepthMax)
+			fail('vexlin: shop.line exceeds ' + vexlinDepthMax + ' levels of nesting');
+		if (start >= data.length) fail(EOF);
+		let header = data[start], i = start + 1;
+
+		if (header === 0) {
+			const size = readVarint(data, i);
+			if (size < 0) fail('vexlin: shop.line.sku size exceeds Number.MAX_SAFE_INTEGER');
+			if (size > vexlinSizeMax)
+				fail('vexlin: shop.line.sku size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
+			i = varintEnd;
+			if (i + size > data.length) fail(EOF);
+			o.sku = decodeUTF8(data, i, i + size);
+			i += size;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
+		}
+		if (header === 1) {
+			const x = readVarint(data, i);
+			if (x < 0) fail('vexlin: shop/Line field count exceeds Number.MAX_SAFE_INTEGER');
+			o.count = x;
+			i = varintEnd;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
+		} else if (header === 129) {
+			if (i + 4 > data.length) fail(EOF);
+			o.count = view.getUint32(i);
+			i += 4;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
+		}
+		if (header === 2 || header === 130) {
+			const x = readVarint(data, i);
+			if (x < 0) fail('vexlin: shop/Line field price exceeds Number.MAX_SAFE_INTEGER');
+			o.price = header === 130 ? -1 * x : x;
+			i = varintEnd;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
+		}
+		if (header === 3) {
+			if (i + 4 > data.length) fail(EOF);
+			o.discount = view.getFloat32(i);
+			i += 4;
+			if (i >= data.length) fail(EOF);
+			header = data[i++];
+		}
+		if (header === 4) {
+			const size = readVarint(data, i);
+			if (size < 0) fail('vexlin: shop.line.image size exceeds Number.MAX_SAFE_INTEGER');
+			if (size > vexlinSizeMax)
+				fail('vexlin: shop.line.image size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
+			i = varintEnd;
+			if (i + size > data.length) fail(EOF);
+			o.image = data.slice(i, i + size);
+			i += size;
 			if (i >= data.length) fail(EOF);
 			header = data[i++];
 		}
 
-		// At most 8 bytes; -1 for a value beyond Number.MAX_SAFE_INTEGER.
-		function readVarint() {
-			for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
-				if (i + pos >= data.length) fail(EOF);
-				const b = data[i + pos];
-				x += (b & 127) * m;
-				if (b < 128) {
-					i += pos + 1;
-					return x > Number.MAX_SAFE_INTEGER ? -1 : x;
-				}
-			}
-			return -1;
-		}
-
-		if (header === 0) {
-			const size = readVarint();
-			if (size < 0) fail('vexlin: shop.line.sku size exceeds Number.MAX_SAFE_INTEGER');
-			if (size > vexlinSizeMax)
-				fail('vexlin: shop.line.sku size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
-			if (i + size > data.length) fail(EOF);
-			this.sku = decodeUTF8(data.subarray(i, i + size));
-			i += size;
-			readHeader();
-		}
-		if (header === 1) {
-			const x = readVarint();
-			if (x < 0) fail('vexlin: shop/Line field count exceeds Number.MAX_SAFE_INTEGER');
-			this.count = x;
-			readHeader();
-		} else if (header === 129) {
-			if (i + 4 > data.length) fail(EOF);
-			this.count = getUint32(data, i);
-			i += 4;
-			readHeader();
-		}
-		if (header === 2 || header === 130) {
-			const x = readVarint();
-			if (x < 0) fail('vexlin: shop/Line field price exceeds Number.MAX_SAFE_INTEGER');
-			this.price = header === 130 ? -1 * x : x;
-			readHeader();
-		}
-		if (header === 3) {
-			if (i + 4 > data.length) fail(EOF);
-			this.discount = getFloat32(data, i);
-			i += 4;
-			readHeader();
-		}
-		if (header === 4) {
-			const size = readVarint();
-			if (size < 0) fail('vexlin: shop.line.image size exceeds Number.MAX_SAFE_INTEGER');
-			if (size > vexlinSizeMax)
-				fail('vexlin: shop.line.image size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
-			if (i + size > data.length) fail(EOF);
-			this.image = data.slice(i, i + size);
-			i += size;
-			readHeader();
-		}
-
-		if (header !== 127) fail('vexlin: unknown header at byte ' + (i - 1));
-		if (i > vexlinSizeMax)
-			fail('vexlin: shop.line serial size ' + i + ' exceeds ' + vexlinSizeMax + ' bytes');
+		if (header !== 127) fail('vexlin: unknown header at byte ' + (i - 1 - start));
+		if (i - start > vexlinSizeMax)
+			fail('vexlin: shop.line serial size ' + (i - start) + ' exceeds ' + vexlinSizeMax + ' bytes');
 		return i;
-	};
+	}
 
 	// private section
 
 	// The division keeps the fraction, so a value whose highest 7-bit group is 127 gets one
 	// byte more than the shortest form; every decoder reads it to the same value.
-	function encodeVarint(bytes, x) {
+	function encodeVarint(bytes, at, x) {
 		while (x > 127) {
-			bytes.push(x | 128);
+			bytes[at++] = x | 128;
 			x = x / 128;
 		}
-		bytes.push(x & 127);
-		return bytes;
+		bytes[at] = x & 127;
+		return at + 1;
 	}
 
-	function getUint32(data, i) {
-		return data[i] * 16777216 + ((data[i + 1] << 16) | (data[i + 2] << 8) | data[i + 3]);
+	// The length of what encodeVarint writes for x.
+	function varintSize(x) {
+		let n = 1;
+		for (; x > 127; n++) x = x / 128;
+		return n;
 	}
 
-	var floatView = new DataView(new ArrayBuffer(8)), floatBytes = new Uint8Array(floatView.buffer);
+	// The index after the last varint that readVarint read.
+	var varintEnd = 0;
 
-	function putFloat32(bytes, at, v) {
-		floatView.setFloat32(0, v);
-		for (let k = 0; k < 4; k++) bytes[at + k] = floatBytes[k];
-		return bytes;
-	}
-
-	function putFloat64(bytes, at, v) {
-		floatView.setFloat64(0, v);
-		for (let k = 0; k < 8; k++) bytes[at + k] = floatBytes[k];
-		return bytes;
-	}
-
-	function getFloat32(data, i) {
-		for (let k = 0; k < 4; k++) floatBytes[k] = data[i + k];
-		return floatView.getFloat32(0);
-	}
-
-	function getFloat64(data, i) {
-		for (let k = 0; k < 8; k++) floatBytes[k] = data[i + k];
-		return floatView.getFloat64(0);
+	// Reads a varint of at most 8 bytes at index i; -1 for a value beyond
+	// Number.MAX_SAFE_INTEGER.
+	function readVarint(data, i) {
+		const first = data[i];
+		if (first < 128) {
+			varintEnd = i + 1;
+			return first;
+		}
+		for (let pos = 0, x = 0, m = 1; pos < 8; pos++, m *= 128) {
+			if (i + pos >= data.length) fail(EOF);
+			const b = data[i + pos];
+			x += (b & 127) * m;
+			if (b < 128) {
+				varintEnd = i + pos + 1;
+				return x > Number.MAX_SAFE_INTEGER ? -1 : x;
+			}
+		}
+		varintEnd = i;
+		return -1;
 	}
 
 	// The seconds are the floor of the instant; the narrow form holds 0 to 2^32 - 1.
-	function encodeTime(idx, ms, ns0) {
+	function timeSize(ms) {
+		let s = ms / 1000;
+		if (ms < 0 && ms % 1000 !== 0) s = s - 1;
+		return s <= 4294967295 && s >= 0 ? 9 : 13;
+	}
+
+	function encodeTime(bytes, view, at, header, ms, ns0) {
 		let s = ms / 1000, msf = ms % 1000;
 		if (ms < 0 && msf !== 0) {
 			s = s - 1;
 			msf = 1000 + msf;
 		}
 		const ns = ns0 + msf * 1000000;
-		if (s <= 4294967295 && s >= 0)
-			return [idx, s >>> 24, s >>> 16, s >>> 8, s, ns >>> 24, ns >>> 16, ns >>> 8, ns];
-		const m = s < 0 ? -s : s, hi = m / 4294967296, lo = m % 4294967296;
-		const b = [idx | 128, hi >>> 24, hi >>> 16, hi >>> 8, hi & 255, lo >>> 24, lo >>> 16, lo >>> 8,
-			lo & 255, ns >>> 24, ns >>> 16, ns >>> 8, ns];
+		if (s <= 4294967295 && s >= 0) {
+			bytes[at] = header;
+			view.setUint32(at + 1, s);
+			view.setUint32(at + 5, ns);
+			return at + 9;
+		}
+		const m = s < 0 ? -s : s;
+		bytes[at] = header | 128;
+		view.setUint32(at + 1, m / 4294967296);
+		view.setUint32(at + 5, m % 4294967296);
+		view.setUint32(at + 9, ns);
 		if (s < 0) {
 			for (let k = 8, c = 1; k > 0; k--) {
-				c += ~b[k] & 255;
-				b[k] = c & 255;
+				c += ~bytes[at + k] & 255;
+				bytes[at + k] = c & 255;
 				c = c >> 8;
 			}
 		}
-		return b;
+		return at + 13;
 	}
 
 	function decodeInt64(data, i) {
@@ -1129,69 +1364,110 @@ var shop = new function() {
 		return x;
 	}
 
-	// A high surrogate without its partner becomes '?'; a lone low surrogate keeps its
-	// three-byte form. The first pass counts the bytes, so the array has the exact size.
-	function encodeUTF8(s) {
-		let n = 0;
+	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
+	var textDecoder = typeof TextDecoder === 'undefined' ? null :
+		new TextDecoder('utf-8', {ignoreBOM: true});
+	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[\u0080-\uFFFF]/;
+
+	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
+	// beyond ASCII at once, which is much faster than a look at each unit.
+	function sizeUTF8(s) {
+		let n = s.length | 0;
+		if (n > 32 && !beyondASCII.test(s)) return n;
 		for (let k = 0; k < s.length; k++) {
-			let c = s.charCodeAt(k);
-			if (c < 0x80) {
+			const c = s.charCodeAt(k);
+			if (c < 0x80) continue;
+			if (c < 0x800) {
 				n += 1;
-			} else if (c < 0x800) {
-				n += 2;
 			} else if (c >= 0xD800 && c <= 0xDBFF) {
 				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
-				if (d < 0xDC00 || d > 0xDFFF) {
-					n += 1;
-				} else {
-					n += 4;
+				if (d >= 0xDC00 && d <= 0xDFFF) {
+					n += 2;
 					k++;
 				}
 			} else {
-				n += 3;
+				n += 2;
 			}
 		}
-		const bytes = new Uint8Array(n);
-		n = 0;
-		for (let k = 0; k < s.length; k++) {
+		return n;
+	}
+
+	// Writes the varint byte count of s and its UTF-8 bytes at index at of bytes and returns
+	// the index after them. A high surrogate without its partner becomes '?'; a lone low
+	// surrogate keeps its three-byte form.
+	function encodeUTF8(bytes, at, s) {
+		let k = 0;
+		// Up to 42 code units take at most 126 bytes: one count byte.
+		if (s.length < 43) {
+			for (; k < s.length; k++) {
+				const c = s.charCodeAt(k);
+				if (c >= 0x80) break;
+				bytes[at + 1 + k] = c;
+			}
+			if (k === s.length) {
+				bytes[at] = k;
+				return at + 1 + k;
+			}
+		}
+		const n = sizeUTF8(s);
+		at = encodeVarint(bytes, at, n);
+		if (n > 32 && textEncoder !== null && (n === s.length || !surrogate.test(s))) {
+			textEncoder.encodeInto(s, bytes.subarray(at, at + n));
+			return at + n;
+		}
+		for (k = 0; k < s.length; k++) {
 			let c = s.charCodeAt(k);
 			if (c < 0x80) {
-				bytes[n++] = c;
+				bytes[at++] = c;
 			} else if (c < 0x800) {
-				bytes[n++] = (c >> 6) | 0xC0;
-				bytes[n++] = (c & 0x3F) | 0x80;
+				bytes[at++] = (c >> 6) | 0xC0;
+				bytes[at++] = (c & 0x3F) | 0x80;
 			} else if (c >= 0xD800 && c <= 0xDBFF) {
 				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
 				if (d < 0xDC00 || d > 0xDFFF) {
-					bytes[n++] = 0x3F;
+					bytes[at++] = 0x3F;
 				} else {
 					c = 0x10000 + ((c & 0x3FF) << 10) + (d & 0x3FF);
 					k++;
-					bytes[n++] = (c >> 18) | 0xF0;
-					bytes[n++] = ((c >> 12) & 0x3F) | 0x80;
-					bytes[n++] = ((c >> 6) & 0x3F) | 0x80;
-					bytes[n++] = (c & 0x3F) | 0x80;
+					bytes[at++] = (c >> 18) | 0xF0;
+					bytes[at++] = ((c >> 12) & 0x3F) | 0x80;
+					bytes[at++] = ((c >> 6) & 0x3F) | 0x80;
+					bytes[at++] = (c & 0x3F) | 0x80;
 				}
 			} else {
-				bytes[n++] = (c >> 12) | 0xE0;
-				bytes[n++] = ((c >> 6) & 0x3F) | 0x80;
-				bytes[n++] = (c & 0x3F) | 0x80;
+				bytes[at++] = (c >> 12) | 0xE0;
+				bytes[at++] = ((c >> 6) & 0x3F) | 0x80;
+				bytes[at++] = (c & 0x3F) | 0x80;
 			}
 		}
-		return bytes;
+		return at;
 	}
 
-	// Malformed input becomes '?': a truncated sequence (whose bytes are read again as
-	// leads), a byte that cannot lead and a code point above 0x10FFFF. The following bytes
-	// are not checked. The code units go to the string in chunks, which is much faster than
-	// one at a time.
-	function decodeUTF8(bytes) {
+	// The text of the bytes from index start to end. Malformed input becomes '?': a
+	// truncated sequence (whose bytes are read again as leads), a byte that cannot lead and a
+	// code point above 0x10FFFF. The following bytes are not checked. By hand, the code units
+	// go to the string in chunks, which is much faster than one at a time.
+	function decodeUTF8(data, start, end) {
+		let k = start;
+		// Short ASCII texts are quickest by hand, four characters at a time; longer texts go
+		// through the TextDecoder.
+		if (end - start <= 32) {
+			let s = '';
+			for (; k + 4 <= end; k += 4) {
+				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
+				if ((c0 | c1 | c2 | c3) >= 0x80) break;
+				s += String.fromCharCode(c0, c1, c2, c3);
+			}
+			for (; k < end && data[k] < 0x80; k++) s += String.fromCharCode(data[k]);
+			if (k === end) return s;
+		} else if (textDecoder !== null) {
+			const s = textDecoder.decode(data.subarray(start, end));
+			if (s.indexOf('\uFFFD') < 0) return s;
+		}
 		const units = [];
-		let s = '', k = 0;
-		while (k < bytes.length && bytes[k] < 0x80) k++;
-		if (k === bytes.length && k <= 4096) return String.fromCharCode.apply(null, bytes);
-		for (k = 0; k < bytes.length;) {
-			let c = bytes[k++], more = 0;
+		let s = '';
+		for (k = start; k < end;) {
+			let c = data[k++], more = 0;
 			if (c >= 0xC0 && c <= 0xDF) {
 				more = 1;
 				c &= 0x1F;
@@ -1204,10 +1480,10 @@ var shop = new function() {
 			} else if (c >= 0x80) {
 				c = 0x3F;
 			}
-			if (more > 0 && k + more > bytes.length) {
+			if (more > 0 && k + more > end) {
 				c = 0x3F;
 			} else {
-				for (; more > 0; more--) c = (c << 6) | (bytes[k++] & 0x3F);
+				for (; more > 0; more--) c = (c << 6) | (data[k++] & 0x3F);
 			}
 			if (c > 0x10FFFF) {
 				c = 0x3F;

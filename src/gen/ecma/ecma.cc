@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,12 @@ constexpr std::string_view kLocals =
     "EOF fail limit vexlinSizeMax vexlinListMax vexlinDepthMax encodeVarint encodeTime "
     "decodeInt64 encodeUTF8 decodeUTF8 getUint32 floatView floatBytes putFloat32 putFloat64 "
     "getFloat32 getFloat64 init p segs seg len j a b k u ms ns hi lo size out o data depth header "
-    "i x l n e readHeader readVarint pos m reason v arguments";
+    "i x l n e readHeader readVarint pos m reason v arguments view bytes at start varintEnd "
+    "varintSize textEncoder textDecoder surrogate beyondASCII sizeUTF8 timeSize c d s msf ns0 more "
+    "units first c0 c1 c2 c3";
+
+// The prefixes of the per-struct functions, as size$Course.
+constexpr std::string_view kPassPrefixes[] = {"size$", "write$", "read$"};
 
 // Literals are reserved in every context, so they cannot name a variable.
 constexpr std::string_view kLiterals = "null true false";
@@ -59,8 +65,18 @@ constexpr std::string_view kLiterals = "null true false";
 // An own property of these names would hide a method or replace the prototype.
 constexpr std::string_view kObjectNames = "marshal unmarshal __proto__";
 
-// commentSafe keeps text on its comment line: every ECMAScript line terminator is written
-// as its escape instead.
+// isEscapedMark tells whether E2 b1 b2 is a line terminator (U+2028, U+2029) or a
+// bidirectional control (U+202A to U+202E, U+2066 to U+2069), which could make the code
+// read otherwise than it runs.
+bool isEscapedMark(char b1, char b2) {
+  const auto u1 = static_cast<unsigned char>(b1), u2 = static_cast<unsigned char>(b2);
+  return (u1 == 0x80 && u2 >= 0xA8 && u2 <= 0xAE) || (u1 == 0x81 && u2 >= 0xA6 && u2 <= 0xA9);
+}
+
+void appendEscape(std::string& out, unsigned unit);
+
+// commentSafe keeps text on its comment line and shown as it runs: every ECMAScript line
+// terminator and bidirectional control is written as its escape instead.
 std::string commentSafe(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -70,9 +86,10 @@ std::string commentSafe(std::string_view s) {
       out += "\\u000a";
     } else if (c == '\r') {
       out += "\\u000d";
-    } else if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x80' &&
-               (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
-      out += s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+    } else if (c == '\xE2' && i + 2 < s.size() && isEscapedMark(s[i + 1], s[i + 2])) {
+      const unsigned unit = 0x2000 + ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) +
+                            (static_cast<unsigned char>(s[i + 2]) & 0x3F);
+      appendEscape(out, unit);
       i += 2;
     } else {
       out += c;
@@ -152,13 +169,11 @@ void setNames(Packages& pkgs) {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-    if (IsECMAKeyword(name)) name += '_';
-    pkg->NameNative = name;
+    pkg->NameNative = gen::Reserved(name, IsECMAKeyword);
     for (auto& st : pkg->Structs) {
       st->NameNative.clear();
       for (auto& f : st->Fields) {
-        f->NameNative = f->Name;
-        if (IsECMAKeyword(f->NameNative)) f->NameNative += '_';
+        f->NameNative = gen::Reserved(f->Name, IsECMAKeyword);
         f->TypeNative.clear();
       }
     }
@@ -172,7 +187,9 @@ void checkPackage(const Package& pkg, std::map<std::string, const Package*>& see
   if (IsGlobalName(v)) {
     throw Error(head + " would replace the global " + v + " of browsers or Node.js");
   }
-  if (inList(kLocals, v)) {
+  bool local = inList(kLocals, v);
+  for (std::string_view prefix : kPassPrefixes) local |= v.rfind(prefix, 0) == 0;
+  if (local) {
     throw Error(head + " would be hidden by the local " + v + " of the generated code");
   }
   auto [it, fresh] = seen.emplace(v, &pkg);
@@ -194,14 +211,11 @@ void checkStruct(const Struct& st, std::map<std::string, const Struct*>& seen) {
     throw Error("vexlin: structs " + it->second->String() + " and " + st.String() +
                 " both have the constructor " + where);
   }
-  if (st.Fields.size() > 127) {
-    throw Error("vexlin: struct " + st.String() + " has " + std::to_string(st.Fields.size()) +
-                " fields; a record holds at most 127");
-  }
+  CheckFieldCount(st);
   std::map<std::string, const Field*> props;
   for (const auto& f : st.Fields) {
     std::vector<std::string> own = {f->NameNative};
-    if (f->Type == "timestamp") own.push_back(f->NameNative + "_ns");
+    if (f->Kind == Kind::Timestamp && !f->TypeList) own.push_back(f->NameNative + "_ns");
     for (const auto& prop : own) {
       if (!isIdentifierName(f->NameNative) || inList(kObjectNames, prop)) {
         throw Error("vexlin: field " + f->String() + ": the property " + prop +
@@ -225,24 +239,73 @@ void check(const Packages& pkgs) {
   }
 }
 
-std::string ref(const Field& f) {
-  return f.TypeRef->Pkg->NameNative + "." + f.TypeRef->NameTitle();
+// fill renders a short text of texts.h.
+std::string fill(std::string_view tmpl, std::initializer_list<Printer::Var> vars) {
+  Printer p;
+  p.Emit(tmpl, vars);
+  return p.Take();
 }
 
-bool isFloat(const std::string& type) { return type == "float32" || type == "float64"; }
+std::string ref(const Field& f) {
+  return fill(kRef, {{"P", f.TypeRef->Pkg->NameNative}, {"S", f.TypeRef->NameTitle()}});
+}
+
+// sameModule tells whether a referenced struct lives in the module of the field, whose
+// functions then call its passes directly.
+bool sameModule(const Field& f) { return f.TypeRef->Pkg == f.Struct->Pkg; }
+
+std::string pass(const Field& f, std::string_view name) {
+  if (sameModule(f)) return fill(kPassLocal, {{"pass", name}, {"S", f.TypeRef->NameTitle()}});
+  return fill(kPassForeign, {{"ref", ref(f)}, {"pass", name}});
+}
 
 std::string defaultValue(const Field& f) {
   if (f.TypeList) {
-    if (f.Type == "float32") return "new Float32Array(0)";
-    if (f.Type == "float64") return "new Float64Array(0)";
-    return "[]";
+    switch (f.Kind) {
+      case Kind::Float32:
+        return std::string(kFloat32ListDefault);
+      case Kind::Float64:
+        return std::string(kFloat64ListDefault);
+      case Kind::Text:
+      case Kind::Binary:
+      case Kind::Struct:
+        return std::string(kArrayDefault);
+      case Kind::Bool:
+      case Kind::Uint8:
+      case Kind::Uint16:
+      case Kind::Uint32:
+      case Kind::Uint64:
+      case Kind::Int32:
+      case Kind::Int64:
+      case Kind::Timestamp:
+        break;
+    }
+    throw gen::UnhandledKind(f, "ECMAScript");
   }
-  if (f.TypeRef) return "null";
-  if (f.Type == "bool") return "false";
-  if (f.Type == "text") return "''";
-  if (f.Type == "binary") return "new Uint8Array(0)";
-  return "0";
+  switch (f.Kind) {
+    case Kind::Struct:
+    case Kind::Timestamp:
+      return std::string(kNullDefault);
+    case Kind::Bool:
+      return std::string(kBoolDefault);
+    case Kind::Text:
+      return std::string(kTextDefault);
+    case Kind::Binary:
+      return std::string(kBinaryDefault);
+    case Kind::Uint8:
+    case Kind::Uint16:
+    case Kind::Uint32:
+    case Kind::Uint64:
+    case Kind::Int32:
+    case Kind::Int64:
+    case Kind::Float32:
+    case Kind::Float64:
+      return std::string(kNumberDefault);
+  }
+  throw gen::UnhandledKind(f, "ECMAScript");
 }
+
+bool isTime(const Field& f) { return f.Kind == Kind::Timestamp && !f.TypeList; }
 
 void emitConstructor(Printer& p, const Struct& st) {
   p.Emit(kConstructor,
@@ -251,7 +314,7 @@ void emitConstructor(Printer& p, const Struct& st) {
           {"fields", [&] {
              for (const auto& f : st.Fields) {
                const auto docs = [&] { p.Raw(docText(f->Docs)); };
-               if (f->Type == "timestamp" && !f->TypeList) {
+               if (isTime(*f)) {
                  p.Emit(kTimestampDefault, {{"docs", docs}, {"prop", f->NameNative}});
                } else {
                  p.Emit(kFieldDefault,
@@ -264,148 +327,388 @@ void emitConstructor(Printer& p, const Struct& st) {
 // fieldVars are the slots that the per-field texts share.
 std::vector<Printer::Var> fieldVars(const Field& f) {
   const Struct& st = *f.Struct;
-  return {
+  const bool single = f.Kind == Kind::Float32;
+  const bool text = f.Kind == Kind::Text;
+  std::vector<Printer::Var> vars = {
       {"prop", f.NameNative},
-      {"idx", std::to_string(f.Index)},
+      {"header", std::to_string(f.Index)},
       {"flagged", std::to_string(f.Index | 0x80)},
-      {"what_s", jsString(st.Pkg->NameNative + "/" + st.NameTitle() + " field " + f.NameNative)},
+      {"what_s", jsString(fill(kWhat, {{"P", st.Pkg->NameNative},
+                                       {"S", st.NameTitle()},
+                                       {"f", f.NameNative}}))},
       {"field_s", jsString(f.String())},
-      {"ref", f.TypeRef ? ref(f) : std::string()},
+      {"bits", single ? "32" : "64"},
+      {"width", single ? "4" : "8"},
+      {"step", single ? "5" : "9"},
+      {"unit", text ? kUnitText : kUnitBinary},
+      {"take", text ? kTakeText : kTakeBinary},
   };
+  if (f.TypeRef) {
+    vars.emplace_back("ref", ref(f));
+    vars.emplace_back("size", pass(f, "size"));
+    vars.emplace_back("write", pass(f, "write"));
+    vars.emplace_back("read", pass(f, "read"));
+  }
+  return vars;
 }
 
-void emitMarshalField(Printer& p, const Field& f) {
-  const auto vars = fieldVars(f);
-  if (f.TypeList) {
-    p.Emit(kMarshalListHead, vars);
-    if (f.TypeRef) p.Emit(kMarshalStructList, vars);
-    else if (f.Type == "float32") p.Emit(kMarshalFloat32List, vars);
-    else if (f.Type == "float64") p.Emit(kMarshalFloat64List, vars);
-    else if (f.Type == "text") p.Emit(kMarshalTextList, vars);
-    else p.Emit(kMarshalBinaryList, vars);
-    return;
+// The three passes over a field: the size with its checks, the write and the read.
+enum class Pass { Size, Write, Read };
+
+// listText picks a list's text of a pass; head is printed first.
+std::string_view listText(const Field& f, Pass pass, std::string_view* head) {
+  *head = pass == Pass::Size ? kSizeListHead : pass == Pass::Write ? kWriteListHead
+                                                                    : kReadListHead;
+  switch (f.Kind) {
+    case Kind::Float32:
+      return pass == Pass::Size ? kSizeFloat32List : pass == Pass::Write ? kWriteFloatList
+                                                                          : kReadFloatList;
+    case Kind::Float64:
+      return pass == Pass::Size ? kSizeFloat64List : pass == Pass::Write ? kWriteFloatList
+                                                                          : kReadFloatList;
+    case Kind::Text:
+      return pass == Pass::Size ? kSizeTextList : pass == Pass::Write ? kWriteTextList
+                                                                       : kReadBytesElement;
+    case Kind::Binary:
+      return pass == Pass::Size ? kSizeBinaryList : pass == Pass::Write ? kWriteBinaryList
+                                                                         : kReadBytesElement;
+    case Kind::Struct:
+      return pass == Pass::Size ? kSizeStructList : pass == Pass::Write ? kWriteStructList
+                                                                         : kReadStructElement;
+    case Kind::Bool:
+    case Kind::Uint8:
+    case Kind::Uint16:
+    case Kind::Uint32:
+    case Kind::Uint64:
+    case Kind::Int32:
+    case Kind::Int64:
+    case Kind::Timestamp:
+      break;
   }
-  if (f.TypeRef) return p.Emit(kMarshalStruct, vars);
-  if (f.Type == "bool") return p.Emit(kMarshalBool, vars);
-  if (f.Type == "uint8") return p.Emit(kMarshalUint8, vars);
-  if (f.Type == "uint16") return p.Emit(kMarshalUint16, vars);
-  if (f.Type == "uint32") return p.Emit(kMarshalUint32, vars);
-  if (f.Type == "uint64") return p.Emit(kMarshalUint64, vars);
-  if (f.Type == "int32") return p.Emit(kMarshalInt32, vars);
-  if (f.Type == "int64") return p.Emit(kMarshalInt64, vars);
-  if (f.Type == "float32") return p.Emit(kMarshalFloat32, vars);
-  if (f.Type == "float64") return p.Emit(kMarshalFloat64, vars);
-  if (f.Type == "timestamp") return p.Emit(kMarshalTimestamp, vars);
-  if (f.Type == "text") return p.Emit(kMarshalText, vars);
-  if (f.Type == "binary") return p.Emit(kMarshalBinary, vars);
-  throw Error("vexlin: field " + f.String() + ": no ECMAScript form for type " + f.Type);
+  throw gen::UnhandledKind(f, "ECMAScript");
 }
 
-void emitMarshal(Printer& p, const Struct& st) {
-  p.Raw("\n");
-  for (const auto& f : st.Fields) {
-    if (!f->TypeList || isFloat(f->Type)) continue;
-    std::string with = "a new " + (f->TypeRef ? ref(*f) : std::string());
-    if (f->Type == "text") with = "an empty String";
-    if (f->Type == "binary") with = "an empty Array";
-    p.Emit(kNullEntries, {{"prop", f->NameNative}, {"with", with}});
+std::string_view singleText(const Field& f, Pass pass) {
+  const auto pick = [pass](std::string_view size, std::string_view write, std::string_view read) {
+    return pass == Pass::Size ? size : pass == Pass::Write ? write : read;
+  };
+  switch (f.Kind) {
+    case Kind::Bool:
+      return pick(kSizeBool, kWriteBool, kReadBool);
+    case Kind::Uint8:
+      return pick(kSizeUint8, kWriteUint8, kReadUint8);
+    case Kind::Uint16:
+      return pick(kSizeUint16, kWriteUint16, kReadUint16);
+    case Kind::Uint32:
+      return pick(kSizeUint32, kWriteUint32, kReadUint32);
+    case Kind::Uint64:
+      return pick(kSizeUint64, kWriteUint64, kReadUint64);
+    case Kind::Int32:
+      return pick(kSizeInt32, kWriteSigned, kReadSigned);
+    case Kind::Int64:
+      return pick(kSizeInt64, kWriteSigned, kReadSigned);
+    case Kind::Float32:
+      return pick(kSizeFloat32, kWriteFloat, kReadFloat);
+    case Kind::Float64:
+      return pick(kSizeFloat64, kWriteFloat, kReadFloat);
+    case Kind::Timestamp:
+      return pick(kSizeTimestamp, kWriteTimestamp, kReadTimestamp);
+    case Kind::Text:
+      return pick(kSizeText, kWriteText, kReadBytes);
+    case Kind::Binary:
+      return pick(kSizeBinary, kWriteBinary, kReadBytes);
+    case Kind::Struct:
+      return pick(kSizeStruct, kWriteStruct, kReadStruct);
   }
-  p.Emit(kMarshalHead, {{"S", st.NameTitle()}});
-  {
-    Printer::Indent in(p, 2);
-    for (const auto& f : st.Fields) emitMarshalField(p, *f);
-  }
-  p.Emit(kMarshalTail, {{"struct_s", jsString(st.String())}});
+  throw gen::UnhandledKind(f, "ECMAScript");
 }
 
-void emitUnmarshalField(Printer& p, const Field& f) {
-  auto vars = fieldVars(f);
-  const bool text = f.Type == "text";
-  vars.emplace_back("unit", text ? "UTF-8 bytes" : "bytes");
-  vars.emplace_back("take", text ? "decodeUTF8(data.subarray(i, i + size))"
-                                 : "data.slice(i, i + size)");
-  vars.emplace_back("bits", f.Type == "float32" ? "32" : "64");
-  vars.emplace_back("width", f.Type == "float32" ? "4" : "8");
-  if (f.TypeList) {
-    p.Emit(kUnmarshalListHead, vars);
-    if (isFloat(f.Type) && !f.TypeRef) return p.Emit(kUnmarshalFloatList, vars);
-    p.Emit(kUnmarshalArray, vars);
-    if (f.TypeRef) return p.Emit(kUnmarshalStructElement, vars);
-    return p.Emit(kUnmarshalBytesElement, vars);
+void emitField(Printer& p, const Field& f, const std::vector<Printer::Var>& vars, Pass pass) {
+  if (!f.TypeList) return p.Emit(singleText(f, pass), vars);
+  std::string_view head;
+  const std::string_view body = listText(f, pass, &head);
+  p.Emit(head, vars);
+  if (pass == Pass::Read && f.Kind != Kind::Float32 && f.Kind != Kind::Float64) {
+    p.Emit(kReadArray, vars);
   }
-  if (f.TypeRef) return p.Emit(kUnmarshalStruct, vars);
-  if (f.Type == "bool") return p.Emit(kUnmarshalBool, vars);
-  if (f.Type == "uint8") return p.Emit(kUnmarshalUint8, vars);
-  if (f.Type == "uint16") return p.Emit(kUnmarshalUint16, vars);
-  if (f.Type == "uint32") return p.Emit(kUnmarshalUint32, vars);
-  if (f.Type == "uint64") return p.Emit(kUnmarshalUint64, vars);
-  if (f.Type == "int32" || f.Type == "int64") return p.Emit(kUnmarshalSigned, vars);
-  if (isFloat(f.Type)) return p.Emit(kUnmarshalFloat, vars);
-  if (f.Type == "timestamp") return p.Emit(kUnmarshalTimestamp, vars);
-  return p.Emit(kUnmarshalBytes, vars);
+  p.Emit(body, vars);
 }
 
-void emitUnmarshal(Printer& p, const Struct& st) {
-  bool header = false, varint = false;
-  for (const auto& f : st.Fields) {
-    const std::string& t = f->Type;
-    const bool ref = f->TypeRef != nullptr;
-    header |= ref || f->TypeList || (t != "uint8" && t != "uint16");
-    varint |= ref ? f->TypeList
-                  : f->TypeList || t == "uint32" || t == "uint64" || t == "int32" ||
-                        t == "int64" || t == "text" || t == "binary";
+// nullEntries is what marshal puts in place of a null entry of a list, or nothing where
+// the list takes no such entry.
+std::string nullEntries(const Field& f) {
+  switch (f.Kind) {
+    case Kind::Text:
+      return std::string(kWithText);
+    case Kind::Binary:
+      return std::string(kWithBinary);
+    case Kind::Struct:
+      return fill(kWithStruct, {{"ref", ref(f)}});
+    case Kind::Bool:
+    case Kind::Uint8:
+    case Kind::Uint16:
+    case Kind::Uint32:
+    case Kind::Uint64:
+    case Kind::Int32:
+    case Kind::Int64:
+    case Kind::Float32:
+    case Kind::Float64:
+    case Kind::Timestamp:
+      return "";
   }
+  throw gen::UnhandledKind(f, "ECMAScript");
+}
+
+void emitStruct(Printer& p, const Struct& st, bool foreign) {
+  const std::string title = st.NameTitle();
   const std::string display = jsString(st.String());
-  p.Emit(kUnmarshalHead, {{"S", st.NameTitle()}, {"struct_s", display}});
-  p.Emit(kUnmarshalHeader);
-  if (header) p.Emit(kReadHeader);
-  if (varint) p.Emit(kReadVarint);
+  std::vector<std::vector<Printer::Var>> vars;
+  vars.reserve(st.Fields.size());
+  for (const auto& f : st.Fields) vars.push_back(fieldVars(*f));
+  emitConstructor(p, st);
   p.Raw("\n");
+  for (const auto& f : st.Fields) {
+    if (!f->TypeList) continue;
+    const std::string with = nullEntries(*f);
+    if (!with.empty()) p.Emit(kNullEntries, {{"prop", f->NameNative}, {"with", with}});
+  }
+  p.Emit(kMarshal, {{"S", title}});
+  p.Emit(kUnmarshal, {{"S", title}, {"struct_s", display}});
+  if (foreign) p.Emit(kForeign, {{"S", title}});
+  p.Emit(kSizeHead, {{"S", title}, {"struct_s", display}});
   {
     Printer::Indent in(p, 2);
-    for (const auto& f : st.Fields) emitUnmarshalField(p, *f);
+    for (size_t k = 0; k < st.Fields.size(); k++) emitField(p, *st.Fields[k], vars[k], Pass::Size);
   }
-  p.Emit(kUnmarshalTail, {{"struct_s", display}});
+  p.Emit(kSizeTail, {{"struct_s", display}});
+  p.Emit(kWriteHead, {{"S", title}});
+  {
+    Printer::Indent in(p, 2);
+    for (size_t k = 0; k < st.Fields.size(); k++) emitField(p, *st.Fields[k], vars[k], Pass::Write);
+  }
+  p.Emit(kWriteTail);
+  p.Emit(kReadHead, {{"S", title}, {"struct_s", display}});
+  {
+    Printer::Indent in(p, 2);
+    for (size_t k = 0; k < st.Fields.size(); k++) emitField(p, *st.Fields[k], vars[k], Pass::Read);
+  }
+  p.Emit(kReadTail, {{"struct_s", display}});
 }
 
-bool needsUint32(const Package& pkg) {
+// declType is the TypeScript type of a field's property.
+std::string declType(const Field& f) {
+  std::string_view t;
+  if (f.TypeList) {
+    switch (f.Kind) {
+      case Kind::Float32:
+        t = kTypeFloat32List;
+        break;
+      case Kind::Float64:
+        t = kTypeFloat64List;
+        break;
+      case Kind::Text:
+        t = kTypeTextList;
+        break;
+      case Kind::Binary:
+        t = kTypeBinaryList;
+        break;
+      case Kind::Struct:
+        t = kTypeStructList;
+        break;
+      case Kind::Bool:
+      case Kind::Uint8:
+      case Kind::Uint16:
+      case Kind::Uint32:
+      case Kind::Uint64:
+      case Kind::Int32:
+      case Kind::Int64:
+      case Kind::Timestamp:
+        throw gen::UnhandledKind(f, "ECMAScript");
+    }
+  } else {
+    switch (f.Kind) {
+      case Kind::Bool:
+        t = kTypeBool;
+        break;
+      case Kind::Uint8:
+      case Kind::Uint16:
+      case Kind::Uint32:
+      case Kind::Uint64:
+      case Kind::Int32:
+      case Kind::Int64:
+      case Kind::Float32:
+      case Kind::Float64:
+        t = kTypeNumber;
+        break;
+      case Kind::Timestamp:
+        t = kTypeDate;
+        break;
+      case Kind::Text:
+        t = kTypeText;
+        break;
+      case Kind::Binary:
+        t = kTypeBinary;
+        break;
+      case Kind::Struct:
+        t = kTypeStruct;
+        break;
+    }
+  }
+  if (t.empty()) throw gen::UnhandledKind(f, "ECMAScript");
+  return fill(t, {{"ref", f.TypeRef ? ref(f) : std::string()}});
+}
+
+void emitDecl(Printer& p, const Struct& st) {
+  const std::string title = st.NameTitle();
+  p.Emit(kDeclStruct,
+         {{"docs", [&] { p.Raw(docText(st.Docs)); }},
+          {"S", title},
+          {"fields", [&] {
+             for (const auto& f : st.Fields) {
+               const std::string type = declType(*f);
+               p.Emit(kDeclField, {{"docs", [&] { p.Raw(docText(f->Docs)); }},
+                                   {"prop", f->NameNative},
+                                   {"type", type}});
+               if (isTime(*f)) p.Emit(kDeclTimestampNs, {{"prop", f->NameNative}});
+             }
+           }},
+          {"init", [&] {
+             for (const auto& f : st.Fields) {
+               p.Emit(kDeclInit, {{"prop", f->NameNative}, {"type", declType(*f)}});
+               if (isTime(*f)) p.Emit(kDeclInitNs, {{"prop", f->NameNative}});
+             }
+           }}});
+}
+
+// Output collects the three files. The first rendering only counts their sizes, so that
+// the second can write each into a string of its final size: the peak memory stays at
+// about the size of the output.
+class Output {
+ public:
+  void Script(std::string_view s) { put(js_, s); }
+  void Module(std::string_view s) { put(mjs_, s); }
+  void Body(std::string_view s) {
+    put(js_, s);
+    put(mjs_, s);
+  }
+  void Decl(std::string_view s) { put(dts_, s); }
+
+  // Write ends the counting and makes room for the sizes counted.
+  void Write() {
+    writing_ = true;
+    js_.text.reserve(js_.size);
+    mjs_.text.reserve(mjs_.size);
+    dts_.text.reserve(dts_.size);
+  }
+
+  std::string TakeScript() { return std::move(js_.text); }
+  std::string TakeModule() { return std::move(mjs_.text); }
+  std::string TakeDecl() { return std::move(dts_.text); }
+
+ private:
+  struct Text {
+    size_t size = 0;
+    std::string text;
+  };
+  void put(Text& t, std::string_view s) {
+    if (writing_) t.text += s;
+    else t.size += s.size();
+  }
+  Text js_, mjs_, dts_;
+  bool writing_ = false;
+};
+
+// chunk renders one part of a file with a printer of its own.
+template <typename F>
+std::string chunk(F render) {
+  Printer p("\t");
+  render(p);
+  return p.Take();
+}
+
+// foreignTargets are the structs that a struct of another package refers to.
+std::set<const Struct*> foreignTargets(const Packages& pkgs) {
+  std::set<const Struct*> out;
+  for (const Package* pkg : pkgs) {
+    for (const auto& st : pkg->Structs) {
+      for (const auto& f : st->Fields) {
+        if (f->TypeRef && !sameModule(*f)) out.insert(f->TypeRef);
+      }
+    }
+  }
+  return out;
+}
+
+// hasVarints tells whether the records of a package hold varints beyond the text lengths.
+bool hasVarints(const Package& pkg) {
   for (const auto& st : pkg.Structs) {
     for (const auto& f : st->Fields) {
-      if (f->Type == "uint32" || f->Type == "uint64" || f->Type == "timestamp") return true;
+      if (f->TypeList) return true;
+      switch (f->Kind) {
+        case Kind::Uint32:
+        case Kind::Uint64:
+        case Kind::Int32:
+        case Kind::Int64:
+        case Kind::Text:
+        case Kind::Binary:
+          return true;
+        case Kind::Bool:
+        case Kind::Uint8:
+        case Kind::Uint16:
+        case Kind::Float32:
+        case Kind::Float64:
+        case Kind::Timestamp:
+        case Kind::Struct:
+          break;
+      }
     }
   }
   return false;
 }
 
-void emitModule(Printer& p, const Package& pkg) {
-  p.Emit(kModuleHead,
-         {{"docs", docText(pkg.Docs)}, {"P", pkg.NameNative}, {"size_max", pkg.SizeMax}});
-  if (pkg.HasList()) p.Emit(kListMax, {{"list_max", pkg.ListMax}});
-  p.Emit(kDepthMax, {{"P_s", jsString(pkg.NameNative)}});
-  if (pkg.HasList()) p.Emit(kListMaxAccess);
-  p.Emit(kDepthMaxAccess);
+void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>& foreign) {
+  out.Body(chunk([&](Printer& p) { p.Emit(kModuleDocs, {{"docs", docText(pkg.Docs)}}); }));
+  out.Script(chunk([&](Printer& p) { p.Emit(kScriptOpen, {{"P", pkg.NameNative}}); }));
+  out.Module(chunk([&](Printer& p) { p.Emit(kModuleOpen, {{"P", pkg.NameNative}}); }));
+  out.Body(chunk([&](Printer& p) {
+    p.Emit(kModuleHead, {{"size_max", pkg.SizeMax}});
+    if (pkg.HasList()) p.Emit(kListMax, {{"list_max", pkg.ListMax}});
+    p.Emit(kDepthMax, {{"P_s", jsString(pkg.NameNative)}});
+    if (pkg.HasList()) p.Emit(kListMaxAccess);
+    p.Emit(kDepthMaxAccess);
+  }));
+  out.Decl(chunk([&](Printer& p) {
+    p.Emit(kModuleDocs, {{"docs", docText(pkg.Docs)}});
+    p.Emit(kDeclOpen, {{"P", pkg.NameNative}});
+    if (pkg.HasList()) p.Emit(kDeclListMax);
+    p.Emit(kDeclDepthMax);
+  }));
   for (const auto& st : pkg.Structs) {
-    emitConstructor(p, *st);
-    emitMarshal(p, *st);
-    emitUnmarshal(p, *st);
+    out.Body(chunk([&](Printer& p) { emitStruct(p, *st, foreign.count(st.get()) > 0); }));
+    out.Decl(chunk([&](Printer& p) { emitDecl(p, *st); }));
   }
-  p.Emit(kPrivate);
-  if (needsUint32(pkg)) p.Emit(kGetUint32);
-  if (pkg.HasFloat()) p.Emit(kFloats);
-  if (pkg.HasTimestamp()) p.Emit(kEncodeTime);
-  p.Emit(kUTF8);
-  p.Emit(kModuleTail, {{"P", pkg.NameNative}});
+  out.Body(chunk([&](Printer& p) {
+    p.Emit(kPrivate);
+    if (hasVarints(pkg)) p.Emit(kVarints);
+    if (pkg.HasTimestamp()) p.Emit(kTime);
+    p.Emit(kUTF8);
+  }));
+  out.Script(chunk([&](Printer& p) { p.Emit(kScriptClose, {{"P", pkg.NameNative}}); }));
+  out.Module(chunk([&](Printer& p) { p.Emit(kModuleClose); }));
+  out.Decl(chunk([&](Printer& p) { p.Emit(kDeclClose); }));
 }
 
-std::string render(const Packages& pkgs) {
-  Printer p("\t");
-  p.Emit(kFileHead);
-  for (const Package* pkg : pkgs) {
-    p.Emit(kSchemaFiles,
-           {{"files", commentSafe(pkg->SchemaFileList())}, {"name", commentSafe(pkg->Name)}});
-  }
-  for (const Package* pkg : pkgs) emitModule(p, *pkg);
-  return p.Take();
+void render(Output& out, const Packages& pkgs) {
+  const auto foreign = foreignTargets(pkgs);
+  out.Decl(chunk([&](Printer& p) { p.Emit(kDeclHead); }));
+  out.Body(chunk([&](Printer& p) {
+    p.Emit(kFileHead);
+    for (const Package* pkg : pkgs) {
+      p.Emit(kSchemaFiles,
+             {{"files", commentSafe(pkg->SchemaFileList())}, {"name", commentSafe(pkg->Name)}});
+    }
+  }));
+  for (const Package* pkg : pkgs) renderModule(out, *pkg, foreign);
 }
 
 }  // namespace
@@ -416,7 +719,15 @@ gen::Files GenerateECMA(const std::string& basedir, Packages& pkgs) {
   ecma::setNames(pkgs);
   ecma::check(pkgs);
   for (const Package* p : pkgs) gen::CheckLimits(*p, {"ECMAScript"});
-  return {{gen::JoinPath(basedir, "Vexlin.js"), ecma::render(pkgs)}};
+  ecma::Output out;
+  ecma::render(out, pkgs);
+  out.Write();
+  ecma::render(out, pkgs);
+  gen::Files files;
+  files.push_back({gen::JoinPath(basedir, "Vexlin.js"), out.TakeScript()});
+  files.push_back({gen::JoinPath(basedir, "Vexlin.mjs"), out.TakeModule()});
+  files.push_back({gen::JoinPath(basedir, "Vexlin.d.ts"), out.TakeDecl()});
+  return files;
 }
 
 }  // namespace vexlin
