@@ -274,8 +274,72 @@ TEST(GenerateJava, TooManyFields) {
   std::vector<FieldSpec> fields;
   for (int i = 0; i < 128; i++) fields.push_back({"f" + std::to_string(i), "bool"});
   m.Add(m.Pkg("demo"), "x", fields);
-  EXPECT_EQ(errorOf(m),
-            "vexlin: field \"demo.x.f127\": a struct holds at most 127 fields in the serial format");
+  EXPECT_EQ(errorOf(m), "vexlin: struct demo.x has 128 fields; the maximum is 127");
+}
+
+// A kind that the target has no code for is refused by name, and nothing
+// is rendered for it.
+TEST(GenerateJava, UnhandledKind) {
+  for (const bool list : {false, true}) {
+    Model m;
+    Struct& s = m.Add(m.Pkg("demo"), "x", {{"v", "int16", list}});
+    s.Fields[0]->Kind = static_cast<Kind>(99);
+    gen::Files files;
+    try {
+      files = GenerateJava(tempDir(), m.pkgs);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "vexlin: the Java target has no code for the type \"int16\" of field demo.x.v");
+    }
+    EXPECT_TRUE(files.empty());
+  }
+}
+
+// Names that javac cannot put into a class file, or whose class file a
+// file system cannot name, are refused; the longest that pass are
+// compiled by the toolchain test (tests/java/build.sh).
+TEST(GenerateJava, ClassFileLimits) {
+  const std::string a(65485, 'a'), b(65532, 'b'), f(65531, 'f'), s(237, 's');
+  std::string script;
+  for (int i = 0; i < 10922; i++) script += "\xF0\x9D\x92\x9C";  // U+1D49C, six bytes each
+  const struct {
+    std::string pkg, structName;
+    FieldSpec field;
+    std::string message;
+  } cases[] = {
+      {"demo", "x", {a, "text", true},
+       "vexlin: field \"demo.x." + a + "\": its Java class would hold a string of 65535 chars "
+       "(65535 bytes); javac takes at most 65534 chars and 65535 bytes"},
+      {"demo", "x", {b, "bool"},
+       "vexlin: field \"demo.x." + b + "\": its Java class would hold a name of 65536 bytes; a "
+       "class file holds at most 65535"},
+      {"demo", "x", {script, "bool"},
+       "vexlin: field \"demo.x." + script + "\": its Java class would hold a name of 65536 "
+       "bytes; a class file holds at most 65535"},
+      // withF takes 65535 bytes, but the hash code's local _fBits one more.
+      {"demo", "x", {f, "float64"},
+       "vexlin: field \"demo.x." + f + "\": its Java class would hold a name of 65536 bytes; a "
+       "class file holds at most 65535"},
+      {"demo", s, {"v", "bool"},
+       "vexlin: struct \"demo." + s + "\": the class file name of \"S" + s.substr(1) +
+           "\" would take 256 bytes; a file name holds at most 255"},
+      {"a/" + std::string(256, 'p'), "x", {"v", "bool"},
+       "vexlin: package \"a/" + std::string(256, 'p') + "\": the folder of segment \"" +
+           std::string(256, 'p') + "\" would take 256 bytes; a file name holds at most 255"},
+  };
+  for (const auto& c : cases) {
+    Model m;
+    m.Add(m.Pkg(c.pkg), c.structName, {c.field});
+    EXPECT_EQ(errorOf(m), c.message) << c.message.substr(0, 80);
+  }
+  // One less passes.
+  for (const FieldSpec& ok : {FieldSpec{a.substr(1), "text", true}, FieldSpec{b.substr(1), "bool"},
+                              FieldSpec{f.substr(1), "float64"}}) {
+    Model m;
+    m.Add(m.Pkg("demo"), "x", {ok});
+    EXPECT_EQ(errorOf(m), "");
+  }
 }
 
 TEST(GenerateJava, SamePackageTwice) {

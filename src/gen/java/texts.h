@@ -1,8 +1,9 @@
 #pragma once
 // The fixed texts of the Java output, in the order in which they appear:
 // package-info.java, then a class. Slots are filled by java.cc: $C$ is the
-// class, $f$ the field as this.name, $idx$ and $flag$ its headers, $field$
-// and $struct$ display forms escaped for format strings, and $String$,
+// class, $f$ the field as this.name, $name$ its name, $header$ and $flag$
+// its headers, $field$ and $struct$ display forms escaped for format
+// strings, and $String$,
 // $Float$, ... the platform classes, named in full where a schema name
 // hides them. Every text that comes from a schema or a file name reaches
 // them only through the escapes and name checks there.
@@ -238,15 +239,15 @@ public int marshal(byte[] buf, int offset) {
 }
 )java";
 
-// Encoder snippets per field kind; $f$ is the field, $idx$ its header and
+// Encoder snippets per field kind; $f$ is the field, $header$ its header and
 // $flag$ the flagged header.
 inline constexpr std::string_view kMarshalBool = R"java(
-if ($f$) buf[i++] = $idx$;
+if ($f$) buf[i++] = $header$;
 )java";
 
 inline constexpr std::string_view kMarshalU8 = R"java(
 if ($f$ != 0) {
-	buf[i++] = $idx$;
+	buf[i++] = $header$;
 	buf[i++] = $f$;
 }
 )java";
@@ -255,7 +256,7 @@ inline constexpr std::string_view kMarshalU16 = R"java(
 if ($f$ != 0) {
 	short v = $f$;
 	if ((v & 0xff00) != 0) {
-		buf[i++] = $idx$;
+		buf[i++] = $header$;
 		buf[i++] = (byte) (v >>> 8);
 	} else {
 		buf[i++] = $flag$;
@@ -273,7 +274,7 @@ if ($f$ != 0) {
 		buf[i++] = (byte) (v >>> 16);
 		buf[i++] = (byte) (v >>> 8);
 	} else {
-		buf[i++] = $idx$;
+		buf[i++] = $header$;
 		for (; (v & ~0x7f) != 0; v >>>= 7) buf[i++] = (byte) (v | 0x80);
 	}
 	buf[i++] = (byte) v;
@@ -287,7 +288,7 @@ if ($f$ != 0) {
 		buf[i++] = $flag$;
 		for (int k = 56; k > 0; k -= 8) buf[i++] = (byte) (v >>> k);
 	} else {
-		buf[i++] = $idx$;
+		buf[i++] = $header$;
 		for (; (v & ~0x7fL) != 0; v >>>= 7) buf[i++] = (byte) (v | 0x80);
 	}
 	buf[i++] = (byte) v;
@@ -301,7 +302,7 @@ if ($f$ != 0) {
 		buf[i++] = $flag$;
 		v = -v;
 	} else {
-		buf[i++] = $idx$;
+		buf[i++] = $header$;
 	}
 	for (; (v & ~0x7f) != 0; v >>>= 7) buf[i++] = (byte) (v | 0x80);
 	buf[i++] = (byte) v;
@@ -315,7 +316,7 @@ if ($f$ != 0) {
 		buf[i++] = $flag$;
 		v = -v;
 	} else {
-		buf[i++] = $idx$;
+		buf[i++] = $header$;
 	}
 	for (int n = 0; n < 8 && (v & ~0x7fL) != 0; n++, v >>>= 7) buf[i++] = (byte) (v | 0x80);
 	buf[i++] = (byte) v;
@@ -324,7 +325,7 @@ if ($f$ != 0) {
 
 inline constexpr std::string_view kMarshalF32 = R"java(
 if ($f$ != 0.0f) {
-	buf[i++] = $idx$;
+	buf[i++] = $header$;
 	int v = $Float$.floatToRawIntBits($f$);
 	buf[i++] = (byte) (v >>> 24);
 	buf[i++] = (byte) (v >>> 16);
@@ -335,7 +336,7 @@ if ($f$ != 0.0f) {
 
 inline constexpr std::string_view kMarshalF64 = R"java(
 if ($f$ != 0.0) {
-	buf[i++] = $idx$;
+	buf[i++] = $header$;
 	long v = $Double$.doubleToRawLongBits($f$);
 	for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (v >>> k);
 }
@@ -345,7 +346,7 @@ inline constexpr std::string_view kMarshalTime = R"java(
 if ($f$ != null && ($f$.getEpochSecond() != 0 || $f$.getNano() != 0)) {
 	long s = $f$.getEpochSecond();
 	if ((s >>> 32) == 0) {
-		buf[i++] = $idx$;
+		buf[i++] = $header$;
 		for (int k = 24; k >= 0; k -= 8) buf[i++] = (byte) (s >>> k);
 	} else {
 		buf[i++] = $flag$;
@@ -361,7 +362,7 @@ if ($f$ != null && ($f$.getEpochSecond() != 0 || $f$.getNano() != 0)) {
 
 inline constexpr std::string_view kMarshalText = R"java(
 if (!$f$.isEmpty()) {
-	buf[i++] = $idx$;
+	buf[i++] = $header$;
 	$String$ s = $f$;
 	$text$
 }
@@ -395,7 +396,7 @@ if (size < 0x80) {
 inline constexpr std::string_view kMarshalBinary = R"java(
 if ($f$.length != 0) {
 	byte[] v = $f$;
-	buf[i++] = $idx$;
+	buf[i++] = $header$;
 	if (v.length > vexlinSizeMax)
 		throw new $IllegalStateException$(format("vexlin: $field$ size %d exceeds %d bytes", v.length, vexlinSizeMax));
 	$bytes$
@@ -414,13 +415,13 @@ $System$.arraycopy(v, 0, buf, start, v.length);
 
 inline constexpr std::string_view kMarshalStruct = R"java(
 if ($f$ != null) {
-	buf[i++] = $idx$;
+	buf[i++] = $header$;
 	i = $f$.marshal(buf, i);
 }
 )java";
 
 inline constexpr std::string_view kMarshalListHead = R"java(
-buf[i++] = $idx$;
+buf[i++] = $header$;
 if ($a$.length > vexlinListMax)
 	throw new $IllegalStateException$(format("vexlin: $field$ length %d exceeds %d elements", $a$.length, vexlinListMax));
 for (int n = $a$.length; ; n >>>= 7) {
@@ -603,21 +604,21 @@ for (int shift = 0; ; shift += 7) {
 )java";
 
 inline constexpr std::string_view kUnmarshalBool = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$f$ = true;
 	header = buf[i++];
 }
 )java";
 
 inline constexpr std::string_view kUnmarshalU8 = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$f$ = buf[i++];
 	header = buf[i++];
 }
 )java";
 
 inline constexpr std::string_view kUnmarshalU16 = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	int x = (buf[i++] & 0xff) << 8;
 	$f$ = (short) (x | (buf[i++] & 0xff));
 	header = buf[i++];
@@ -628,7 +629,7 @@ if (header == $idx$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalU32 = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$varint$
 	$f$ = x;
 	header = buf[i++];
@@ -654,7 +655,7 @@ for (int shift = 0; ; shift += 7) {
 )java";
 
 inline constexpr std::string_view kUnmarshalU64 = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$varint$
 	$f$ = x;
 	header = buf[i++];
@@ -667,7 +668,7 @@ if (header == $idx$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalSigned = R"java(
-if (header == $idx$ || header == $flag$) {
+if (header == $header$ || header == $flag$) {
 	$varint$
 	$f$ = header < 0 ? -x : x;
 	header = buf[i++];
@@ -675,7 +676,7 @@ if (header == $idx$ || header == $flag$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalF32 = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	int x = 0;
 	for (int k = 0; k < 4; k++) x = (x << 8) | (buf[i++] & 0xff);
 	$f$ = $Float$.intBitsToFloat(x);
@@ -684,7 +685,7 @@ if (header == $idx$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalF64 = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	long x = 0;
 	for (int k = 0; k < 8; k++) x = (x << 8) | (buf[i++] & 0xff);
 	$f$ = $Double$.longBitsToDouble(x);
@@ -693,9 +694,9 @@ if (header == $idx$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalTime = R"java(
-if (header == $idx$ || header == $flag$) {
+if (header == $header$ || header == $flag$) {
 	long s = 0;
-	if (header == $idx$) {
+	if (header == $header$) {
 		for (int k = 0; k < 4; k++) s = (s << 8) | (buf[i++] & 0xff);
 	} else {
 		for (int k = 0; k < 8; k++) s = (s << 8) | (buf[i++] & 0xff);
@@ -708,7 +709,7 @@ if (header == $idx$ || header == $flag$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalText = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$varint$
 	if (size < 0 || size > vexlinSizeMax)
 		throw new $SecurityException$(format("vexlin: $field$ size %d exceeds %d UTF-8 bytes", size, vexlinSizeMax));
@@ -721,7 +722,7 @@ if (header == $idx$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalBinary = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$varint$
 	if (size < 0 || size > vexlinSizeMax)
 		throw new $SecurityException$(format("vexlin: $field$ size %d exceeds %d bytes", size, vexlinSizeMax));
@@ -741,7 +742,7 @@ if (level >= vexlinDepthMax)
 )java";
 
 inline constexpr std::string_view kUnmarshalStruct = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$depth$
 	$T$ v = new $T$();
 	$f$ = v;
@@ -770,7 +771,7 @@ if (count < 0 || count > vexlinListMax)
 )java";
 
 inline constexpr std::string_view kUnmarshalF32List = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$head$
 	float[] v = new float[count];
 	for (int n = 0; n < count; n++) {
@@ -784,7 +785,7 @@ if (header == $idx$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalF64List = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$head$
 	double[] v = new double[count];
 	for (int n = 0; n < count; n++) {
@@ -798,7 +799,7 @@ if (header == $idx$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalTextList = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$head$
 	$String$[] v = new $String$[count <= end - i ? count : end - i];
 	for (int n = 0; n < count; n++) {
@@ -816,7 +817,7 @@ if (header == $idx$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalBinaryList = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$head$
 	byte[][] v = new byte[count <= end - i ? count : end - i][];
 	for (int n = 0; n < count; n++) {
@@ -836,7 +837,7 @@ if (header == $idx$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalStructList = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$head$
 	$T$[] v = new $T$[count <= end - i ? count : end - i];
 	for (int n = 0; n < count; n++) {
@@ -962,6 +963,56 @@ public final int hashCode() {
 }
 )java";
 
+// hashCode per field kind. 0.0 and -0.0 are equal, so both hash as 0.
+inline constexpr std::string_view kHashBool = R"java(
+h = 31 * h + ($f$ ? 1231 : 1237);
+)java";
+
+inline constexpr std::string_view kHashU8 = R"java(
+h = 31 * h + ($f$ & 0xff);
+)java";
+
+inline constexpr std::string_view kHashU16 = R"java(
+h = 31 * h + ($f$ & 0xffff);
+)java";
+
+inline constexpr std::string_view kHashInt = R"java(
+h = 31 * h + $f$;
+)java";
+
+inline constexpr std::string_view kHashLong = R"java(
+h = 31 * h + (int) ($f$ ^ ($f$ >>> 32));
+)java";
+
+inline constexpr std::string_view kHashF32 = R"java(
+h = 31 * h + ($f$ == 0.0f ? 0 : $Float$.floatToIntBits($f$));
+)java";
+
+inline constexpr std::string_view kHashF64 = R"java(
+long _$name$Bits = $f$ == 0.0 ? 0L : $Double$.doubleToLongBits($f$);
+h = 31 * h + (int) (_$name$Bits ^ (_$name$Bits >>> 32));
+)java";
+
+inline constexpr std::string_view kHashBinary = R"java(
+for (byte b : $f$) h = 31 * h + b;
+)java";
+
+inline constexpr std::string_view kHashObject = R"java(
+if ($f$ != null) h = 31 * h + $f$.hashCode();
+)java";
+
+inline constexpr std::string_view kHashFloats = R"java(
+h = 31 * h + java.util.Arrays.hashCode($f$);
+)java";
+
+inline constexpr std::string_view kHashBinaries = R"java(
+for (byte[] e : $f$) h = 31 * h + java.util.Arrays.hashCode(e);
+)java";
+
+inline constexpr std::string_view kHashObjects = R"java(
+for ($T$ e : $f$) h = 31 * h + (e == null ? 0 : e.hashCode());
+)java";
+
 inline constexpr std::string_view kEquals = R"java(
 
 @$Override$
@@ -981,6 +1032,27 @@ public final boolean equals($C$ o) {
 	$fields$
 	return true;
 }
+)java";
+
+// equals per field kind: NaN equals NaN, and 0.0 equals -0.0.
+inline constexpr std::string_view kEqualsValue = R"java(
+if ($f$ != o.$name$) return false;
+)java";
+
+inline constexpr std::string_view kEqualsFloat = R"java(
+if ($f$ != o.$name$ && ($f$ == $f$ || o.$name$ == o.$name$)) return false;
+)java";
+
+inline constexpr std::string_view kEqualsObject = R"java(
+if ($f$ == null ? o.$name$ != null : !$f$.equals(o.$name$)) return false;
+)java";
+
+inline constexpr std::string_view kEqualsArrays = R"java(
+if (!java.util.Arrays.equals($f$, o.$name$)) return false;
+)java";
+
+inline constexpr std::string_view kEqualsBinaries = R"java(
+if (!_equals($f$, o.$name$)) return false;
 )java";
 
 inline constexpr std::string_view kBinariesEquals = R"java(
