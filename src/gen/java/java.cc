@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -295,6 +296,8 @@ struct JField {
   std::string elem;    // TypeNative, with the platform names resolved
   std::string type;    // the declared Java type
   std::string str;     // display form
+  std::string format;  // display form, escaped for a format string
+  std::string self;    // this.name
   std::string header;  // header, decimal
   std::string flag;    // flagged header, as a Java byte expression
 };
@@ -326,12 +329,57 @@ std::string typeNative(const Field& f, const Package& p) {
 // ---------------------------------------------------------------------------
 // Rendering.
 
+// Texts fills the platform-class slots of the fixed texts ($String$, ...)
+// once per choice of names: nearly every class makes the same choice, so
+// a class's texts are ready made and each emit passes its own slots only.
+class Texts {
+ public:
+  // Get is tmpl with the slots of kPlatform filled in; bit k of hidden
+  // tells that entry k is named in full.
+  std::string_view Get(std::string_view tmpl, uint32_t hidden) {
+    auto [it, fresh] = cache_.try_emplace({hidden, tmpl.data()});
+    if (fresh) it->second = fill(tmpl, hidden);
+    return it->second;
+  }
+
+ private:
+  static std::string fill(std::string_view tmpl, uint32_t hidden) {
+    std::string out;
+    out.reserve(tmpl.size());
+    size_t i = 0;
+    while (i < tmpl.size()) {
+      const size_t open = tmpl.find('$', i);
+      const size_t close = open == std::string_view::npos ? open : tmpl.find('$', open + 1);
+      if (close == std::string_view::npos) {
+        out.append(tmpl.substr(i));
+        break;
+      }
+      out.append(tmpl.substr(i, open - i));
+      const std::string_view name = tmpl.substr(open + 1, close - open - 1);
+      i = close + 1;
+      size_t k = 0;
+      while (k < std::size(kPlatform) && kPlatform[k].simple != name) k++;
+      if (k == std::size(kPlatform) || name.empty()) {
+        out.append(tmpl.substr(open, close + 1 - open));
+      } else {
+        out.append((hidden >> k) & 1 ? kPlatform[k].full : kPlatform[k].simple);
+      }
+    }
+    return out;
+  }
+
+  std::map<std::pair<uint32_t, const char*>, std::string> cache_;
+};
+
 class ClassWriter {
  public:
   // classHides tells, per entry of kPlatform, whether a class of the
   // package has that simple name.
-  ClassWriter(const Struct& s, const std::vector<bool>& classHides) : s_(s) {
+  ClassWriter(const Struct& s, const std::vector<bool>& classHides, Texts& texts)
+      : s_(s), texts_(texts) {
+    static_assert(std::size(kPlatform) <= 32);
     cls_ = className(s);
+    struct_ = formatBody(s.String());
     for (size_t k = 0; k < std::size(kPlatform); k++) {
       const Platform& p = kPlatform[k];
       // A class of the package hides an import; a field named like a class
@@ -339,6 +387,7 @@ class ClassWriter {
       bool hidden = classHides[k];
       for (const auto& f : s.Fields) hidden = hidden || f->NameNative == p.simple;
       names_[std::string(p.simple)] = std::string(hidden ? p.full : p.simple);
+      if (hidden) hidden_ |= uint32_t{1} << k;
       if (p.imported && !classHides[k]) imports_.push_back(std::string(p.full));
     }
     for (const auto& f : s.Fields) fields_.push_back(makeField(*f));
@@ -422,28 +471,30 @@ class ClassWriter {
  private:
   // emit adds the variables that every text may use.
   void emit(std::string_view tmpl, std::initializer_list<Printer::Var> vars = {}) {
-    std::vector<Printer::Var> all(vars);
+    std::vector<Printer::Var> all;
+    all.reserve(vars.size() + 3);
+    all.insert(all.end(), vars);
     all.emplace_back("C", cls_);
-    all.emplace_back("struct", formatBody(s_.String()));
+    all.emplace_back("struct", struct_);
     all.emplace_back("limits", limits_);
-    for (const auto& [simple, use] : names_) all.emplace_back(simple, use);
-    p_.Emit(tmpl, all);
+    p_.Emit(texts_.Get(tmpl, hidden_), all);
   }
 
   // emitField adds the variables of one field.
   void emitField(std::string_view tmpl, const JField& f,
                  std::initializer_list<Printer::Var> vars = {}) {
-    std::vector<Printer::Var> all(vars);
-    all.emplace_back("f", "this." + f.name);
+    std::vector<Printer::Var> all;
+    all.reserve(vars.size() + 8);
+    all.insert(all.end(), vars);
+    all.emplace_back("f", f.self);
     all.emplace_back("header", f.header);
     all.emplace_back("name", f.name);
     all.emplace_back("flag", f.flag);
-    all.emplace_back("field", formatBody(f.str));
+    all.emplace_back("field", f.format);
     all.emplace_back("T", f.elem);
     all.emplace_back("C", cls_);
-    all.emplace_back("struct", formatBody(s_.String()));
-    for (const auto& [simple, use] : names_) all.emplace_back(simple, use);
-    p_.Emit(tmpl, all);
+    all.emplace_back("struct", struct_);
+    p_.Emit(texts_.Get(tmpl, hidden_), all);
   }
 
   JField makeField(const Field& f) {
@@ -454,6 +505,8 @@ class ClassWriter {
     j.title = f.NameTitle();
     if (j.title == "Class") j.title = "Class_";  // getClass is Object's
     j.str = f.String();
+    j.format = formatBody(j.str);
+    j.self = "this." + j.name;
     j.header = std::to_string(f.Index);
     j.flag = "(byte) 0x" + hex(static_cast<unsigned>(f.Index) | 0x80);
     j.kind = f.Kind;
@@ -710,7 +763,10 @@ class ClassWriter {
 
   const Struct& s_;
   std::string cls_;
+  Texts& texts_;
+  std::string struct_;
   std::map<std::string, std::string> names_;
+  uint32_t hidden_ = 0;
   std::vector<std::string> imports_;
   std::vector<JField> fields_;
   bool hasStructRef_ = false;
@@ -970,6 +1026,7 @@ gen::Files GenerateJava(const std::string& basedir, Packages& pkgs) {
   for (const Package* p : pkgs) gen::CheckLimits(*p, {"Java", {}, true});
 
   gen::Files files;
+  Texts texts;
   for (Package* p : pkgs) {
     std::string dir = p->NameNative;
     for (char& c : dir) {
@@ -986,7 +1043,7 @@ gen::Files GenerateJava(const std::string& basedir, Packages& pkgs) {
       classHides.push_back(classNames.count(std::string(pl.simple)) != 0);
     }
     for (const auto& s : p->Structs) {
-      ClassWriter w(*s, classHides);
+      ClassWriter w(*s, classHides, texts);
       files.push_back({gen::JoinPath(dir, className(*s) + ".java"), w.Render()});
     }
   }
