@@ -448,6 +448,34 @@ public class VexlinTest {
 		wire.Scalars s = new wire.Scalars();
 		checkEq(hex(encode(s), 0, 1), "7f", "zero values");
 
+		// The encoder keeps the decoder's nesting limit: what it writes reads
+		// back, one level more is refused, and so is a cyclic graph.
+		wire.Node top = new wire.Node();
+		wire.Node last = top;
+		for (int k = 0; k < 100; k++) last = last.next = new wire.Node();
+		byte[] deepest = new byte[1000];
+		int n = top.marshal(deepest, 0);
+		checkEq(n, 201, "100 levels written");
+		checkEq(new wire.Node().unmarshal(deepest, 0, n), n, "100 levels read back");
+		last.next = new wire.Node();
+		expect(IllegalStateException.class, "vexlin: wire.node exceeds 100 levels of nesting", "101 levels",
+			() -> top.marshal(new byte[1000], 0));
+		wire.Node cycle = new wire.Node();
+		cycle.next = cycle;
+		expect(IllegalStateException.class, "vexlin: wire.node exceeds 100 levels of nesting", "cyclic graph",
+			() -> cycle.marshal(new java.io.ByteArrayOutputStream(), null));
+		// Into a small array the end of the array comes first.
+		expect(BufferOverflowException.class, null, "cycle, small buffer", () -> cycle.marshal(new byte[10], 0));
+		// Through a struct list, with the limit of the list's class.
+		wire.Scalars.vexlinDepthMax = 0;
+		wire.Scalars listed = new wire.Scalars();
+		listed.pts = new wire.Point[] {new wire.Point()};
+		expect(IllegalStateException.class, "vexlin: wire.scalars exceeds 0 levels of nesting", "encoder depth of a list",
+			() -> listed.marshal(new byte[100], 0));
+		listed.pts = new wire.Point[0];
+		checkEq(listed.marshal(new byte[100], 0), 1, "no list at depth 0");
+		wire.Scalars.vexlinDepthMax = 100;
+
 		// Text counts and the unpaired surrogates.
 		String[][] texts = {
 			{repeat('a', 127), "0b7f" + hex(repeat('a', 127).getBytes(StandardCharsets.US_ASCII), 0, 127) + "7f"},

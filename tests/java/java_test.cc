@@ -393,6 +393,32 @@ TEST(GenerateJava, SchemaTextCannotBecomeCode) {
   EXPECT_EQ(src.find("\\u000a"), std::string::npos);
 }
 
+// Bidirectional controls from schema text never reach a source file as
+// such: they would make it read otherwise than it compiles.
+TEST(GenerateJava, BidiControlsEscaped) {
+  Model m;
+  Package& p = m.Pkg("demo");
+  p.Docs = {"// Package \u202e doc \u2066."};
+  p.SchemaFiles = {"a\u202eb.vexl"};
+  Struct& s = m.Add(p, "x", {{"v", "uint8", false, {"// Field \u2069 doc \u202a."}}});
+  s.Docs = {"// Struct \u202d doc."};
+  s.SchemaFile = "a\u202eb.vexl";
+  gen::Files files = GenerateJava(tempDir(), m.pkgs);
+  ASSERT_EQ(files.size(), 2u);
+  const std::string& info = files[0].content;
+  const std::string& cls = files[1].content;
+  EXPECT_NE(info.find(" * Package &#x202e; doc &#x2066;.\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("// The compiler used schema file a?b.vexl.\n"), std::string::npos) << info;
+  EXPECT_NE(cls.find(" * Struct &#x202d; doc.\n"), std::string::npos);
+  EXPECT_NE(cls.find("\t * Field &#x2069; doc &#x202a;.\n"), std::string::npos);
+  EXPECT_NE(cls.find("comments=\"Vexlin from schema file a\\u202eb.vexl\")"), std::string::npos);
+  for (const char* bidi : {"\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066",
+                           "\u2067", "\u2068", "\u2069"}) {
+    EXPECT_EQ(info.find(bidi), std::string::npos);
+    EXPECT_EQ(cls.find(bidi), std::string::npos);
+  }
+}
+
 TEST(GenerateJava, PlatformNamesHiddenBySchemaNames) {
   Model m;
   Package& p = m.Pkg("demo");

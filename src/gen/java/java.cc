@@ -67,15 +67,28 @@ std::string validUTF8(std::string_view s) {
   return out;
 }
 
+// isBidi tells the bidirectional controls that can make source text read
+// otherwise than it compiles.
+bool isBidi(char32_t r) { return (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069); }
+
+std::string hexRune(char32_t r) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(r >> shift) & 15];
+  return out;
+}
+
 // docSafe renders text for a Javadoc body. Java reads \u escapes before
 // anything else, even in comments, and "*/" would end the comment; both
-// are written as HTML entities, which Javadoc shows as the original.
+// are written as HTML entities, which Javadoc shows as the original, and
+// so are bidirectional controls.
 std::string docSafe(std::string_view text) {
   const std::string s = validUTF8(text);
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); i++) {
     const char c = s[i];
+    size_t w = 1;
     if (c == '\\') {
       out += "&#92;";
     } else if (c == '*' && i + 1 < s.size() && s[i + 1] == '/') {
@@ -83,6 +96,9 @@ std::string docSafe(std::string_view text) {
       i++;
     } else if ((static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
       out += ' ';
+    } else if (static_cast<unsigned char>(c) == 0xE2 && isBidi(DecodeRune(s, i, &w))) {
+      out += "&#x" + hexRune(DecodeRune(s, i, &w)) + ";";
+      i += w - 1;
     } else {
       out += c;
     }
@@ -90,16 +106,22 @@ std::string docSafe(std::string_view text) {
   return out;
 }
 
-// lineSafe renders text for the rest of a line comment: no line break, and
-// no backslash that could start a \u escape (a doubled one cannot).
+// lineSafe renders text for the rest of a line comment: no line break, no
+// bidirectional control, and no backslash that could start a \u escape (a
+// doubled one cannot).
 std::string lineSafe(std::string_view text) {
   const std::string s = validUTF8(text);
   std::string out;
-  for (const char c : s) {
+  for (size_t i = 0; i < s.size(); i++) {
+    const char c = s[i];
+    size_t w = 1;
     if (c == '\\') {
       out += "\\\\";
     } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
       out += '?';
+    } else if (static_cast<unsigned char>(c) == 0xE2 && isBidi(DecodeRune(s, i, &w))) {
+      out += '?';
+      i += w - 1;
     } else {
       out += c;
     }
@@ -110,11 +132,15 @@ std::string lineSafe(std::string_view text) {
 // literalBody escapes text for the inside of a Java string literal. Control
 // characters become octal escapes: a \u escape of a line break would end
 // the literal, since Java translates those before it reads the literal.
+// Bidirectional controls become \u escapes, which keep the source text in
+// reading order.
 std::string literalBody(std::string_view text) {
   const std::string s = validUTF8(text);
   std::string out;
-  for (const char c : s) {
+  for (size_t i = 0; i < s.size(); i++) {
+    const char c = s[i];
     const auto u = static_cast<unsigned char>(c);
+    size_t w = 1;
     if (c == '\\') {
       out += "\\\\";
     } else if (c == '"') {
@@ -124,6 +150,9 @@ std::string literalBody(std::string_view text) {
       out += static_cast<char>('0' + (u >> 6));
       out += static_cast<char>('0' + ((u >> 3) & 7));
       out += static_cast<char>('0' + (u & 7));
+    } else if (u == 0xE2 && isBidi(DecodeRune(s, i, &w))) {
+      out += "\\u" + hexRune(DecodeRune(s, i, &w));
+      i += w - 1;
     } else {
       out += c;
     }
@@ -596,6 +625,7 @@ class ClassWriter {
       emitField(kMarshalListHead, f, {{"a", f.kind == Kind::Binary ? "l" : "v"}});
     };
     auto bytes = [&] { emitField(kMarshalBytes, f); };
+    auto depth = [&] { emitField(kMarshalDepthCheck, f); };
     if (f.list) {
       switch (f.kind) {
         case Kind::Float32: return emitField(kMarshalF32List, f, {{"head", head}});
@@ -605,7 +635,8 @@ class ClassWriter {
                            {{"head", head}, {"text", [&] { printSizedText(f, true); }}});
         case Kind::Binary:
           return emitField(kMarshalBinaryList, f, {{"head", head}, {"bytes", bytes}});
-        case Kind::Struct: return emitField(kMarshalStructList, f, {{"head", head}});
+        case Kind::Struct:
+          return emitField(kMarshalStructList, f, {{"head", head}, {"depth", depth}});
         case Kind::Bool:
         case Kind::Uint8:
         case Kind::Uint16:
@@ -632,7 +663,7 @@ class ClassWriter {
       case Kind::Text:
         return emitField(kMarshalText, f, {{"text", [&] { printSizedText(f, false); }}});
       case Kind::Binary: return emitField(kMarshalBinary, f, {{"bytes", bytes}});
-      case Kind::Struct: return emitField(kMarshalStruct, f);
+      case Kind::Struct: return emitField(kMarshalStruct, f, {{"depth", depth}});
     }
     throw gen::UnhandledKind(*f.f, "Java");
   }

@@ -223,6 +223,19 @@ public byte[] marshal($OutputStream$ out, byte[] buf) throws $IOException$ {
  * @throws $IllegalStateException$ on an upper limit breach defined by $limits$.
  */
 public int marshal(byte[] buf, int offset) {
+	return marshal(buf, offset, 0);
+}
+
+/**
+ * Serializes the object as a record nested in others.$nulls$
+ * @param buf the data destination.
+ * @param offset the initial index for {@code buf}, inclusive.
+ * @param level the nesting level of the record: 0 for a top record.
+ * @return the final index for {@code buf}, exclusive.
+ * @throws $BufferOverflowException$ when {@code buf} is too small.
+ * @throws $IllegalStateException$ on an upper limit breach defined by $limits$.
+ */
+public int marshal(byte[] buf, int offset, int level) {
 	int i = offset;
 	try {
 		$fields$
@@ -413,10 +426,18 @@ i = v.length <= 0x7fffffff - i ? i + v.length : 0x7fffffff;
 $System$.arraycopy(v, 0, buf, start, v.length);
 )java";
 
+// The nesting limit of the decoder, kept by the encoder too: a program
+// writes no record that it cannot read back, and a cyclic graph ends here.
+inline constexpr std::string_view kMarshalDepthCheck = R"java(
+if (level >= vexlinDepthMax)
+	throw new $IllegalStateException$(format("vexlin: $struct$ exceeds %d levels of nesting", vexlinDepthMax));
+)java";
+
 inline constexpr std::string_view kMarshalStruct = R"java(
 if ($f$ != null) {
 	buf[i++] = $header$;
-	i = $f$.marshal(buf, i);
+	$depth$
+	i = $f$.marshal(buf, i, level + 1);
 }
 )java";
 
@@ -500,7 +521,8 @@ if ($f$.length != 0) {
 			e = new $T$();
 			v[k] = e;
 		}
-		i = e.marshal(buf, i);
+		$depth$
+		i = e.marshal(buf, i, level + 1);
 	}
 }
 )java";
@@ -509,13 +531,13 @@ if ($f$.length != 0) {
 // that no method grows beyond what the JIT compiler takes on. A chunk that
 // runs out of the array returns an index beyond it.
 inline constexpr std::string_view kMarshalChunkCall = R"java(
-i = _marshal$k$(buf, i);
+i = _marshal$k$(buf, i, level);
 if (i > buf.length) throw new $ArrayIndexOutOfBoundsException$();
 )java";
 
 inline constexpr std::string_view kMarshalChunk = R"java(
 
-private int _marshal$k$(byte[] buf, int i) {
+private int _marshal$k$(byte[] buf, int i, int level) {
 	try {
 		$fields$
 	} catch ($ArrayIndexOutOfBoundsException$ e) {
@@ -762,8 +784,9 @@ if (count > (end - i) / $min$) throw new $BufferUnderflowException$();
 
 // The count of a list whose elements take one byte at least. Its elements are read even
 // when fewer bytes are left than the count, so that a failure among them is reported
-// rather than the end of data behind them; the array holds no more elements than bytes
-// are left, and storing one past it happens only beyond end, where it is end of data.
+// rather than the end of data behind them. The array grows as elements arrive, doubling
+// from 16 up to the count, so that what a decode allocates follows the bytes it read,
+// however deep lists nest and whatever counts they announce.
 inline constexpr std::string_view kUnmarshalListCount = R"java(
 $varint$
 if (count < 0 || count > vexlinListMax)
@@ -801,8 +824,9 @@ if (header == $header$) {
 inline constexpr std::string_view kUnmarshalTextList = R"java(
 if (header == $header$) {
 	$head$
-	$String$[] v = new $String$[count <= end - i ? count : end - i];
+	$String$[] v = new $String$[count < 16 ? count : 16];
 	for (int n = 0; n < count; n++) {
+		if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
 		$varint$
 		if (size < 0 || size > vexlinSizeMax)
 			throw new $SecurityException$(format("vexlin: $field$[%d] size %d exceeds %d UTF-8 bytes", n, size, vexlinSizeMax));
@@ -819,8 +843,9 @@ if (header == $header$) {
 inline constexpr std::string_view kUnmarshalBinaryList = R"java(
 if (header == $header$) {
 	$head$
-	byte[][] v = new byte[count <= end - i ? count : end - i][];
+	byte[][] v = new byte[count < 16 ? count : 16][];
 	for (int n = 0; n < count; n++) {
+		if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
 		$varint$
 		if (size < 0 || size > vexlinSizeMax)
 			throw new $SecurityException$(format("vexlin: $field$[%d] size %d exceeds %d bytes", n, size, vexlinSizeMax));
@@ -839,8 +864,9 @@ if (header == $header$) {
 inline constexpr std::string_view kUnmarshalStructList = R"java(
 if (header == $header$) {
 	$head$
-	$T$[] v = new $T$[count <= end - i ? count : end - i];
+	$T$[] v = new $T$[count < 16 ? count : 16];
 	for (int n = 0; n < count; n++) {
+		if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
 		$depth$
 		$T$ e = new $T$();
 		i = e.unmarshal(buf, i, end, level + 1);

@@ -191,6 +191,21 @@ public class Course implements Serializable {
 	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}.
 	 */
 	public int marshal(byte[] buf, int offset) {
+		return marshal(buf, offset, 0);
+	}
+
+	/**
+	 * Serializes the object as a record nested in others.
+	 * All {@code null} elements of school.course.students will be replaced with a new value.
+	 * All {@code null} elements of school.course.syllabus will be replaced with an empty byte array.
+	 * @param buf the data destination.
+	 * @param offset the initial index for {@code buf}, inclusive.
+	 * @param level the nesting level of the record: 0 for a top record.
+	 * @return the final index for {@code buf}, exclusive.
+	 * @throws BufferOverflowException when {@code buf} is too small.
+	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}.
+	 */
+	public int marshal(byte[] buf, int offset, int level) {
 		int i = offset;
 		try {
 			if (!this.title.isEmpty()) {
@@ -264,7 +279,9 @@ public class Course implements Serializable {
 						e = new Student();
 						v[k] = e;
 					}
-					i = e.marshal(buf, i);
+					if (level >= vexlinDepthMax)
+						throw new IllegalStateException(format("vexlin: school.course exceeds %d levels of nesting", vexlinDepthMax));
+					i = e.marshal(buf, i, level + 1);
 				}
 			}
 			if (this.weights.length != 0) {
@@ -417,8 +434,9 @@ public class Course implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: school.course.students length %d exceeds %d elements", count, vexlinListMax));
-				Student[] v = new Student[count <= end - i ? count : end - i];
+				Student[] v = new Student[count < 16 ? count : 16];
 				for (int n = 0; n < count; n++) {
+					if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
 					if (level >= vexlinDepthMax)
 						throw new SecurityException(format("vexlin: school.course exceeds %d levels of nesting", vexlinDepthMax));
 					Student e = new Student();
@@ -456,8 +474,9 @@ public class Course implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: school.course.syllabus length %d exceeds %d elements", count, vexlinListMax));
-				byte[][] v = new byte[count <= end - i ? count : end - i][];
+				byte[][] v = new byte[count < 16 ? count : 16][];
 				for (int n = 0; n < count; n++) {
+					if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
 					int size = 0;
 					for (int shift = 0; ; shift += 7) {
 						byte b = buf[i++];

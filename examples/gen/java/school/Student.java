@@ -180,6 +180,19 @@ public class Student implements Serializable {
 	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}.
 	 */
 	public int marshal(byte[] buf, int offset) {
+		return marshal(buf, offset, 0);
+	}
+
+	/**
+	 * Serializes the object as a record nested in others.
+	 * @param buf the data destination.
+	 * @param offset the initial index for {@code buf}, inclusive.
+	 * @param level the nesting level of the record: 0 for a top record.
+	 * @return the final index for {@code buf}, exclusive.
+	 * @throws BufferOverflowException when {@code buf} is too small.
+	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}.
+	 */
+	public int marshal(byte[] buf, int offset, int level) {
 		int i = offset;
 		try {
 			if (!this.name.isEmpty()) {
@@ -219,7 +232,9 @@ public class Student implements Serializable {
 			}
 			if (this.home != null) {
 				buf[i++] = 2;
-				i = this.home.marshal(buf, i);
+				if (level >= vexlinDepthMax)
+					throw new IllegalStateException(format("vexlin: school.student exceeds %d levels of nesting", vexlinDepthMax));
+				i = this.home.marshal(buf, i, level + 1);
 			}
 			if (this.grades.length != 0) {
 				float[] v = this.grades;

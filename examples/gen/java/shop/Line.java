@@ -174,6 +174,19 @@ public class Line implements Serializable {
 	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}.
 	 */
 	public int marshal(byte[] buf, int offset) {
+		return marshal(buf, offset, 0);
+	}
+
+	/**
+	 * Serializes the object as a record nested in others.
+	 * @param buf the data destination.
+	 * @param offset the initial index for {@code buf}, inclusive.
+	 * @param level the nesting level of the record: 0 for a top record.
+	 * @return the final index for {@code buf}, exclusive.
+	 * @throws BufferOverflowException when {@code buf} is too small.
+	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}.
+	 */
+	public int marshal(byte[] buf, int offset, int level) {
 		int i = offset;
 		try {
 			if (!this.sku.isEmpty()) {

@@ -196,6 +196,21 @@ public class Order implements Serializable {
 	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}.
 	 */
 	public int marshal(byte[] buf, int offset) {
+		return marshal(buf, offset, 0);
+	}
+
+	/**
+	 * Serializes the object as a record nested in others.
+	 * All {@code null} elements of shop.order.lines will be replaced with a new value.
+	 * All {@code null} elements of shop.order.notes will be replaced with {@code ""}.
+	 * @param buf the data destination.
+	 * @param offset the initial index for {@code buf}, inclusive.
+	 * @param level the nesting level of the record: 0 for a top record.
+	 * @return the final index for {@code buf}, exclusive.
+	 * @throws BufferOverflowException when {@code buf} is too small.
+	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}.
+	 */
+	public int marshal(byte[] buf, int offset, int level) {
 		int i = offset;
 		try {
 			if (this.id != 0) {
@@ -266,7 +281,9 @@ public class Order implements Serializable {
 						e = new Line();
 						v[k] = e;
 					}
-					i = e.marshal(buf, i);
+					if (level >= vexlinDepthMax)
+						throw new IllegalStateException(format("vexlin: shop.order exceeds %d levels of nesting", vexlinDepthMax));
+					i = e.marshal(buf, i, level + 1);
 				}
 			}
 			if (this.notes.length != 0) {
@@ -317,7 +334,9 @@ public class Order implements Serializable {
 			}
 			if (this.ship != null) {
 				buf[i++] = 7;
-				i = this.ship.marshal(buf, i);
+				if (level >= vexlinDepthMax)
+					throw new IllegalStateException(format("vexlin: shop.order exceeds %d levels of nesting", vexlinDepthMax));
+				i = this.ship.marshal(buf, i, level + 1);
 			}
 			buf[i++] = 0x7f;
 		} catch (ArrayIndexOutOfBoundsException e) {
@@ -430,8 +449,9 @@ public class Order implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: shop.order.lines length %d exceeds %d elements", count, vexlinListMax));
-				Line[] v = new Line[count <= end - i ? count : end - i];
+				Line[] v = new Line[count < 16 ? count : 16];
 				for (int n = 0; n < count; n++) {
+					if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
 					if (level >= vexlinDepthMax)
 						throw new SecurityException(format("vexlin: shop.order exceeds %d levels of nesting", vexlinDepthMax));
 					Line e = new Line();
@@ -450,8 +470,9 @@ public class Order implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: shop.order.notes length %d exceeds %d elements", count, vexlinListMax));
-				String[] v = new String[count <= end - i ? count : end - i];
+				String[] v = new String[count < 16 ? count : 16];
 				for (int n = 0; n < count; n++) {
+					if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
 					int size = 0;
 					for (int shift = 0; ; shift += 7) {
 						byte b = buf[i++];
