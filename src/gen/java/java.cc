@@ -311,6 +311,7 @@ constexpr Platform kPlatform[] = {
     {"SecurityException", "java.lang.SecurityException", false},
     {"IllegalStateException", "java.lang.IllegalStateException", false},
     {"ArrayIndexOutOfBoundsException", "java.lang.ArrayIndexOutOfBoundsException", false},
+    {"IndexOutOfBoundsException", "java.lang.IndexOutOfBoundsException", false},
     {"ClassNotFoundException", "java.lang.ClassNotFoundException", false},
     {"RuntimeException", "java.lang.RuntimeException", false},
 };
@@ -574,6 +575,15 @@ class ClassWriter {
       if (first) p_.Raw("\n");
       first = false;
     };
+    bool views = false;
+    for (const JField& f : fields_) {
+      views = views || f.kind == Kind::Uint32 || f.kind == Kind::Uint64 ||
+              f.kind == Kind::Float32 || f.kind == Kind::Float64 || f.kind == Kind::Timestamp;
+    }
+    if (views) {
+      blank();
+      emit(kViews);
+    }
     if (s_.HasBinary()) {
       blank();
       emit(kZeroBytes);
@@ -819,7 +829,8 @@ std::string renderPackageInfo(const Package& p) {
 
 // Members that every class declares in the name space of its fields.
 constexpr std::string_view kFixedMembers[] = {"vexlinSizeMax", "vexlinListMax", "vexlinDepthMax",
-                                              "serialVersionUID", "_zeroBytes", "_zeroBinaries"};
+                                              "serialVersionUID", "_zeroBytes", "_zeroBinaries",
+                                              "_be32", "_be64"};
 
 // Constant is the size of text as a class file constant, as the generated
 // source spells it: invalid UTF-8 becomes U+FFFD, NUL takes two bytes of

@@ -70,6 +70,15 @@ public $C$() {
 }
 )java";
 
+// Fixed-width values are read and written as big-endian views of the byte
+// array, which the JIT compiler turns into single moves.
+inline constexpr std::string_view kViews = R"java(
+private static final java.lang.invoke.VarHandle _be32 =
+	java.lang.invoke.MethodHandles.byteArrayViewVarHandle(int[].class, java.nio.ByteOrder.BIG_ENDIAN);
+private static final java.lang.invoke.VarHandle _be64 =
+	java.lang.invoke.MethodHandles.byteArrayViewVarHandle(long[].class, java.nio.ByteOrder.BIG_ENDIAN);
+)java";
+
 inline constexpr std::string_view kZeroBytes = R"java(
 private static final byte[] _zeroBytes = new byte[0];
 )java";
@@ -240,7 +249,7 @@ public int marshal(byte[] buf, int offset, int level) {
 	try {
 		$fields$
 		buf[i++] = 0x7f;
-	} catch ($ArrayIndexOutOfBoundsException$ e) {
+	} catch ($IndexOutOfBoundsException$ e) {
 		if ((long) i - offset > vexlinSizeMax)
 			throw new $IllegalStateException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
 		if (i > buf.length) throw new $BufferOverflowException$();
@@ -283,14 +292,13 @@ if ($f$ != 0) {
 	int v = $f$;
 	if ((v & ~0x1fffff) != 0) {
 		buf[i++] = $flag$;
-		buf[i++] = (byte) (v >>> 24);
-		buf[i++] = (byte) (v >>> 16);
-		buf[i++] = (byte) (v >>> 8);
+		i += 4;
+		_be32.set(buf, i - 4, v);
 	} else {
 		buf[i++] = $header$;
 		for (; (v & ~0x7f) != 0; v >>>= 7) buf[i++] = (byte) (v | 0x80);
+		buf[i++] = (byte) v;
 	}
-	buf[i++] = (byte) v;
 }
 )java";
 
@@ -299,12 +307,13 @@ if ($f$ != 0) {
 	long v = $f$;
 	if ((v & ~0x1ffffffffffffL) != 0) {
 		buf[i++] = $flag$;
-		for (int k = 56; k > 0; k -= 8) buf[i++] = (byte) (v >>> k);
+		i += 8;
+		_be64.set(buf, i - 8, v);
 	} else {
 		buf[i++] = $header$;
 		for (; (v & ~0x7fL) != 0; v >>>= 7) buf[i++] = (byte) (v | 0x80);
+		buf[i++] = (byte) v;
 	}
-	buf[i++] = (byte) v;
 }
 )java";
 
@@ -339,19 +348,16 @@ if ($f$ != 0) {
 inline constexpr std::string_view kMarshalF32 = R"java(
 if ($f$ != 0.0f) {
 	buf[i++] = $header$;
-	int v = $Float$.floatToRawIntBits($f$);
-	buf[i++] = (byte) (v >>> 24);
-	buf[i++] = (byte) (v >>> 16);
-	buf[i++] = (byte) (v >>> 8);
-	buf[i++] = (byte) v;
+	i += 4;
+	_be32.set(buf, i - 4, $Float$.floatToRawIntBits($f$));
 }
 )java";
 
 inline constexpr std::string_view kMarshalF64 = R"java(
 if ($f$ != 0.0) {
 	buf[i++] = $header$;
-	long v = $Double$.doubleToRawLongBits($f$);
-	for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (v >>> k);
+	i += 8;
+	_be64.set(buf, i - 8, $Double$.doubleToRawLongBits($f$));
 }
 )java";
 
@@ -360,16 +366,15 @@ if ($f$ != null && ($f$.getEpochSecond() != 0 || $f$.getNano() != 0)) {
 	long s = $f$.getEpochSecond();
 	if ((s >>> 32) == 0) {
 		buf[i++] = $header$;
-		for (int k = 24; k >= 0; k -= 8) buf[i++] = (byte) (s >>> k);
+		i += 4;
+		_be32.set(buf, i - 4, (int) s);
 	} else {
 		buf[i++] = $flag$;
-		for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (s >>> k);
+		i += 8;
+		_be64.set(buf, i - 8, s);
 	}
-	int ns = $f$.getNano();
-	buf[i++] = (byte) (ns >>> 24);
-	buf[i++] = (byte) (ns >>> 16);
-	buf[i++] = (byte) (ns >>> 8);
-	buf[i++] = (byte) ns;
+	i += 4;
+	_be32.set(buf, i - 4, $f$.getNano());
 }
 )java";
 
@@ -381,11 +386,14 @@ if (!$f$.isEmpty()) {
 }
 )java";
 
-// The sized text of s: the count byte is reserved first and the bytes are
-// moved up only when the count needs more than one byte.
+// The sized text of s: the count is reserved first, as long as the number
+// of chars needs (the UTF-8 form is never shorter), and the bytes are moved
+// up only when the count of the bytes needs more.
 inline constexpr std::string_view kMarshalSizedText = R"java(
 int at = i;
-int start = i + 1;
+int chars = s.length();
+int w = chars < 0x80 ? 1 : chars < 1 << 14 ? 2 : chars < 1 << 21 ? 3 : chars < 1 << 28 ? 4 : 5;
+int start = i + w;
 i = _utf8(buf, start, s);
 if (i > buf.length) {
 	// run out of the array where the text did, for the catch clause
@@ -395,15 +403,13 @@ if (i > buf.length) {
 int size = i - start;
 if (size > vexlinSizeMax)
 	throw new $IllegalStateException$($msg$);
-if (size < 0x80) {
-	buf[at] = (byte) size;
-} else {
-	int w = size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
-	i = i < 0x7ffffffc ? i + w - 1 : 0x7fffffff;
-	$System$.arraycopy(buf, start, buf, start + w - 1, size);
-	for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
-	buf[at] = (byte) size;
+int need = size < 0x80 ? 1 : size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
+if (need > w) {
+	i = i <= 0x7fffffff - (need - w) ? i + need - w : 0x7fffffff;
+	$System$.arraycopy(buf, start, buf, start + need - w, size);
 }
+for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
+buf[at] = (byte) size;
 )java";
 
 inline constexpr std::string_view kMarshalBinary = R"java(
@@ -459,11 +465,8 @@ if ($f$.length != 0) {
 	float[] v = $f$;
 	$head$
 	for (float e : v) {
-		int b = $Float$.floatToRawIntBits(e);
-		buf[i++] = (byte) (b >>> 24);
-		buf[i++] = (byte) (b >>> 16);
-		buf[i++] = (byte) (b >>> 8);
-		buf[i++] = (byte) b;
+		i += 4;
+		_be32.set(buf, i - 4, $Float$.floatToRawIntBits(e));
 	}
 }
 )java";
@@ -473,8 +476,8 @@ if ($f$.length != 0) {
 	double[] v = $f$;
 	$head$
 	for (double e : v) {
-		long b = $Double$.doubleToRawLongBits(e);
-		for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (b >>> k);
+		i += 8;
+		_be64.set(buf, i - 8, $Double$.doubleToRawLongBits(e));
 	}
 }
 )java";
@@ -540,7 +543,7 @@ inline constexpr std::string_view kMarshalChunk = R"java(
 private int _marshal$k$(byte[] buf, int i, int level) {
 	try {
 		$fields$
-	} catch ($ArrayIndexOutOfBoundsException$ e) {
+	} catch ($IndexOutOfBoundsException$ e) {
 		if (i > buf.length) return i;
 		throw e;
 	}
@@ -656,9 +659,8 @@ if (header == $header$) {
 	$f$ = x;
 	header = buf[i++];
 } else if (header == $flag$) {
-	int x = 0;
-	for (int k = 0; k < 4; k++) x = (x << 8) | (buf[i++] & 0xff);
-	$f$ = x;
+	i += 4;
+	$f$ = (int) _be32.get(buf, i - 4);
 	header = buf[i++];
 }
 )java";
@@ -682,9 +684,8 @@ if (header == $header$) {
 	$f$ = x;
 	header = buf[i++];
 } else if (header == $flag$) {
-	long x = 0;
-	for (int k = 0; k < 8; k++) x = (x << 8) | (buf[i++] & 0xff);
-	$f$ = x;
+	i += 8;
+	$f$ = (long) _be64.get(buf, i - 8);
 	header = buf[i++];
 }
 )java";
@@ -699,32 +700,32 @@ if (header == $header$ || header == $flag$) {
 
 inline constexpr std::string_view kUnmarshalF32 = R"java(
 if (header == $header$) {
-	int x = 0;
-	for (int k = 0; k < 4; k++) x = (x << 8) | (buf[i++] & 0xff);
-	$f$ = $Float$.intBitsToFloat(x);
+	i += 4;
+	$f$ = $Float$.intBitsToFloat((int) _be32.get(buf, i - 4));
 	header = buf[i++];
 }
 )java";
 
 inline constexpr std::string_view kUnmarshalF64 = R"java(
 if (header == $header$) {
-	long x = 0;
-	for (int k = 0; k < 8; k++) x = (x << 8) | (buf[i++] & 0xff);
-	$f$ = $Double$.longBitsToDouble(x);
+	i += 8;
+	$f$ = $Double$.longBitsToDouble((long) _be64.get(buf, i - 8));
 	header = buf[i++];
 }
 )java";
 
 inline constexpr std::string_view kUnmarshalTime = R"java(
 if (header == $header$ || header == $flag$) {
-	long s = 0;
+	long s;
 	if (header == $header$) {
-		for (int k = 0; k < 4; k++) s = (s << 8) | (buf[i++] & 0xff);
+		i += 4;
+		s = (int) _be32.get(buf, i - 4) & 0xffffffffL;
 	} else {
-		for (int k = 0; k < 8; k++) s = (s << 8) | (buf[i++] & 0xff);
+		i += 8;
+		s = (long) _be64.get(buf, i - 8);
 	}
-	long ns = 0;
-	for (int k = 0; k < 4; k++) ns = (ns << 8) | (buf[i++] & 0xff);
+	i += 4;
+	long ns = (int) _be32.get(buf, i - 4) & 0xffffffffL;
 	$f$ = java.time.Instant.ofEpochSecond(s, ns);
 	header = buf[i++];
 }
@@ -797,11 +798,7 @@ inline constexpr std::string_view kUnmarshalF32List = R"java(
 if (header == $header$) {
 	$head$
 	float[] v = new float[count];
-	for (int n = 0; n < count; n++) {
-		int x = 0;
-		for (int k = 0; k < 4; k++) x = (x << 8) | (buf[i++] & 0xff);
-		v[n] = $Float$.intBitsToFloat(x);
-	}
+	for (int n = 0; n < count; n++, i += 4) v[n] = $Float$.intBitsToFloat((int) _be32.get(buf, i));
 	$f$ = v;
 	header = buf[i++];
 }
@@ -811,11 +808,7 @@ inline constexpr std::string_view kUnmarshalF64List = R"java(
 if (header == $header$) {
 	$head$
 	double[] v = new double[count];
-	for (int n = 0; n < count; n++) {
-		long x = 0;
-		for (int k = 0; k < 8; k++) x = (x << 8) | (buf[i++] & 0xff);
-		v[n] = $Double$.longBitsToDouble(x);
-	}
+	for (int n = 0; n < count; n++, i += 8) v[n] = $Double$.longBitsToDouble((long) _be64.get(buf, i));
 	$f$ = v;
 	header = buf[i++];
 }
@@ -1098,8 +1091,19 @@ inline constexpr std::string_view kUTF8 = R"java(
 // buf.length + 1 when the array runs out. A surrogate without its partner
 // is written as '?'.
 private static int _utf8(byte[] buf, int i, $String$ s) {
+	int j = 0;
+	int m = s.length();
+	if (m <= buf.length - i) {
+		// ASCII, where the array has room for every char
+		for (; j < m; j++) {
+			char c = s.charAt(j);
+			if (c >= 0x80) break;
+			buf[i + j] = (byte) c;
+		}
+		i += j;
+	}
 	try {
-		for (int j = 0, m = s.length(); j < m; j++) {
+		for (; j < m; j++) {
 			char c = s.charAt(j);
 			if (c < 0x80) {
 				buf[i++] = (byte) c;

@@ -46,6 +46,10 @@ public class Course implements Serializable {
 		init();
 	}
 
+	private static final java.lang.invoke.VarHandle _be32 =
+		java.lang.invoke.MethodHandles.byteArrayViewVarHandle(int[].class, java.nio.ByteOrder.BIG_ENDIAN);
+	private static final java.lang.invoke.VarHandle _be64 =
+		java.lang.invoke.MethodHandles.byteArrayViewVarHandle(long[].class, java.nio.ByteOrder.BIG_ENDIAN);
 	private static final byte[] _zeroBytes = new byte[0];
 	private static final byte[][] _zeroBinaries = new byte[0][];
 	private static final Student[] _zeroStudents = new Student[0];
@@ -212,7 +216,9 @@ public class Course implements Serializable {
 				buf[i++] = 0;
 				String s = this.title;
 				int at = i;
-				int start = i + 1;
+				int chars = s.length();
+				int w = chars < 0x80 ? 1 : chars < 1 << 14 ? 2 : chars < 1 << 21 ? 3 : chars < 1 << 28 ? 4 : 5;
+				int start = i + w;
 				i = _utf8(buf, start, s);
 				if (i > buf.length) {
 					// run out of the array where the text did, for the catch clause
@@ -222,15 +228,13 @@ public class Course implements Serializable {
 				int size = i - start;
 				if (size > vexlinSizeMax)
 					throw new IllegalStateException(format("vexlin: school.course.title size %d exceeds %d UTF-8 bytes", size, vexlinSizeMax));
-				if (size < 0x80) {
-					buf[at] = (byte) size;
-				} else {
-					int w = size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
-					i = i < 0x7ffffffc ? i + w - 1 : 0x7fffffff;
-					System.arraycopy(buf, start, buf, start + w - 1, size);
-					for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
-					buf[at] = (byte) size;
+				int need = size < 0x80 ? 1 : size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
+				if (need > w) {
+					i = i <= 0x7fffffff - (need - w) ? i + need - w : 0x7fffffff;
+					System.arraycopy(buf, start, buf, start + need - w, size);
 				}
+				for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
+				buf[at] = (byte) size;
 			}
 			if (this.code != 0) {
 				short v = this.code;
@@ -250,16 +254,15 @@ public class Course implements Serializable {
 				long s = this.start.getEpochSecond();
 				if ((s >>> 32) == 0) {
 					buf[i++] = 3;
-					for (int k = 24; k >= 0; k -= 8) buf[i++] = (byte) (s >>> k);
+					i += 4;
+					_be32.set(buf, i - 4, (int) s);
 				} else {
 					buf[i++] = (byte) 0x83;
-					for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (s >>> k);
+					i += 8;
+					_be64.set(buf, i - 8, s);
 				}
-				int ns = this.start.getNano();
-				buf[i++] = (byte) (ns >>> 24);
-				buf[i++] = (byte) (ns >>> 16);
-				buf[i++] = (byte) (ns >>> 8);
-				buf[i++] = (byte) ns;
+				i += 4;
+				_be32.set(buf, i - 4, this.start.getNano());
 			}
 			if (this.students.length != 0) {
 				Student[] v = this.students;
@@ -297,8 +300,8 @@ public class Course implements Serializable {
 					buf[i++] = (byte) (n | 0x80);
 				}
 				for (double e : v) {
-					long b = Double.doubleToRawLongBits(e);
-					for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (b >>> k);
+					i += 8;
+					_be64.set(buf, i - 8, Double.doubleToRawLongBits(e));
 				}
 			}
 			if (this.syllabus.length != 0) {
@@ -330,7 +333,7 @@ public class Course implements Serializable {
 				}
 			}
 			buf[i++] = 0x7f;
-		} catch (ArrayIndexOutOfBoundsException e) {
+		} catch (IndexOutOfBoundsException e) {
 			if ((long) i - offset > vexlinSizeMax)
 				throw new IllegalStateException(format("vexlin: school.course exceeds %d bytes", vexlinSizeMax));
 			if (i > buf.length) throw new BufferOverflowException();
@@ -414,14 +417,16 @@ public class Course implements Serializable {
 				header = buf[i++];
 			}
 			if (header == 3 || header == (byte) 0x83) {
-				long s = 0;
+				long s;
 				if (header == 3) {
-					for (int k = 0; k < 4; k++) s = (s << 8) | (buf[i++] & 0xff);
+					i += 4;
+					s = (int) _be32.get(buf, i - 4) & 0xffffffffL;
 				} else {
-					for (int k = 0; k < 8; k++) s = (s << 8) | (buf[i++] & 0xff);
+					i += 8;
+					s = (long) _be64.get(buf, i - 8);
 				}
-				long ns = 0;
-				for (int k = 0; k < 4; k++) ns = (ns << 8) | (buf[i++] & 0xff);
+				i += 4;
+				long ns = (int) _be32.get(buf, i - 4) & 0xffffffffL;
 				this.start = java.time.Instant.ofEpochSecond(s, ns);
 				header = buf[i++];
 			}
@@ -457,11 +462,7 @@ public class Course implements Serializable {
 					throw new SecurityException(format("vexlin: school.course.weights length %d exceeds %d elements", count, vexlinListMax));
 				if (count > (end - i) / 8) throw new BufferUnderflowException();
 				double[] v = new double[count];
-				for (int n = 0; n < count; n++) {
-					long x = 0;
-					for (int k = 0; k < 8; k++) x = (x << 8) | (buf[i++] & 0xff);
-					v[n] = Double.longBitsToDouble(x);
-				}
+				for (int n = 0; n < count; n++, i += 8) v[n] = Double.longBitsToDouble((long) _be64.get(buf, i));
 				this.weights = v;
 				header = buf[i++];
 			}
@@ -782,8 +783,19 @@ public class Course implements Serializable {
 	// buf.length + 1 when the array runs out. A surrogate without its partner
 	// is written as '?'.
 	private static int _utf8(byte[] buf, int i, String s) {
+		int j = 0;
+		int m = s.length();
+		if (m <= buf.length - i) {
+			// ASCII, where the array has room for every char
+			for (; j < m; j++) {
+				char c = s.charAt(j);
+				if (c >= 0x80) break;
+				buf[i + j] = (byte) c;
+			}
+			i += j;
+		}
 		try {
-			for (int j = 0, m = s.length(); j < m; j++) {
+			for (; j < m; j++) {
 				char c = s.charAt(j);
 				if (c < 0x80) {
 					buf[i++] = (byte) c;
