@@ -424,12 +424,10 @@ class ClassWriter {
     for (const JField& f : fields_) {
       hasStructRef_ = hasStructRef_ || f.kind == Kind::Struct;
     }
-    limits_ = s.HasList() ? "either {@link #vexlinSizeMax} or {@link #vexlinListMax}"
-                          : "{@link #vexlinSizeMax}";
     if (hasStructRef_) {
-      limits_ = s.HasList()
-                    ? "{@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}"
-                    : "either {@link #vexlinSizeMax} or {@link #vexlinDepthMax}";
+      limits_ = s.HasList() ? kLimitsAll : kLimitsDepth;
+    } else {
+      limits_ = s.HasList() ? kLimitsList : kLimitsSize;
     }
   }
 
@@ -438,10 +436,10 @@ class ClassWriter {
     emit(kClassHead, {{"package", pkg.NameNative},
                       {"imports", [&] { printImports(); }},
                       {"docs", [&] { p_.Raw(docSafe(s_.DocText(" * "))); }},
-                      {"comments", literal("Vexlin from schema file " + s_.SchemaFile)},
+                      {"comments", literal(std::string(kComments) + s_.SchemaFile)},
                       {"extends", pkg.SuperClassNative.empty()
                                       ? std::string()
-                                      : " extends " + pkg.SuperClassNative}});
+                                      : std::string(kExtends) + pkg.SuperClassNative}});
     {
       Printer::Indent in(p_);
       emit(kSizeMax, {{"expr", pkg.SizeMax}});
@@ -451,7 +449,7 @@ class ClassWriter {
         const std::string doc = f.f->DocText(" * ");
         if (&f == &fields_.front() || !doc.empty()) p_.Raw("\n");
         emit(kDataField, {{"doc", [&] {
-                             if (!doc.empty()) p_.Raw("/**\n" + docSafe(doc) + "\n */\n");
+                             if (!doc.empty()) emit(kFieldDoc, {{"doc", docSafe(doc)}});
                            }},
                           {"type", f.type},
                           {"name", f.name}});
@@ -536,13 +534,19 @@ class ClassWriter {
     if (j.title == "Class") j.title = "Class_";  // getClass is Object's
     j.str = f.String();
     j.format = formatBody(j.str);
-    j.self = "this." + j.name;
+    j.self = fill(kSelf, {{"name", j.name}});
     j.header = std::to_string(f.Index);
-    j.flag = "(byte) 0x" + hex(static_cast<unsigned>(f.Index) | 0x80);
+    j.flag = fill(kFlag, {{"hex", hex(static_cast<unsigned>(f.Index) | 0x80)}});
     j.kind = f.Kind;
     j.elem = f.Kind == Kind::Text ? names_["String"] : f.TypeNative;
     j.type = j.list ? j.elem + "[]" : j.elem;
     return j;
+  }
+
+  static std::string fill(std::string_view tmpl, std::initializer_list<Printer::Var> vars) {
+    Printer out;
+    out.Emit(tmpl, vars);
+    return out.Take();
   }
 
   static std::string hex(unsigned v) {
@@ -551,22 +555,23 @@ class ClassWriter {
   }
 
   void printImports() {
-    for (const std::string& imp : imports_) p_.Raw("import " + imp + ";\n");
+    for (const std::string& imp : imports_) emit(kImport, {{"name", imp}});
   }
 
-  std::string nullsDoc() const {
-    std::string out;
+  // nullsDoc is the Javadoc sentences on the null elements of lists.
+  std::string nullsDoc() {
+    Printer out;
     for (const JField& f : fields_) {
       if (!f.list) continue;
-      std::string with;
-      if (f.kind == Kind::Text) with = "{@code \"\"}";
-      if (f.kind == Kind::Binary) with = "an empty byte array";
-      if (f.kind == Kind::Struct) with = "a new value";
-      if (with.empty()) continue;
-      out += "\n * All {@code null} elements of " + docSafe(f.str) + " will be replaced with " +
-             with + ".";
+      const std::string field = docSafe(f.str);
+      if (f.kind == Kind::Text) out.Emit(kNullsText, {{"field", field}});
+      if (f.kind == Kind::Binary) out.Emit(kNullsBinary, {{"field", field}});
+      if (f.kind == Kind::Struct) out.Emit(kNullsStruct, {{"field", field}});
     }
-    return out;
+    std::string text = out.Take();
+    // The sentences follow the first line of the comment, each on its own.
+    if (!text.empty()) text = "\n" + text.substr(0, text.size() - 1);
+    return text;
   }
 
   void printZeroValues() {
@@ -601,25 +606,24 @@ class ClassWriter {
 
   void printInits() {
     for (const JField& f : fields_) {
-      std::string zero;
       if (f.list) {
-        zero = f.kind == Kind::Binary ? "_zeroBinaries" : "_zero" + f.f->NameTitle();
+        if (f.kind == Kind::Binary) {
+          emitField(kInitBinaries, f);
+        } else {
+          emitField(kInitList, f, {{"F", f.f->NameTitle()}});
+        }
       } else if (f.kind == Kind::Text) {
-        zero = "\"\"";
+        emitField(kInitText, f);
       } else if (f.kind == Kind::Binary) {
-        zero = "_zeroBytes";
+        emitField(kInitBinary, f);
       }
-      if (!zero.empty()) p_.Raw("this." + f.name + " = " + zero + ";\n");
     }
   }
 
   void printSizedText(const JField& f, bool element) {
-    const std::string msg =
-        element ? "format(\"vexlin: " + formatBody(f.str) +
-                      "[%d] size %d exceeds %d UTF-8 bytes\", k, size, vexlinSizeMax)"
-                : "format(\"vexlin: " + formatBody(f.str) +
-                      " size %d exceeds %d UTF-8 bytes\", size, vexlinSizeMax)";
-    emitField(kMarshalSizedText, f, {{"msg", msg}});
+    emitField(kMarshalSizedText, f, {{"msg", [&] {
+                emitField(element ? kTextElementSizeMessage : kTextSizeMessage, f);
+              }}});
   }
 
   // kChunk is the number of fields whose code one method holds.
@@ -1087,6 +1091,9 @@ gen::Files GenerateJava(const std::string& basedir, Packages& pkgs) {
     for (const auto& s : p->Structs) {
       ClassWriter w(*s, classHides, texts);
       files.push_back({gen::JoinPath(dir, className(*s) + ".java"), w.Render()});
+      // All classes stay in memory until the driver writes them: without the
+      // slack of the growing text, that is the size of the output.
+      files.back().content.shrink_to_fit();
     }
   }
   return files;

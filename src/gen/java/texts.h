@@ -39,6 +39,29 @@ $docs$
 public class $C$$extends$ implements $Serializable$ {
 )java";
 
+// A field in expressions, and its flagged header as a byte.
+inline constexpr std::string_view kSelf = "this.$name$";
+inline constexpr std::string_view kFlag = "(byte) 0x$hex$";
+
+inline constexpr std::string_view kImport = R"java(
+import $name$;
+)java";
+
+// The annotation's comments, before the schema file's base name.
+inline constexpr std::string_view kComments = "Vexlin from schema file ";
+
+inline constexpr std::string_view kExtends = " extends ";
+
+// The limit fields that the limit-breach clauses of the Javadoc name: plain,
+// with lists, with struct references, with both.
+inline constexpr std::string_view kLimitsSize = "{@link #vexlinSizeMax}";
+inline constexpr std::string_view kLimitsList =
+    "either {@link #vexlinSizeMax} or {@link #vexlinListMax}";
+inline constexpr std::string_view kLimitsDepth =
+    "either {@link #vexlinSizeMax} or {@link #vexlinDepthMax}";
+inline constexpr std::string_view kLimitsAll =
+    "{@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}";
+
 inline constexpr std::string_view kSizeMax = R"java(
 
 /** The upper limit for serial byte sizes. */
@@ -55,6 +78,12 @@ inline constexpr std::string_view kDepthMax = R"java(
 
 /** The upper limit for the nesting of records; a top record is at level 0. */
 public static int vexlinDepthMax = 100;
+)java";
+
+inline constexpr std::string_view kFieldDoc = R"java(
+/**
+$doc$
+ */
 )java";
 
 inline constexpr std::string_view kDataField = R"java(
@@ -97,6 +126,24 @@ inline constexpr std::string_view kInit = R"java(
 private void init() {
 	$inits$
 }
+)java";
+
+// init() per field: lists of binaries, other lists, then single text and
+// binary.
+inline constexpr std::string_view kInitBinaries = R"java(
+this.$name$ = _zeroBinaries;
+)java";
+
+inline constexpr std::string_view kInitList = R"java(
+this.$name$ = _zero$F$;
+)java";
+
+inline constexpr std::string_view kInitText = R"java(
+this.$name$ = "";
+)java";
+
+inline constexpr std::string_view kInitBinary = R"java(
+this.$name$ = _zeroBytes;
 )java";
 
 inline constexpr std::string_view kUnmarshaller = R"java(
@@ -190,6 +237,19 @@ public static class Unmarshaller {
 	}
 
 }
+)java";
+
+// The Javadoc sentences on null elements of lists, per element kind.
+inline constexpr std::string_view kNullsText = R"java(
+ * All {@code null} elements of $field$ will be replaced with {@code ""}.
+)java";
+
+inline constexpr std::string_view kNullsBinary = R"java(
+ * All {@code null} elements of $field$ will be replaced with an empty byte array.
+)java";
+
+inline constexpr std::string_view kNullsStruct = R"java(
+ * All {@code null} elements of $field$ will be replaced with a new value.
 )java";
 
 inline constexpr std::string_view kMarshalStream = R"java(
@@ -411,6 +471,12 @@ if (need > w) {
 for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
 buf[at] = (byte) size;
 )java";
+
+// The size breach of a text, and of a text list element k.
+inline constexpr std::string_view kTextSizeMessage =
+    R"java(format("vexlin: $field$ size %d exceeds %d UTF-8 bytes", size, vexlinSizeMax))java";
+inline constexpr std::string_view kTextElementSizeMessage =
+    R"java(format("vexlin: $field$[%d] size %d exceeds %d UTF-8 bytes", k, size, vexlinSizeMax))java";
 
 inline constexpr std::string_view kMarshalBinary = R"java(
 if ($f$.length != 0) {
