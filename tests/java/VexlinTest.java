@@ -550,6 +550,22 @@ public class VexlinTest {
 		checkEq(hex(small, 10, 5), "000381047f", "bytes at offset 10");
 		expect(BufferOverflowException.class, null, "one byte short", () -> p.marshal(new byte[14], 10));
 		expect(ArrayIndexOutOfBoundsException.class, null, "negative offset", () -> p.marshal(new byte[13], -1));
+		// A fixed-width value that runs out of the array counts as far as its
+		// bytes fit, as one byte after another would: within the size limit of
+		// 5 that is an overflow, with a limit of 4 a limit breach.
+		wire.Scalars wide = new wire.Scalars().withF64(1.5).withU64(-1L).withTs(Instant.ofEpochSecond(-1, 5));
+		for (int room = 0; room < 32; room++) {
+			final int r = room;
+			wire.Scalars.vexlinSizeMax = room + 1;
+			expect(BufferOverflowException.class, null, "fixed widths in " + room + " bytes",
+				() -> wide.marshal(new byte[r], 0));
+			wire.Scalars.vexlinSizeMax = room;
+			if (room > 0) expect(IllegalStateException.class,
+				"vexlin: wire.scalars exceeds " + room + " bytes", "fixed widths beyond the limit in " + room + " bytes",
+				() -> wide.marshal(new byte[r], 0));
+		}
+		wire.Scalars.vexlinSizeMax = 16 * 1024 * 1024;
+		checkEq(wide.marshal(new byte[32], 0), 32, "fixed widths in 32 bytes");
 		wire.Scalars big = new wire.Scalars();
 		big.bin = new byte[2996];
 		ByteArrayOutputStream out = new ByteArrayOutputStream();

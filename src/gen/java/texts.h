@@ -100,7 +100,9 @@ public $C$() {
 )java";
 
 // Fixed-width values are read and written as big-endian views of the byte
-// array, which the JIT compiler turns into single moves.
+// array, which the JIT compiler turns into single moves. A value that does
+// not fit leaves the index one past the array, as a store of its bytes one
+// by one would, for the catch clause of marshal.
 inline constexpr std::string_view kViews = R"java(
 private static final java.lang.invoke.VarHandle _be32 =
 	java.lang.invoke.MethodHandles.byteArrayViewVarHandle(int[].class, java.nio.ByteOrder.BIG_ENDIAN);
@@ -352,7 +354,7 @@ if ($f$ != 0) {
 	int v = $f$;
 	if ((v & ~0x1fffff) != 0) {
 		buf[i++] = $flag$;
-		i += 4;
+		i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
 		_be32.set(buf, i - 4, v);
 	} else {
 		buf[i++] = $header$;
@@ -367,7 +369,7 @@ if ($f$ != 0) {
 	long v = $f$;
 	if ((v & ~0x1ffffffffffffL) != 0) {
 		buf[i++] = $flag$;
-		i += 8;
+		i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
 		_be64.set(buf, i - 8, v);
 	} else {
 		buf[i++] = $header$;
@@ -408,7 +410,7 @@ if ($f$ != 0) {
 inline constexpr std::string_view kMarshalF32 = R"java(
 if ($f$ != 0.0f) {
 	buf[i++] = $header$;
-	i += 4;
+	i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
 	_be32.set(buf, i - 4, $Float$.floatToRawIntBits($f$));
 }
 )java";
@@ -416,7 +418,7 @@ if ($f$ != 0.0f) {
 inline constexpr std::string_view kMarshalF64 = R"java(
 if ($f$ != 0.0) {
 	buf[i++] = $header$;
-	i += 8;
+	i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
 	_be64.set(buf, i - 8, $Double$.doubleToRawLongBits($f$));
 }
 )java";
@@ -426,14 +428,14 @@ if ($f$ != null && ($f$.getEpochSecond() != 0 || $f$.getNano() != 0)) {
 	long s = $f$.getEpochSecond();
 	if ((s >>> 32) == 0) {
 		buf[i++] = $header$;
-		i += 4;
+		i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
 		_be32.set(buf, i - 4, (int) s);
 	} else {
 		buf[i++] = $flag$;
-		i += 8;
+		i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
 		_be64.set(buf, i - 8, s);
 	}
-	i += 4;
+	i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
 	_be32.set(buf, i - 4, $f$.getNano());
 }
 )java";
@@ -531,7 +533,7 @@ if ($f$.length != 0) {
 	float[] v = $f$;
 	$head$
 	for (float e : v) {
-		i += 4;
+		i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
 		_be32.set(buf, i - 4, $Float$.floatToRawIntBits(e));
 	}
 }
@@ -542,7 +544,7 @@ if ($f$.length != 0) {
 	double[] v = $f$;
 	$head$
 	for (double e : v) {
-		i += 8;
+		i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
 		_be64.set(buf, i - 8, $Double$.doubleToRawLongBits(e));
 	}
 }

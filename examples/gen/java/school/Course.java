@@ -254,14 +254,14 @@ public class Course implements Serializable {
 				long s = this.start.getEpochSecond();
 				if ((s >>> 32) == 0) {
 					buf[i++] = 3;
-					i += 4;
+					i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
 					_be32.set(buf, i - 4, (int) s);
 				} else {
 					buf[i++] = (byte) 0x83;
-					i += 8;
+					i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
 					_be64.set(buf, i - 8, s);
 				}
-				i += 4;
+				i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
 				_be32.set(buf, i - 4, this.start.getNano());
 			}
 			if (this.students.length != 0) {
@@ -300,7 +300,7 @@ public class Course implements Serializable {
 					buf[i++] = (byte) (n | 0x80);
 				}
 				for (double e : v) {
-					i += 8;
+					i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
 					_be64.set(buf, i - 8, Double.doubleToRawLongBits(e));
 				}
 			}

@@ -253,7 +253,7 @@ public class Student implements Serializable {
 					buf[i++] = (byte) (n | 0x80);
 				}
 				for (float e : v) {
-					i += 4;
+					i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
 					_be32.set(buf, i - 4, Float.floatToRawIntBits(e));
 				}
 			}

@@ -221,7 +221,7 @@ public class Line implements Serializable {
 				int v = this.count;
 				if ((v & ~0x1fffff) != 0) {
 					buf[i++] = (byte) 0x81;
-					i += 4;
+					i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
 					_be32.set(buf, i - 4, v);
 				} else {
 					buf[i++] = 1;
@@ -242,7 +242,7 @@ public class Line implements Serializable {
 			}
 			if (this.discount != 0.0f) {
 				buf[i++] = 3;
-				i += 4;
+				i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
 				_be32.set(buf, i - 4, Float.floatToRawIntBits(this.discount));
 			}
 			if (this.image.length != 0) {

@@ -221,7 +221,7 @@ public class Order implements Serializable {
 				long v = this.id;
 				if ((v & ~0x1ffffffffffffL) != 0) {
 					buf[i++] = (byte) 0x80;
-					i += 8;
+					i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
 					_be64.set(buf, i - 8, v);
 				} else {
 					buf[i++] = 0;
@@ -233,14 +233,14 @@ public class Order implements Serializable {
 				long s = this.placed.getEpochSecond();
 				if ((s >>> 32) == 0) {
 					buf[i++] = 1;
-					i += 4;
+					i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
 					_be32.set(buf, i - 4, (int) s);
 				} else {
 					buf[i++] = (byte) 0x81;
-					i += 8;
+					i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
 					_be64.set(buf, i - 8, s);
 				}
-				i += 4;
+				i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
 				_be32.set(buf, i - 4, this.placed.getNano());
 			}
 			if (!this.customer.isEmpty()) {
@@ -333,7 +333,7 @@ public class Order implements Serializable {
 			if (this.paid) buf[i++] = 5;
 			if (this.total != 0.0) {
 				buf[i++] = 6;
-				i += 8;
+				i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
 				_be64.set(buf, i - 8, Double.doubleToRawLongBits(this.total));
 			}
 			if (this.ship != null) {
