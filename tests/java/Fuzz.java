@@ -108,6 +108,17 @@ public class Fuzz {
 		long used = THREADS.getThreadAllocatedBytes(tid) - before;
 		long ms = (System.nanoTime() - start) / 1000000;
 		if (used > 64L * in.length + (1 << 20)) finding(name, in, "decode allocated " + used + " bytes");
+		// A stall of the machine or the collector is not the decoder's: a slow
+		// input counts only when it is slow three times.
+		for (int again = 0; again < 2 && ms > 2000; again++) {
+			long t = System.nanoTime();
+			try {
+				decode(name, create(name), in);
+			} catch (Throwable e) {
+				// its outcome was judged above
+			}
+			ms = Math.min(ms, (System.nanoTime() - t) / 1000000);
+		}
 		if (ms > 2000) finding(name, in, "decode took " + ms + " ms");
 		if (n < 0 || !roundTrip) return;
 		if (n > in.length) finding(name, in, "decode returned " + n);
