@@ -14,6 +14,7 @@
 #include "gen/target.h"
 #include "gen/java/java.h"
 #include "vexlin/error.h"
+#include "vexlin/quote.h"
 
 namespace vexlin {
 namespace {
@@ -182,12 +183,22 @@ TEST(GenerateJava, SuperClass) {
   dotted.Add(d, "x", {});
   EXPECT_EQ(errorOf(dotted),
             "vexlin: super class \"a.int.Base\" of package \"demo\" is not a Java class name");
-  Model m;
-  Package& p = m.Pkg("demo");
-  p.SuperClass = "Base { static { x(); } } class Y";
-  m.Add(p, "x", {});
-  EXPECT_EQ(errorOf(m), "vexlin: super class \"Base { static { x(); } } class Y\" of package "
-                        "\"demo\" is not a Java class name");
+  for (const char* super : {"Base { static { x(); } } class Y", "a/var", "a.b.yield", "yield",
+                            "record", "sealed", "permits", "a/b/", "a//b", "1a"}) {
+    Model m;
+    Package& p = m.Pkg("demo");
+    p.SuperClass = super;
+    m.Add(p, "x", {});
+    EXPECT_EQ(errorOf(m), "vexlin: super class " + Quote(super) +
+                              " of package \"demo\" is not a Java class name");
+  }
+  // Contextual keywords name packages and enclosing classes well, and
+  // three of them qualified classes too.
+  Model ok;
+  Package& o = ok.Pkg("demo");
+  o.SuperClass = "var/yield/record/sealed/permits/a/record";
+  ok.Add(o, "x", {});
+  EXPECT_EQ(errorOf(ok), "");
 }
 
 TEST(GenerateJava, FieldNames) {

@@ -262,8 +262,15 @@ std::string superNative(const Package& p) {
     if (!out.empty()) out += '.';
     out += gen::Reserved(seg, IsJavaKeyword);
   }
-  for (const std::string& part : split(out, '.')) {
-    if (!isIdentifier(part)) {
+  const std::vector<std::string> parts = split(out, '.');
+  // javac takes no type named var or yield, and record, sealed and permits
+  // only in a qualified name.
+  const std::string& last = parts.back();
+  const bool contextual =
+      last == "var" || last == "yield" ||
+      (parts.size() == 1 && (last == "record" || last == "sealed" || last == "permits"));
+  for (const std::string& part : parts) {
+    if (!isIdentifier(part) || contextual) {
       throw Error("vexlin: super class " + Quote(p.SuperClass) + " of package " + Quote(p.Name) +
                   " is not a Java class name");
     }
