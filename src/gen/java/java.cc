@@ -21,24 +21,22 @@ namespace vexlin {
 
 namespace {
 
-constexpr std::string_view kJavaKeywords =
-    "abstract assert boolean break byte case catch char class const continue default do double "
-    "else enum extends final finally float for goto if implements import instanceof int "
-    "interface long native new package private protected public return short static strictfp "
-    "super switch synchronized this throw throws transient try void volatile while";
+// The reserved words in byte order, for a binary search.
+constexpr std::string_view kJavaKeywords[] = {
+    "abstract",   "assert",       "boolean",   "break",      "byte",      "case",
+    "catch",      "char",         "class",     "const",      "continue",  "default",
+    "do",         "double",       "else",      "enum",       "extends",   "final",
+    "finally",    "float",        "for",       "goto",       "if",        "implements",
+    "import",     "instanceof",   "int",       "interface",  "long",      "native",
+    "new",        "package",      "private",   "protected",  "public",    "return",
+    "short",      "static",       "strictfp",  "super",      "switch",    "synchronized",
+    "this",       "throw",        "throws",    "transient",  "try",       "void",
+    "volatile",   "while"};
 
 }  // namespace
 
 bool IsJavaKeyword(std::string_view s) {
-  std::string_view words = kJavaKeywords;
-  while (!words.empty()) {
-    const size_t sp = words.find(' ');
-    const std::string_view w = words.substr(0, sp);
-    if (w == s) return true;
-    if (sp == std::string_view::npos) break;
-    words.remove_prefix(sp + 1);
-  }
-  return false;
+  return std::binary_search(std::begin(kJavaKeywords), std::end(kJavaKeywords), s);
 }
 
 namespace {
@@ -330,6 +328,7 @@ struct JField {
   bool list = false;
   std::string name;    // NameNative
   std::string title;   // accessor suffix
+  std::string rawTitle;  // NameTitle, in the names of the zero constants
   std::string elem;    // TypeNative, with the platform names resolved
   std::string type;    // the declared Java type
   std::string str;     // display form
@@ -423,7 +422,7 @@ class ClassWriter {
       // hides it from expressions such as Float.intBitsToFloat.
       bool hidden = classHides[k];
       for (const auto& f : s.Fields) hidden = hidden || f->NameNative == p.simple;
-      names_[std::string(p.simple)] = std::string(hidden ? p.full : p.simple);
+      if (p.simple == "String") stringName_ = hidden ? p.full : p.simple;
       if (hidden) hidden_ |= uint32_t{1} << k;
       if (p.imported && !classHides[k]) imports_.push_back(std::string(p.full));
     }
@@ -464,8 +463,8 @@ class ClassWriter {
       emit(kConstructor);
       printZeroValues();
       emit(kInit, {{"inits", [&] { printInits(); }}});
-      emit(kUnmarshaller);
-      emit(kMarshalStream, {{"nulls", nullsDoc()}, {"fields", [&] {
+      emit(kUnmarshaller, {{"limits", limits_}});
+      emit(kMarshalStream, {{"limits", limits_}, {"nulls", nullsDoc()}, {"fields", [&] {
                               if (!chunked()) return printMarshal(0, fields_.size());
                               for (size_t k = 0; k * kChunk < fields_.size(); k++) {
                                 emit(kMarshalChunkCall, {{"k", std::to_string(k)}});
@@ -476,7 +475,7 @@ class ClassWriter {
                                printMarshal(k * kChunk, std::min(fields_.size(), (k + 1) * kChunk));
                              }}});
       }
-      emit(kUnmarshal, {{"fields", [&] {
+      emit(kUnmarshal, {{"limits", limits_}, {"fields", [&] {
                           if (!chunked()) return printUnmarshal(0, fields_.size());
                           for (size_t k = 0; k * kChunk < fields_.size(); k++) {
                             emit(kUnmarshalChunkCall, {{"k", std::to_string(k)}});
@@ -507,11 +506,10 @@ class ClassWriter {
   // emit adds the variables that every text may use.
   void emit(std::string_view tmpl, std::initializer_list<Printer::Var> vars = {}) {
     std::vector<Printer::Var> all;
-    all.reserve(vars.size() + 3);
+    all.reserve(vars.size() + 2);
     all.insert(all.end(), vars);
     all.emplace_back("C", cls_);
     all.emplace_back("struct", struct_);
-    all.emplace_back("limits", limits_);
     p_.Emit(texts_.Get(tmpl, hidden_), all);
   }
 
@@ -537,7 +535,8 @@ class ClassWriter {
     j.f = &f;
     j.list = f.TypeList;
     j.name = f.NameNative;
-    j.title = f.NameTitle();
+    j.rawTitle = f.NameTitle();
+    j.title = j.rawTitle;
     if (j.title == "Class") j.title = "Class_";  // getClass is Object's
     j.str = f.String();
     j.format = formatBody(j.str);
@@ -545,7 +544,7 @@ class ClassWriter {
     j.header = std::to_string(f.Index);
     j.flag = fill(kFlag, {{"hex", hex(static_cast<unsigned>(f.Index) | 0x80)}});
     j.kind = f.Kind;
-    j.elem = f.Kind == Kind::Text ? names_["String"] : f.TypeNative;
+    j.elem = f.Kind == Kind::Text ? std::string(stringName_) : f.TypeNative;
     j.type = j.list ? j.elem + "[]" : j.elem;
     return j;
   }
@@ -607,7 +606,7 @@ class ClassWriter {
     for (const JField& f : fields_) {
       if (!f.list || f.kind == Kind::Binary) continue;
       blank();
-      emit(kZeroList, {{"T", f.elem}, {"F", f.f->NameTitle()}});
+      emit(kZeroList, {{"T", f.elem}, {"F", f.rawTitle}});
     }
   }
 
@@ -617,7 +616,7 @@ class ClassWriter {
         if (f.kind == Kind::Binary) {
           emitField(kInitBinaries, f);
         } else {
-          emitField(kInitList, f, {{"F", f.f->NameTitle()}});
+          emitField(kInitList, f, {{"F", f.rawTitle}});
         }
       } else if (f.kind == Kind::Text) {
         emitField(kInitText, f);
@@ -817,7 +816,7 @@ class ClassWriter {
   std::string cls_;
   Texts& texts_;
   std::string struct_;
-  std::map<std::string, std::string> names_;
+  std::string_view stringName_;  // String, or in full where hidden
   uint32_t hidden_ = 0;
   std::vector<std::string> imports_;
   std::vector<JField> fields_;
@@ -914,7 +913,7 @@ constexpr std::string_view kStructTail = " serial size %d is not in 0 to %d byte
 // checkClassFile refuses a struct whose class javac could not write: a
 // name or string constant beyond the limits, or a class file name beyond
 // kFileNameMax.
-void checkClassFile(const Struct& s) {
+void checkClassFile(const Struct& s, const std::vector<std::string>& titles) {
   const std::string cls = className(s);
   const std::string nested = cls + "$Unmarshaller.class";
   if (nested.size() > kFileNameMax) {
@@ -947,7 +946,8 @@ void checkClassFile(const Struct& s) {
   for (const auto& fp : s.Fields) {
     const Field& f = *fp;
     const std::string field = "field " + Quote(f.String());
-    const size_t title = measure(f.NameTitle() == "Class" ? "Class_" : f.NameTitle()).bytes;
+    const std::string& t = titles[static_cast<size_t>(f.Index)];
+    const size_t title = measure(t == "Class" ? "Class_" : t).bytes;
     name(field, measure(f.NameNative).bytes);
     name(field, title + 4);  // getF, setF, withF
     name(field, descriptorBytes(f) + self + 4);
@@ -969,6 +969,7 @@ void checkStruct(const Struct& s) {
   }
   std::map<std::string, const Field*> members;  // field name space
   std::map<std::string, const Field*> methods;  // accessor names
+  std::vector<std::string> titles;               // NameTitle of each field, by index
   CheckFieldCount(s);
   for (const auto& fp : s.Fields) {
     const Field& f = *fp;
@@ -983,7 +984,8 @@ void checkStruct(const Struct& s) {
       throw Error("vexlin: field " + Quote(f.String()) + ": no lists of " + f.Type);
     }
     std::vector<std::string> names = {f.NameNative};
-    if (f.TypeList && f.Kind != Kind::Binary) names.push_back("_zero" + f.NameTitle());
+    titles.push_back(f.NameTitle());
+    if (f.TypeList && f.Kind != Kind::Binary) names.push_back("_zero" + titles.back());
     for (const std::string& n : names) {
       for (std::string_view fixed : kFixedMembers) {
         if (n == fixed) {
@@ -997,7 +999,7 @@ void checkStruct(const Struct& s) {
                     Quote(it->second->String()));
       }
     }
-    std::string title = f.NameTitle();
+    std::string title = titles.back();
     if (title == "Class") title = "Class_";
     auto [it, fresh] = methods.emplace(title, &f);
     if (!fresh) {
@@ -1005,7 +1007,7 @@ void checkStruct(const Struct& s) {
                   " clashes with that of " + Quote(it->second->String()));
     }
   }
-  checkClassFile(s);
+  checkClassFile(s, titles);
 }
 
 void checkPackages(const Packages& pkgs) {
