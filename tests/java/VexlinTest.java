@@ -448,6 +448,34 @@ public class VexlinTest {
 		wire.Scalars s = new wire.Scalars();
 		checkEq(hex(encode(s), 0, 1), "7f", "zero values");
 
+		// The encoder keeps the decoder's nesting limit: what it writes reads
+		// back, one level more is refused, and so is a cyclic graph.
+		wire.Node top = new wire.Node();
+		wire.Node last = top;
+		for (int k = 0; k < 100; k++) last = last.next = new wire.Node();
+		byte[] deepest = new byte[1000];
+		int n = top.marshal(deepest, 0);
+		checkEq(n, 201, "100 levels written");
+		checkEq(new wire.Node().unmarshal(deepest, 0, n), n, "100 levels read back");
+		last.next = new wire.Node();
+		expect(IllegalStateException.class, "vexlin: wire.node exceeds 100 levels of nesting", "101 levels",
+			() -> top.marshal(new byte[1000], 0));
+		wire.Node cycle = new wire.Node();
+		cycle.next = cycle;
+		expect(IllegalStateException.class, "vexlin: wire.node exceeds 100 levels of nesting", "cyclic graph",
+			() -> cycle.marshal(new java.io.ByteArrayOutputStream(), null));
+		// Into a small array the end of the array comes first.
+		expect(BufferOverflowException.class, null, "cycle, small buffer", () -> cycle.marshal(new byte[10], 0));
+		// Through a struct list, with the limit of the list's class.
+		wire.Scalars.vexlinDepthMax = 0;
+		wire.Scalars listed = new wire.Scalars();
+		listed.pts = new wire.Point[] {new wire.Point()};
+		expect(IllegalStateException.class, "vexlin: wire.scalars exceeds 0 levels of nesting", "encoder depth of a list",
+			() -> listed.marshal(new byte[100], 0));
+		listed.pts = new wire.Point[0];
+		checkEq(listed.marshal(new byte[100], 0), 1, "no list at depth 0");
+		wire.Scalars.vexlinDepthMax = 100;
+
 		// Text counts and the unpaired surrogates.
 		String[][] texts = {
 			{repeat('a', 127), "0b7f" + hex(repeat('a', 127).getBytes(StandardCharsets.US_ASCII), 0, 127) + "7f"},
@@ -522,6 +550,22 @@ public class VexlinTest {
 		checkEq(hex(small, 10, 5), "000381047f", "bytes at offset 10");
 		expect(BufferOverflowException.class, null, "one byte short", () -> p.marshal(new byte[14], 10));
 		expect(ArrayIndexOutOfBoundsException.class, null, "negative offset", () -> p.marshal(new byte[13], -1));
+		// A fixed-width value that runs out of the array counts as far as its
+		// bytes fit, as one byte after another would: within the size limit of
+		// 5 that is an overflow, with a limit of 4 a limit breach.
+		wire.Scalars wide = new wire.Scalars().withF64(1.5).withU64(-1L).withTs(Instant.ofEpochSecond(-1, 5));
+		for (int room = 0; room < 32; room++) {
+			final int r = room;
+			wire.Scalars.vexlinSizeMax = room + 1;
+			expect(BufferOverflowException.class, null, "fixed widths in " + room + " bytes",
+				() -> wide.marshal(new byte[r], 0));
+			wire.Scalars.vexlinSizeMax = room;
+			if (room > 0) expect(IllegalStateException.class,
+				"vexlin: wire.scalars exceeds " + room + " bytes", "fixed widths beyond the limit in " + room + " bytes",
+				() -> wide.marshal(new byte[r], 0));
+		}
+		wire.Scalars.vexlinSizeMax = 16 * 1024 * 1024;
+		checkEq(wide.marshal(new byte[32], 0), 32, "fixed widths in 32 bytes");
 		wire.Scalars big = new wire.Scalars();
 		big.bin = new byte[2996];
 		ByteArrayOutputStream out = new ByteArrayOutputStream();

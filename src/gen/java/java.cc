@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -20,24 +21,22 @@ namespace vexlin {
 
 namespace {
 
-constexpr std::string_view kJavaKeywords =
-    "abstract assert boolean break byte case catch char class const continue default do double "
-    "else enum extends final finally float for goto if implements import instanceof int "
-    "interface long native new package private protected public return short static strictfp "
-    "super switch synchronized this throw throws transient try void volatile while";
+// The reserved words in byte order, for a binary search.
+constexpr std::string_view kJavaKeywords[] = {
+    "abstract",   "assert",       "boolean",   "break",      "byte",      "case",
+    "catch",      "char",         "class",     "const",      "continue",  "default",
+    "do",         "double",       "else",      "enum",       "extends",   "final",
+    "finally",    "float",        "for",       "goto",       "if",        "implements",
+    "import",     "instanceof",   "int",       "interface",  "long",      "native",
+    "new",        "package",      "private",   "protected",  "public",    "return",
+    "short",      "static",       "strictfp",  "super",      "switch",    "synchronized",
+    "this",       "throw",        "throws",    "transient",  "try",       "void",
+    "volatile",   "while"};
 
 }  // namespace
 
 bool IsJavaKeyword(std::string_view s) {
-  std::string_view words = kJavaKeywords;
-  while (!words.empty()) {
-    const size_t sp = words.find(' ');
-    const std::string_view w = words.substr(0, sp);
-    if (w == s) return true;
-    if (sp == std::string_view::npos) break;
-    words.remove_prefix(sp + 1);
-  }
-  return false;
+  return std::binary_search(std::begin(kJavaKeywords), std::end(kJavaKeywords), s);
 }
 
 namespace {
@@ -66,15 +65,28 @@ std::string validUTF8(std::string_view s) {
   return out;
 }
 
+// isBidi tells the bidirectional controls that can make source text read
+// otherwise than it compiles.
+bool isBidi(char32_t r) { return (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069); }
+
+std::string hexRune(char32_t r) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(r >> shift) & 15];
+  return out;
+}
+
 // docSafe renders text for a Javadoc body. Java reads \u escapes before
 // anything else, even in comments, and "*/" would end the comment; both
-// are written as HTML entities, which Javadoc shows as the original.
+// are written as HTML entities, which Javadoc shows as the original, and
+// so are bidirectional controls.
 std::string docSafe(std::string_view text) {
   const std::string s = validUTF8(text);
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); i++) {
     const char c = s[i];
+    size_t w = 1;
     if (c == '\\') {
       out += "&#92;";
     } else if (c == '*' && i + 1 < s.size() && s[i + 1] == '/') {
@@ -82,6 +94,9 @@ std::string docSafe(std::string_view text) {
       i++;
     } else if ((static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
       out += ' ';
+    } else if (static_cast<unsigned char>(c) == 0xE2 && isBidi(DecodeRune(s, i, &w))) {
+      out += "&#x" + hexRune(DecodeRune(s, i, &w)) + ";";
+      i += w - 1;
     } else {
       out += c;
     }
@@ -89,16 +104,22 @@ std::string docSafe(std::string_view text) {
   return out;
 }
 
-// lineSafe renders text for the rest of a line comment: no line break, and
-// no backslash that could start a \u escape (a doubled one cannot).
+// lineSafe renders text for the rest of a line comment: no line break, no
+// bidirectional control, and no backslash that could start a \u escape (a
+// doubled one cannot).
 std::string lineSafe(std::string_view text) {
   const std::string s = validUTF8(text);
   std::string out;
-  for (const char c : s) {
+  for (size_t i = 0; i < s.size(); i++) {
+    const char c = s[i];
+    size_t w = 1;
     if (c == '\\') {
       out += "\\\\";
     } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
       out += '?';
+    } else if (static_cast<unsigned char>(c) == 0xE2 && isBidi(DecodeRune(s, i, &w))) {
+      out += '?';
+      i += w - 1;
     } else {
       out += c;
     }
@@ -109,11 +130,15 @@ std::string lineSafe(std::string_view text) {
 // literalBody escapes text for the inside of a Java string literal. Control
 // characters become octal escapes: a \u escape of a line break would end
 // the literal, since Java translates those before it reads the literal.
+// Bidirectional controls become \u escapes, which keep the source text in
+// reading order.
 std::string literalBody(std::string_view text) {
   const std::string s = validUTF8(text);
   std::string out;
-  for (const char c : s) {
+  for (size_t i = 0; i < s.size(); i++) {
+    const char c = s[i];
     const auto u = static_cast<unsigned char>(c);
+    size_t w = 1;
     if (c == '\\') {
       out += "\\\\";
     } else if (c == '"') {
@@ -123,6 +148,9 @@ std::string literalBody(std::string_view text) {
       out += static_cast<char>('0' + (u >> 6));
       out += static_cast<char>('0' + ((u >> 3) & 7));
       out += static_cast<char>('0' + (u & 7));
+    } else if (u == 0xE2 && isBidi(DecodeRune(s, i, &w))) {
+      out += "\\u" + hexRune(DecodeRune(s, i, &w));
+      i += w - 1;
     } else {
       out += c;
     }
@@ -161,12 +189,13 @@ bool isIdentifier(std::string_view s) {
   return true;
 }
 
-// reservedName is the rename rule: Java's reserved words, its literals and
-// the lone underscore get an underscore appended.
-std::string reservedName(const std::string& s) {
-  if (IsJavaKeyword(s) || s == "true" || s == "false" || s == "null" || s == "_") return s + "_";
-  return s;
+// javaReserved tells the names that Java does not take as identifiers: its
+// reserved words, its literals and the lone underscore.
+bool javaReserved(std::string_view s) {
+  return IsJavaKeyword(s) || s == "true" || s == "false" || s == "null" || s == "_";
 }
+
+std::string reservedName(const std::string& s) { return gen::Reserved(s, javaReserved); }
 
 std::vector<std::string> split(std::string_view s, char sep) {
   std::vector<std::string> out;
@@ -196,6 +225,12 @@ std::string foldCase(std::string_view s) {
 // ---------------------------------------------------------------------------
 // Names.
 
+// A class file holds every name and string constant in at most 65535
+// bytes of modified UTF-8, and javac writes a class file per class into a
+// file named after it, which common file systems cap at 255 bytes.
+constexpr size_t kConstantMax = 65535;
+constexpr size_t kFileNameMax = 255;
+
 std::string packageNative(const Package& p) {
   std::string out;
   for (const std::string& seg : split(p.Name, '/')) {
@@ -203,6 +238,11 @@ std::string packageNative(const Package& p) {
     if (!isIdentifier(name)) {
       throw Error("vexlin: package " + Quote(p.Name) + ": segment " + Quote(seg) +
                   " is not a Java identifier");
+    }
+    if (name.size() > kFileNameMax) {
+      throw Error("vexlin: package " + Quote(p.Name) + ": the folder of segment " + Quote(seg) +
+                  " would take " + std::to_string(name.size()) + " bytes; a file name holds at "
+                  "most " + std::to_string(kFileNameMax));
     }
     if (!out.empty()) out += '.';
     out += name;
@@ -218,10 +258,17 @@ std::string superNative(const Package& p) {
   std::string out;
   for (const std::string& seg : split(p.SuperClass, '/')) {
     if (!out.empty()) out += '.';
-    out += IsJavaKeyword(seg) ? seg + "_" : seg;
+    out += gen::Reserved(seg, IsJavaKeyword);
   }
-  for (const std::string& part : split(out, '.')) {
-    if (!isIdentifier(part)) {
+  const std::vector<std::string> parts = split(out, '.');
+  // javac takes no type named var or yield, and record, sealed and permits
+  // only in a qualified name.
+  const std::string& last = parts.back();
+  const bool contextual =
+      last == "var" || last == "yield" ||
+      (parts.size() == 1 && (last == "record" || last == "sealed" || last == "permits"));
+  for (const std::string& part : parts) {
+    if (!isIdentifier(part) || contextual) {
       throw Error("vexlin: super class " + Quote(p.SuperClass) + " of package " + Quote(p.Name) +
                   " is not a Java class name");
     }
@@ -236,32 +283,7 @@ std::string className(const Struct& s) { return reservedName(s.NameTitle()); }
 // fieldNative renames a field java as well: it would hide the top package
 // from the qualified names in the generated code, as java.util.Arrays.
 std::string fieldNative(const Field& f) {
-  const std::string name = reservedName(f.Name);
-  return name == "java" ? "java_" : name;
-}
-
-enum class Kind { kBool, kU8, kU16, kU32, kU64, kI32, kI64, kF32, kF64, kTime, kText, kBinary, kStruct };
-
-struct Builtin {
-  std::string_view name;
-  Kind kind;
-  std::string_view native;
-};
-
-constexpr Builtin kBuiltins[] = {
-    {"bool", Kind::kBool, "boolean"},   {"uint8", Kind::kU8, "byte"},
-    {"uint16", Kind::kU16, "short"},    {"uint32", Kind::kU32, "int"},
-    {"uint64", Kind::kU64, "long"},     {"int32", Kind::kI32, "int"},
-    {"int64", Kind::kI64, "long"},      {"float32", Kind::kF32, "float"},
-    {"float64", Kind::kF64, "double"},  {"timestamp", Kind::kTime, "java.time.Instant"},
-    {"text", Kind::kText, "String"},    {"binary", Kind::kBinary, "byte[]"},
-};
-
-const Builtin* findBuiltin(std::string_view type) {
-  for (const Builtin& b : kBuiltins) {
-    if (b.name == type) return &b;
-  }
-  return nullptr;
+  return gen::Reserved(f.Name, [](std::string_view n) { return javaReserved(n) || n == "java"; });
 }
 
 // The java.lang and imported classes that generated code names. Where a
@@ -294,6 +316,7 @@ constexpr Platform kPlatform[] = {
     {"SecurityException", "java.lang.SecurityException", false},
     {"IllegalStateException", "java.lang.IllegalStateException", false},
     {"ArrayIndexOutOfBoundsException", "java.lang.ArrayIndexOutOfBoundsException", false},
+    {"IndexOutOfBoundsException", "java.lang.IndexOutOfBoundsException", false},
     {"ClassNotFoundException", "java.lang.ClassNotFoundException", false},
     {"RuntimeException", "java.lang.RuntimeException", false},
 };
@@ -301,45 +324,116 @@ constexpr Platform kPlatform[] = {
 // JField is a field with everything its code needs.
 struct JField {
   const Field* f = nullptr;
-  Kind kind = Kind::kBool;
+  Kind kind = Kind::Bool;
   bool list = false;
   std::string name;    // NameNative
   std::string title;   // accessor suffix
+  std::string rawTitle;  // NameTitle, in the names of the zero constants
   std::string elem;    // TypeNative, with the platform names resolved
   std::string type;    // the declared Java type
   std::string str;     // display form
-  std::string idx;     // header, decimal
+  std::string format;  // display form, escaped for a format string
+  std::string self;    // this.name
+  std::string header;  // header, decimal
   std::string flag;    // flagged header, as a Java byte expression
 };
+
+// typeNative is the Java element type of a field; a struct type without
+// TypeRef keeps its schema text, and is refused by the checks.
+std::string typeNative(const Field& f, const Package& p) {
+  switch (f.Kind) {
+    case Kind::Bool: return "boolean";
+    case Kind::Uint8: return "byte";
+    case Kind::Uint16: return "short";
+    case Kind::Uint32:
+    case Kind::Int32: return "int";
+    case Kind::Uint64:
+    case Kind::Int64: return "long";
+    case Kind::Float32: return "float";
+    case Kind::Float64: return "double";
+    case Kind::Timestamp: return "java.time.Instant";
+    case Kind::Text: return "String";
+    case Kind::Binary: return "byte[]";
+    case Kind::Struct:
+      if (!f.TypeRef) return f.Type;
+      if (f.TypeRef->Pkg == &p) return className(*f.TypeRef);
+      return f.TypeRef->Pkg->NameNative + "." + className(*f.TypeRef);
+  }
+  throw gen::UnhandledKind(f, "Java");
+}
 
 // ---------------------------------------------------------------------------
 // Rendering.
 
+// Texts fills the platform-class slots of the fixed texts ($String$, ...)
+// once per choice of names: nearly every class makes the same choice, so
+// a class's texts are ready made and each emit passes its own slots only.
+class Texts {
+ public:
+  // Get is tmpl with the slots of kPlatform filled in; bit k of hidden
+  // tells that entry k is named in full.
+  std::string_view Get(std::string_view tmpl, uint32_t hidden) {
+    auto [it, fresh] = cache_.try_emplace({hidden, tmpl.data()});
+    if (fresh) it->second = fill(tmpl, hidden);
+    return it->second;
+  }
+
+ private:
+  static std::string fill(std::string_view tmpl, uint32_t hidden) {
+    std::string out;
+    out.reserve(tmpl.size());
+    size_t i = 0;
+    while (i < tmpl.size()) {
+      const size_t open = tmpl.find('$', i);
+      const size_t close = open == std::string_view::npos ? open : tmpl.find('$', open + 1);
+      if (close == std::string_view::npos) {
+        out.append(tmpl.substr(i));
+        break;
+      }
+      out.append(tmpl.substr(i, open - i));
+      const std::string_view name = tmpl.substr(open + 1, close - open - 1);
+      i = close + 1;
+      size_t k = 0;
+      while (k < std::size(kPlatform) && kPlatform[k].simple != name) k++;
+      if (k == std::size(kPlatform) || name.empty()) {
+        out.append(tmpl.substr(open, close + 1 - open));
+      } else {
+        out.append((hidden >> k) & 1 ? kPlatform[k].full : kPlatform[k].simple);
+      }
+    }
+    return out;
+  }
+
+  std::map<std::pair<uint32_t, const char*>, std::string> cache_;
+};
+
 class ClassWriter {
  public:
-  ClassWriter(const Struct& s, const std::set<std::string>& classNames) : s_(s) {
+  // classHides tells, per entry of kPlatform, whether a class of the
+  // package has that simple name.
+  ClassWriter(const Struct& s, const std::vector<bool>& classHides, Texts& texts)
+      : s_(s), texts_(texts) {
+    static_assert(std::size(kPlatform) <= 32);
     cls_ = className(s);
-    std::set<std::string> taken = classNames;
-    for (const auto& f : s.Fields) taken.insert(f->NameNative);
-    for (const Platform& p : kPlatform) {
+    struct_ = formatBody(s.String());
+    for (size_t k = 0; k < std::size(kPlatform); k++) {
+      const Platform& p = kPlatform[k];
       // A class of the package hides an import; a field named like a class
       // hides it from expressions such as Float.intBitsToFloat.
-      const bool hidden = taken.count(std::string(p.simple)) != 0;
-      names_[std::string(p.simple)] = std::string(hidden ? p.full : p.simple);
-      if (p.imported && !classNames.count(std::string(p.simple))) {
-        imports_.push_back(std::string(p.full));
-      }
+      bool hidden = classHides[k];
+      for (const auto& f : s.Fields) hidden = hidden || f->NameNative == p.simple;
+      if (p.simple == "String") stringName_ = hidden ? p.full : p.simple;
+      if (hidden) hidden_ |= uint32_t{1} << k;
+      if (p.imported && !classHides[k]) imports_.push_back(std::string(p.full));
     }
     for (const auto& f : s.Fields) fields_.push_back(makeField(*f));
     for (const JField& f : fields_) {
-      hasStructRef_ = hasStructRef_ || f.kind == Kind::kStruct;
+      hasStructRef_ = hasStructRef_ || f.kind == Kind::Struct;
     }
-    limits_ = s.HasList() ? "either {@link #vexlinSizeMax} or {@link #vexlinListMax}"
-                          : "{@link #vexlinSizeMax}";
     if (hasStructRef_) {
-      limits_ = s.HasList()
-                    ? "{@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}"
-                    : "either {@link #vexlinSizeMax} or {@link #vexlinDepthMax}";
+      limits_ = s.HasList() ? kLimitsAll : kLimitsDepth;
+    } else {
+      limits_ = s.HasList() ? kLimitsList : kLimitsSize;
     }
   }
 
@@ -348,10 +442,10 @@ class ClassWriter {
     emit(kClassHead, {{"package", pkg.NameNative},
                       {"imports", [&] { printImports(); }},
                       {"docs", [&] { p_.Raw(docSafe(s_.DocText(" * "))); }},
-                      {"comments", literal("Vexlin from schema file " + s_.SchemaFile)},
+                      {"comments", literal(std::string(kComments) + s_.SchemaFile)},
                       {"extends", pkg.SuperClassNative.empty()
                                       ? std::string()
-                                      : " extends " + pkg.SuperClassNative}});
+                                      : std::string(kExtends) + pkg.SuperClassNative}});
     {
       Printer::Indent in(p_);
       emit(kSizeMax, {{"expr", pkg.SizeMax}});
@@ -361,7 +455,7 @@ class ClassWriter {
         const std::string doc = f.f->DocText(" * ");
         if (&f == &fields_.front() || !doc.empty()) p_.Raw("\n");
         emit(kDataField, {{"doc", [&] {
-                             if (!doc.empty()) p_.Raw("/**\n" + docSafe(doc) + "\n */\n");
+                             if (!doc.empty()) emit(kFieldDoc, {{"doc", docSafe(doc)}});
                            }},
                           {"type", f.type},
                           {"name", f.name}});
@@ -369,8 +463,8 @@ class ClassWriter {
       emit(kConstructor);
       printZeroValues();
       emit(kInit, {{"inits", [&] { printInits(); }}});
-      emit(kUnmarshaller);
-      emit(kMarshalStream, {{"nulls", nullsDoc()}, {"fields", [&] {
+      emit(kUnmarshaller, {{"limits", limits_}});
+      emit(kMarshalStream, {{"limits", limits_}, {"nulls", nullsDoc()}, {"fields", [&] {
                               if (!chunked()) return printMarshal(0, fields_.size());
                               for (size_t k = 0; k * kChunk < fields_.size(); k++) {
                                 emit(kMarshalChunkCall, {{"k", std::to_string(k)}});
@@ -381,7 +475,7 @@ class ClassWriter {
                                printMarshal(k * kChunk, std::min(fields_.size(), (k + 1) * kChunk));
                              }}});
       }
-      emit(kUnmarshal, {{"fields", [&] {
+      emit(kUnmarshal, {{"limits", limits_}, {"fields", [&] {
                           if (!chunked()) return printUnmarshal(0, fields_.size());
                           for (size_t k = 0; k * kChunk < fields_.size(); k++) {
                             emit(kUnmarshalChunkCall, {{"k", std::to_string(k)}});
@@ -411,27 +505,29 @@ class ClassWriter {
  private:
   // emit adds the variables that every text may use.
   void emit(std::string_view tmpl, std::initializer_list<Printer::Var> vars = {}) {
-    std::vector<Printer::Var> all(vars);
+    std::vector<Printer::Var> all;
+    all.reserve(vars.size() + 2);
+    all.insert(all.end(), vars);
     all.emplace_back("C", cls_);
-    all.emplace_back("struct", formatBody(s_.String()));
-    all.emplace_back("limits", limits_);
-    for (const auto& [simple, use] : names_) all.emplace_back(simple, use);
-    p_.Emit(tmpl, all);
+    all.emplace_back("struct", struct_);
+    p_.Emit(texts_.Get(tmpl, hidden_), all);
   }
 
   // emitField adds the variables of one field.
   void emitField(std::string_view tmpl, const JField& f,
                  std::initializer_list<Printer::Var> vars = {}) {
-    std::vector<Printer::Var> all(vars);
-    all.emplace_back("f", "this." + f.name);
-    all.emplace_back("idx", f.idx);
+    std::vector<Printer::Var> all;
+    all.reserve(vars.size() + 8);
+    all.insert(all.end(), vars);
+    all.emplace_back("f", f.self);
+    all.emplace_back("header", f.header);
+    all.emplace_back("name", f.name);
     all.emplace_back("flag", f.flag);
-    all.emplace_back("field", formatBody(f.str));
+    all.emplace_back("field", f.format);
     all.emplace_back("T", f.elem);
     all.emplace_back("C", cls_);
-    all.emplace_back("struct", formatBody(s_.String()));
-    for (const auto& [simple, use] : names_) all.emplace_back(simple, use);
-    p_.Emit(tmpl, all);
+    all.emplace_back("struct", struct_);
+    p_.Emit(texts_.Get(tmpl, hidden_), all);
   }
 
   JField makeField(const Field& f) {
@@ -439,20 +535,24 @@ class ClassWriter {
     j.f = &f;
     j.list = f.TypeList;
     j.name = f.NameNative;
-    j.title = f.NameTitle();
+    j.rawTitle = f.NameTitle();
+    j.title = j.rawTitle;
     if (j.title == "Class") j.title = "Class_";  // getClass is Object's
     j.str = f.String();
-    j.idx = std::to_string(f.Index);
-    j.flag = "(byte) 0x" + hex(static_cast<unsigned>(f.Index) | 0x80);
-    if (const Builtin* b = findBuiltin(f.Type)) {
-      j.kind = b->kind;
-      j.elem = b->kind == Kind::kText ? names_["String"] : std::string(b->native);
-    } else {
-      j.kind = Kind::kStruct;
-      j.elem = f.TypeNative;
-    }
+    j.format = formatBody(j.str);
+    j.self = fill(kSelf, {{"name", j.name}});
+    j.header = std::to_string(f.Index);
+    j.flag = fill(kFlag, {{"hex", hex(static_cast<unsigned>(f.Index) | 0x80)}});
+    j.kind = f.Kind;
+    j.elem = f.Kind == Kind::Text ? std::string(stringName_) : f.TypeNative;
     j.type = j.list ? j.elem + "[]" : j.elem;
     return j;
+  }
+
+  static std::string fill(std::string_view tmpl, std::initializer_list<Printer::Var> vars) {
+    Printer out;
+    out.Emit(tmpl, vars);
+    return out.Take();
   }
 
   static std::string hex(unsigned v) {
@@ -461,22 +561,23 @@ class ClassWriter {
   }
 
   void printImports() {
-    for (const std::string& imp : imports_) p_.Raw("import " + imp + ";\n");
+    for (const std::string& imp : imports_) emit(kImport, {{"name", imp}});
   }
 
-  std::string nullsDoc() const {
-    std::string out;
+  // nullsDoc is the Javadoc sentences on the null elements of lists.
+  std::string nullsDoc() {
+    Printer out;
     for (const JField& f : fields_) {
       if (!f.list) continue;
-      std::string with;
-      if (f.kind == Kind::kText) with = "{@code \"\"}";
-      if (f.kind == Kind::kBinary) with = "an empty byte array";
-      if (f.kind == Kind::kStruct) with = "a new value";
-      if (with.empty()) continue;
-      out += "\n * All {@code null} elements of " + docSafe(f.str) + " will be replaced with " +
-             with + ".";
+      const std::string field = docSafe(f.str);
+      if (f.kind == Kind::Text) out.Emit(kNullsText, {{"field", field}});
+      if (f.kind == Kind::Binary) out.Emit(kNullsBinary, {{"field", field}});
+      if (f.kind == Kind::Struct) out.Emit(kNullsStruct, {{"field", field}});
     }
-    return out;
+    std::string text = out.Take();
+    // The sentences follow the first line of the comment, each on its own.
+    if (!text.empty()) text = "\n" + text.substr(0, text.size() - 1);
+    return text;
   }
 
   void printZeroValues() {
@@ -485,6 +586,15 @@ class ClassWriter {
       if (first) p_.Raw("\n");
       first = false;
     };
+    bool views = false;
+    for (const JField& f : fields_) {
+      views = views || f.kind == Kind::Uint32 || f.kind == Kind::Uint64 ||
+              f.kind == Kind::Float32 || f.kind == Kind::Float64 || f.kind == Kind::Timestamp;
+    }
+    if (views) {
+      blank();
+      emit(kViews);
+    }
     if (s_.HasBinary()) {
       blank();
       emit(kZeroBytes);
@@ -494,33 +604,32 @@ class ClassWriter {
       emit(kZeroBinaries);
     }
     for (const JField& f : fields_) {
-      if (!f.list || f.kind == Kind::kBinary) continue;
+      if (!f.list || f.kind == Kind::Binary) continue;
       blank();
-      emit(kZeroList, {{"T", f.elem}, {"F", f.f->NameTitle()}});
+      emit(kZeroList, {{"T", f.elem}, {"F", f.rawTitle}});
     }
   }
 
   void printInits() {
     for (const JField& f : fields_) {
-      std::string zero;
       if (f.list) {
-        zero = f.kind == Kind::kBinary ? "_zeroBinaries" : "_zero" + f.f->NameTitle();
-      } else if (f.kind == Kind::kText) {
-        zero = "\"\"";
-      } else if (f.kind == Kind::kBinary) {
-        zero = "_zeroBytes";
+        if (f.kind == Kind::Binary) {
+          emitField(kInitBinaries, f);
+        } else {
+          emitField(kInitList, f, {{"F", f.rawTitle}});
+        }
+      } else if (f.kind == Kind::Text) {
+        emitField(kInitText, f);
+      } else if (f.kind == Kind::Binary) {
+        emitField(kInitBinary, f);
       }
-      if (!zero.empty()) p_.Raw("this." + f.name + " = " + zero + ";\n");
     }
   }
 
   void printSizedText(const JField& f, bool element) {
-    const std::string msg =
-        element ? "format(\"vexlin: " + formatBody(f.str) +
-                      "[%d] size %d exceeds %d UTF-8 bytes\", k, size, vexlinSizeMax)"
-                : "format(\"vexlin: " + formatBody(f.str) +
-                      " size %d exceeds %d UTF-8 bytes\", size, vexlinSizeMax)";
-    emitField(kMarshalSizedText, f, {{"msg", msg}});
+    emitField(kMarshalSizedText, f, {{"msg", [&] {
+                emitField(element ? kTextElementSizeMessage : kTextSizeMessage, f);
+              }}});
   }
 
   // kChunk is the number of fields whose code one method holds.
@@ -528,172 +637,187 @@ class ClassWriter {
   bool chunked() const { return fields_.size() > kChunk; }
 
   void printMarshal(size_t from, size_t to) {
-    for (size_t n = from; n < to; n++) {
-      const JField& f = fields_[n];
-      auto head = [&] {
-        emitField(kMarshalListHead, f, {{"a", f.kind == Kind::kBinary ? "l" : "v"}});
-      };
-      auto bytes = [&] { emitField(kMarshalBytes, f); };
-      if (f.list) {
-        switch (f.kind) {
-          case Kind::kF32: emitField(kMarshalF32List, f, {{"head", head}}); break;
-          case Kind::kF64: emitField(kMarshalF64List, f, {{"head", head}}); break;
-          case Kind::kText:
-            emitField(kMarshalTextList, f,
-                      {{"head", head}, {"text", [&] { printSizedText(f, true); }}});
-            break;
-          case Kind::kBinary:
-            emitField(kMarshalBinaryList, f, {{"head", head}, {"bytes", bytes}});
-            break;
-          case Kind::kStruct: emitField(kMarshalStructList, f, {{"head", head}}); break;
-          default: break;  // refused before rendering
-        }
-        continue;
-      }
+    for (size_t n = from; n < to; n++) marshalField(fields_[n]);
+  }
+
+  void marshalField(const JField& f) {
+    auto head = [&] {
+      emitField(kMarshalListHead, f, {{"a", f.kind == Kind::Binary ? "l" : "v"}});
+    };
+    auto bytes = [&] { emitField(kMarshalBytes, f); };
+    auto depth = [&] { emitField(kMarshalDepthCheck, f); };
+    if (f.list) {
       switch (f.kind) {
-        case Kind::kBool: emitField(kMarshalBool, f); break;
-        case Kind::kU8: emitField(kMarshalU8, f); break;
-        case Kind::kU16: emitField(kMarshalU16, f); break;
-        case Kind::kU32: emitField(kMarshalU32, f); break;
-        case Kind::kU64: emitField(kMarshalU64, f); break;
-        case Kind::kI32: emitField(kMarshalI32, f); break;
-        case Kind::kI64: emitField(kMarshalI64, f); break;
-        case Kind::kF32: emitField(kMarshalF32, f); break;
-        case Kind::kF64: emitField(kMarshalF64, f); break;
-        case Kind::kTime: emitField(kMarshalTime, f); break;
-        case Kind::kText:
-          emitField(kMarshalText, f, {{"text", [&] { printSizedText(f, false); }}});
-          break;
-        case Kind::kBinary: emitField(kMarshalBinary, f, {{"bytes", bytes}}); break;
-        case Kind::kStruct: emitField(kMarshalStruct, f); break;
+        case Kind::Float32: return emitField(kMarshalF32List, f, {{"head", head}});
+        case Kind::Float64: return emitField(kMarshalF64List, f, {{"head", head}});
+        case Kind::Text:
+          return emitField(kMarshalTextList, f,
+                           {{"head", head}, {"text", [&] { printSizedText(f, true); }}});
+        case Kind::Binary:
+          return emitField(kMarshalBinaryList, f, {{"head", head}, {"bytes", bytes}});
+        case Kind::Struct:
+          return emitField(kMarshalStructList, f, {{"head", head}, {"depth", depth}});
+        case Kind::Bool:
+        case Kind::Uint8:
+        case Kind::Uint16:
+        case Kind::Uint32:
+        case Kind::Uint64:
+        case Kind::Int32:
+        case Kind::Int64:
+        case Kind::Timestamp:
+          break;  // no lists of these
       }
+      throw gen::UnhandledKind(*f.f, "Java");
     }
+    switch (f.kind) {
+      case Kind::Bool: return emitField(kMarshalBool, f);
+      case Kind::Uint8: return emitField(kMarshalU8, f);
+      case Kind::Uint16: return emitField(kMarshalU16, f);
+      case Kind::Uint32: return emitField(kMarshalU32, f);
+      case Kind::Uint64: return emitField(kMarshalU64, f);
+      case Kind::Int32: return emitField(kMarshalI32, f);
+      case Kind::Int64: return emitField(kMarshalI64, f);
+      case Kind::Float32: return emitField(kMarshalF32, f);
+      case Kind::Float64: return emitField(kMarshalF64, f);
+      case Kind::Timestamp: return emitField(kMarshalTime, f);
+      case Kind::Text:
+        return emitField(kMarshalText, f, {{"text", [&] { printSizedText(f, false); }}});
+      case Kind::Binary: return emitField(kMarshalBinary, f, {{"bytes", bytes}});
+      case Kind::Struct: return emitField(kMarshalStruct, f, {{"depth", depth}});
+    }
+    throw gen::UnhandledKind(*f.f, "Java");
   }
 
   void printUnmarshal(size_t from, size_t to) {
-    for (size_t n = from; n < to; n++) {
-      const JField& f = fields_[n];
-      auto v32 = [&](const char* x) {
-        return [this, &f, x] { emitField(kVarint32, f, {{"x", x}}); };
+    for (size_t n = from; n < to; n++) unmarshalField(fields_[n]);
+  }
+
+  void unmarshalField(const JField& f) {
+    auto v32 = [&](const char* x) {
+      return [this, &f, x] { emitField(kVarint32, f, {{"x", x}}); };
+    };
+    auto v64 = [&] { emitField(kVarint64, f); };
+    auto depth = [&] { emitField(kDepthCheck, f); };
+    auto head = [&](const char* min) {
+      return [this, &f, min, v32] {
+        emitField(kUnmarshalListHead, f, {{"varint", v32("count")}, {"min", min}});
       };
-      auto v64 = [&] { emitField(kVarint64, f); };
-      auto depth = [&] { emitField(kDepthCheck, f); };
-      auto head = [&](const char* min) {
-        return [this, &f, min, v32] { emitField(kUnmarshalListHead, f,
-                                                {{"varint", v32("count")}, {"min", min}}); };
-      };
-      auto count = [&] {
-        return [this, &f, v32] { emitField(kUnmarshalListCount, f, {{"varint", v32("count")}}); };
-      };
-      if (f.list) {
-        switch (f.kind) {
-          case Kind::kF32: emitField(kUnmarshalF32List, f, {{"head", head("4")}}); break;
-          case Kind::kF64: emitField(kUnmarshalF64List, f, {{"head", head("8")}}); break;
-          case Kind::kText:
-            emitField(kUnmarshalTextList, f, {{"head", count()}, {"varint", v32("size")}});
-            break;
-          case Kind::kBinary:
-            emitField(kUnmarshalBinaryList, f, {{"head", count()}, {"varint", v32("size")}});
-            break;
-          case Kind::kStruct:
-            emitField(kUnmarshalStructList, f, {{"head", count()}, {"depth", depth}});
-            break;
-          default: break;  // refused before rendering
-        }
-        continue;
-      }
+    };
+    auto count = [&] {
+      return [this, &f, v32] { emitField(kUnmarshalListCount, f, {{"varint", v32("count")}}); };
+    };
+    if (f.list) {
       switch (f.kind) {
-        case Kind::kBool: emitField(kUnmarshalBool, f); break;
-        case Kind::kU8: emitField(kUnmarshalU8, f); break;
-        case Kind::kU16: emitField(kUnmarshalU16, f); break;
-        case Kind::kU32: emitField(kUnmarshalU32, f, {{"varint", v32("x")}}); break;
-        case Kind::kU64: emitField(kUnmarshalU64, f, {{"varint", v64}}); break;
-        case Kind::kI32: emitField(kUnmarshalSigned, f, {{"varint", v32("x")}}); break;
-        case Kind::kI64: emitField(kUnmarshalSigned, f, {{"varint", v64}}); break;
-        case Kind::kF32: emitField(kUnmarshalF32, f); break;
-        case Kind::kF64: emitField(kUnmarshalF64, f); break;
-        case Kind::kTime: emitField(kUnmarshalTime, f); break;
-        case Kind::kText: emitField(kUnmarshalText, f, {{"varint", v32("size")}}); break;
-        case Kind::kBinary: emitField(kUnmarshalBinary, f, {{"varint", v32("size")}}); break;
-        case Kind::kStruct: emitField(kUnmarshalStruct, f, {{"depth", depth}}); break;
+        case Kind::Float32: return emitField(kUnmarshalF32List, f, {{"head", head("4")}});
+        case Kind::Float64: return emitField(kUnmarshalF64List, f, {{"head", head("8")}});
+        case Kind::Text:
+          return emitField(kUnmarshalTextList, f, {{"head", count()}, {"varint", v32("size")}});
+        case Kind::Binary:
+          return emitField(kUnmarshalBinaryList, f, {{"head", count()}, {"varint", v32("size")}});
+        case Kind::Struct:
+          return emitField(kUnmarshalStructList, f, {{"head", count()}, {"depth", depth}});
+        case Kind::Bool:
+        case Kind::Uint8:
+        case Kind::Uint16:
+        case Kind::Uint32:
+        case Kind::Uint64:
+        case Kind::Int32:
+        case Kind::Int64:
+        case Kind::Timestamp:
+          break;  // no lists of these
       }
+      throw gen::UnhandledKind(*f.f, "Java");
     }
+    switch (f.kind) {
+      case Kind::Bool: return emitField(kUnmarshalBool, f);
+      case Kind::Uint8: return emitField(kUnmarshalU8, f);
+      case Kind::Uint16: return emitField(kUnmarshalU16, f);
+      case Kind::Uint32: return emitField(kUnmarshalU32, f, {{"varint", v32("x")}});
+      case Kind::Uint64: return emitField(kUnmarshalU64, f, {{"varint", v64}});
+      case Kind::Int32: return emitField(kUnmarshalSigned, f, {{"varint", v32("x")}});
+      case Kind::Int64: return emitField(kUnmarshalSigned, f, {{"varint", v64}});
+      case Kind::Float32: return emitField(kUnmarshalF32, f);
+      case Kind::Float64: return emitField(kUnmarshalF64, f);
+      case Kind::Timestamp: return emitField(kUnmarshalTime, f);
+      case Kind::Text: return emitField(kUnmarshalText, f, {{"varint", v32("size")}});
+      case Kind::Binary: return emitField(kUnmarshalBinary, f, {{"varint", v32("size")}});
+      case Kind::Struct: return emitField(kUnmarshalStruct, f, {{"depth", depth}});
+    }
+    throw gen::UnhandledKind(*f.f, "Java");
   }
 
   void printHashCode() {
-    for (const JField& f : fields_) {
-      const std::string v = "this." + f.name;
-      std::string line;
-      if (f.list) {
-        switch (f.kind) {
-          case Kind::kF32:
-          case Kind::kF64: line = "h = 31 * h + java.util.Arrays.hashCode(" + v + ");"; break;
-          case Kind::kBinary:
-            line = "for (byte[] e : " + v + ") h = 31 * h + java.util.Arrays.hashCode(e);";
-            break;
-          default:
-            line = "for (" + f.elem + " e : " + v + ") h = 31 * h + (e == null ? 0 : e.hashCode());";
-        }
-        p_.Raw(line + "\n");
-        continue;
-      }
+    for (const JField& f : fields_) emitField(hashText(f), f);
+  }
+
+  static std::string_view hashText(const JField& f) {
+    if (f.list) {
       switch (f.kind) {
-        case Kind::kBool: line = "h = 31 * h + (" + v + " ? 1231 : 1237);"; break;
-        case Kind::kU8: line = "h = 31 * h + (" + v + " & 0xff);"; break;
-        case Kind::kU16: line = "h = 31 * h + (" + v + " & 0xffff);"; break;
-        case Kind::kU32:
-        case Kind::kI32: line = "h = 31 * h + " + v + ";"; break;
-        case Kind::kU64:
-        case Kind::kI64: line = "h = 31 * h + (int) (" + v + " ^ (" + v + " >>> 32));"; break;
-        case Kind::kF32:
-          // 0.0 and -0.0 are equal, so both hash as 0.
-          line = "h = 31 * h + (" + v + " == 0.0f ? 0 : " + names_["Float"] + ".floatToIntBits(" +
-                 v + "));";
-          break;
-        case Kind::kF64: {
-          const std::string bits = "_" + f.name + "Bits";
-          line = "long " + bits + " = " + v + " == 0.0 ? 0L : " + names_["Double"] +
-                 ".doubleToLongBits(" + v + ");\nh = 31 * h + (int) (" + bits + " ^ (" + bits +
-                 " >>> 32));";
-          break;
-        }
-        case Kind::kBinary: line = "for (byte b : " + v + ") h = 31 * h + b;"; break;
-        default: line = "if (" + v + " != null) h = 31 * h + " + v + ".hashCode();";
+        case Kind::Float32:
+        case Kind::Float64: return kHashFloats;
+        case Kind::Binary: return kHashBinaries;
+        case Kind::Text:
+        case Kind::Struct: return kHashObjects;
+        case Kind::Bool:
+        case Kind::Uint8:
+        case Kind::Uint16:
+        case Kind::Uint32:
+        case Kind::Uint64:
+        case Kind::Int32:
+        case Kind::Int64:
+        case Kind::Timestamp:
+          break;  // no lists of these
       }
-      p_.Raw(line + "\n");
+      throw gen::UnhandledKind(*f.f, "Java");
     }
+    switch (f.kind) {
+      case Kind::Bool: return kHashBool;
+      case Kind::Uint8: return kHashU8;
+      case Kind::Uint16: return kHashU16;
+      case Kind::Uint32:
+      case Kind::Int32: return kHashInt;
+      case Kind::Uint64:
+      case Kind::Int64: return kHashLong;
+      case Kind::Float32: return kHashF32;
+      case Kind::Float64: return kHashF64;
+      case Kind::Binary: return kHashBinary;
+      case Kind::Text:
+      case Kind::Timestamp:
+      case Kind::Struct: return kHashObject;
+    }
+    throw gen::UnhandledKind(*f.f, "Java");
   }
 
   void printEquals() {
-    for (const JField& f : fields_) {
-      const std::string a = "this." + f.name;
-      const std::string b = "o." + f.name;
-      std::string test;
-      if (f.list) {
-        test = f.kind == Kind::kBinary ? "!_equals(" + a + ", " + b + ")"
-                                       : "!java.util.Arrays.equals(" + a + ", " + b + ")";
-      } else {
-        switch (f.kind) {
-          case Kind::kF32:
-          case Kind::kF64:
-            test = a + " != " + b + " && (" + a + " == " + a + " || " + b + " == " + b + ")";
-            break;
-          case Kind::kBinary: test = "!java.util.Arrays.equals(" + a + ", " + b + ")"; break;
-          case Kind::kText:
-          case Kind::kTime:
-          case Kind::kStruct:
-            test = a + " == null ? " + b + " != null : !" + a + ".equals(" + b + ")";
-            break;
-          default: test = a + " != " + b;
-        }
-      }
-      p_.Raw("if (" + test + ") return false;\n");
+    for (const JField& f : fields_) emitField(equalsText(f), f);
+  }
+
+  static std::string_view equalsText(const JField& f) {
+    if (f.list) return f.kind == Kind::Binary ? kEqualsBinaries : kEqualsArrays;
+    switch (f.kind) {
+      case Kind::Bool:
+      case Kind::Uint8:
+      case Kind::Uint16:
+      case Kind::Uint32:
+      case Kind::Uint64:
+      case Kind::Int32:
+      case Kind::Int64: return kEqualsValue;
+      case Kind::Float32:
+      case Kind::Float64: return kEqualsFloat;
+      case Kind::Binary: return kEqualsArrays;
+      case Kind::Text:
+      case Kind::Timestamp:
+      case Kind::Struct: return kEqualsObject;
     }
+    throw gen::UnhandledKind(*f.f, "Java");
   }
 
   const Struct& s_;
   std::string cls_;
-  std::map<std::string, std::string> names_;
+  Texts& texts_;
+  std::string struct_;
+  std::string_view stringName_;  // String, or in full where hidden
+  uint32_t hidden_ = 0;
   std::vector<std::string> imports_;
   std::vector<JField> fields_;
   bool hasStructRef_ = false;
@@ -715,7 +839,123 @@ std::string renderPackageInfo(const Package& p) {
 
 // Members that every class declares in the name space of its fields.
 constexpr std::string_view kFixedMembers[] = {"vexlinSizeMax", "vexlinListMax", "vexlinDepthMax",
-                                              "serialVersionUID", "_zeroBytes", "_zeroBinaries"};
+                                              "serialVersionUID", "_zeroBytes", "_zeroBinaries",
+                                              "_be32", "_be64"};
+
+// Constant is the size of text as a class file constant, as the generated
+// source spells it: invalid UTF-8 becomes U+FFFD, NUL takes two bytes of
+// modified UTF-8 and a rune beyond U+FFFF six (two surrogates); a format
+// string doubles each '%'. javac also takes string constants of fewer
+// than 65535 chars only.
+struct Constant {
+  size_t bytes = 0;
+  size_t chars = 0;
+};
+
+Constant measure(std::string_view text, bool format = false) {
+  Constant c;
+  for (size_t i = 0; i < text.size();) {
+    size_t w;
+    const char32_t r = DecodeRune(text, i, &w);
+    c.bytes += r == 0 ? 2 : r < 0x80 ? 1 : r < 0x800 ? 2 : r < 0x10000 ? 3 : 6;
+    c.chars += r < 0x10000 ? 1 : 2;
+    if (format && r == '%') {
+      c.bytes++;
+      c.chars++;
+    }
+    i += w;
+  }
+  return c;
+}
+
+constexpr size_t kStringCharsMax = 65534;
+
+// descriptorBytes is the size of a field's type descriptor.
+size_t descriptorBytes(const Field& f) {
+  const size_t list = f.TypeList ? 1 : 0;
+  switch (f.Kind) {
+    case Kind::Bool:
+    case Kind::Uint8:
+    case Kind::Uint16:
+    case Kind::Uint32:
+    case Kind::Uint64:
+    case Kind::Int32:
+    case Kind::Int64:
+    case Kind::Float32:
+    case Kind::Float64: return list + 1;
+    case Kind::Timestamp: return list + std::string_view("Ljava/time/Instant;").size();
+    case Kind::Text: return list + std::string_view("Ljava/lang/String;").size();
+    case Kind::Binary: return list + 2;
+    case Kind::Struct: {
+      const Struct& t = *f.TypeRef;
+      return list + measure(t.Pkg->NameNative).bytes + 1 + measure(className(t)).bytes + 2;
+    }
+  }
+  throw gen::UnhandledKind(f, "Java");
+}
+
+// messageTail is the longest text that the messages of a field put
+// behind its display form, or nothing when it has no message.
+std::string_view messageTail(const Field& f) {
+  if (f.TypeList) {
+    if (f.Kind == Kind::Text) return "[%d] size %d exceeds %d UTF-8 bytes";
+    if (f.Kind == Kind::Binary) return "[%d] size %d exceeds %d bytes";
+    return " length %d exceeds %d elements";
+  }
+  if (f.Kind == Kind::Text) return " size %d exceeds %d UTF-8 bytes";
+  if (f.Kind == Kind::Binary) return " size %d exceeds %d bytes";
+  return {};
+}
+
+// The longest text behind a struct's display form, in readObject.
+constexpr std::string_view kStructTail = " serial size %d is not in 0 to %d bytes";
+
+// checkClassFile refuses a struct whose class javac could not write: a
+// name or string constant beyond the limits, or a class file name beyond
+// kFileNameMax.
+void checkClassFile(const Struct& s, const std::vector<std::string>& titles) {
+  const std::string cls = className(s);
+  const std::string nested = cls + "$Unmarshaller.class";
+  if (nested.size() > kFileNameMax) {
+    throw Error("vexlin: struct " + Quote(s.String()) + ": the class file name of " + Quote(cls) +
+                " would take " + std::to_string(nested.size()) +
+                " bytes; a file name holds at most " + std::to_string(kFileNameMax));
+  }
+  auto name = [](const std::string& what, size_t bytes) {
+    if (bytes <= kConstantMax) return;
+    throw Error("vexlin: " + what + ": its Java class would hold a name of " +
+                std::to_string(bytes) + " bytes; a class file holds at most " +
+                std::to_string(kConstantMax));
+  };
+  auto message = [](const std::string& what, std::string_view display, std::string_view tail) {
+    Constant c = measure(display, true);
+    c.bytes += 8 + tail.size();  // "vexlin: ", then the tail
+    c.chars += 8 + tail.size();
+    if (c.bytes <= kConstantMax && c.chars <= kStringCharsMax) return;
+    throw Error("vexlin: " + what + ": its Java class would hold a string of " +
+                std::to_string(c.chars) + " chars (" + std::to_string(c.bytes) +
+                " bytes); javac takes at most " + std::to_string(kStringCharsMax) + " chars and " +
+                std::to_string(kConstantMax) + " bytes");
+  };
+  // The class's internal name pkg/Class, also inside the descriptors of
+  // its accessors (with: (T)Lpkg/Class;) and its nested class's name.
+  const size_t self = measure(s.Pkg->NameNative).bytes + 1 + measure(cls).bytes;
+  const std::string what = "struct " + Quote(s.String());
+  name(what, self + std::string_view("$Unmarshaller").size());
+  message(what, s.String(), kStructTail);
+  for (const auto& fp : s.Fields) {
+    const Field& f = *fp;
+    const std::string field = "field " + Quote(f.String());
+    const std::string& t = titles[static_cast<size_t>(f.Index)];
+    const size_t title = measure(t == "Class" ? "Class_" : t).bytes;
+    name(field, measure(f.NameNative).bytes);
+    name(field, title + 4);  // getF, setF, withF
+    name(field, descriptorBytes(f) + self + 4);
+    if (f.TypeList && f.Kind != Kind::Binary) name(field, title + 5);  // _zeroF
+    if (!f.TypeList && f.Kind == Kind::Float64) name(field, measure(f.NameNative).bytes + 5);
+    if (!messageTail(f).empty()) message(field, f.String(), messageTail(f));
+  }
+}
 
 void checkStruct(const Struct& s) {
   const std::string cls = className(s);
@@ -729,26 +969,23 @@ void checkStruct(const Struct& s) {
   }
   std::map<std::string, const Field*> members;  // field name space
   std::map<std::string, const Field*> methods;  // accessor names
+  std::vector<std::string> titles;               // NameTitle of each field, by index
+  CheckFieldCount(s);
   for (const auto& fp : s.Fields) {
     const Field& f = *fp;
-    if (f.Index > 126) {
-      throw Error("vexlin: field " + Quote(f.String()) +
-                  ": a struct holds at most 127 fields in the serial format");
-    }
     if (!isIdentifier(f.NameNative)) {
       throw Error("vexlin: field " + Quote(f.String()) + ": " + Quote(f.NameNative) +
                   " is not a Java field name");
     }
-    const Builtin* b = findBuiltin(f.Type);
-    if (!b && !f.TypeRef) {
+    if (f.Kind == Kind::Struct && !f.TypeRef) {
       throw Error("vexlin: field " + Quote(f.String()) + ": unknown type " + Quote(f.Type));
     }
-    if (f.TypeList && b && b->kind != Kind::kF32 && b->kind != Kind::kF64 &&
-        b->kind != Kind::kText && b->kind != Kind::kBinary) {
+    if (f.TypeList && !Listable(f.Kind)) {
       throw Error("vexlin: field " + Quote(f.String()) + ": no lists of " + f.Type);
     }
     std::vector<std::string> names = {f.NameNative};
-    if (f.TypeList && !(b && b->kind == Kind::kBinary)) names.push_back("_zero" + f.NameTitle());
+    titles.push_back(f.NameTitle());
+    if (f.TypeList && f.Kind != Kind::Binary) names.push_back("_zero" + titles.back());
     for (const std::string& n : names) {
       for (std::string_view fixed : kFixedMembers) {
         if (n == fixed) {
@@ -762,7 +999,7 @@ void checkStruct(const Struct& s) {
                     Quote(it->second->String()));
       }
     }
-    std::string title = f.NameTitle();
+    std::string title = titles.back();
     if (title == "Class") title = "Class_";
     auto [it, fresh] = methods.emplace(title, &f);
     if (!fresh) {
@@ -770,6 +1007,7 @@ void checkStruct(const Struct& s) {
                   " clashes with that of " + Quote(it->second->String()));
     }
   }
+  checkClassFile(s, titles);
 }
 
 void checkPackages(const Packages& pkgs) {
@@ -834,15 +1072,7 @@ gen::Files GenerateJava(const std::string& basedir, Packages& pkgs) {
   for (Package* p : pkgs) {
     for (auto& s : p->Structs) {
       for (auto& f : s->Fields) {
-        if (const Builtin* b = findBuiltin(f->Type)) {
-          f->TypeNative = std::string(b->native);
-        } else if (f->TypeRef) {
-          f->TypeNative = f->TypeRef->Pkg == p ? className(*f->TypeRef)
-                                             : f->TypeRef->Pkg->NameNative + "." +
-                                                   className(*f->TypeRef);
-        } else {
-          f->TypeNative = f->Type;
-        }
+        f->TypeNative = typeNative(*f, *p);
         f->NameNative = fieldNative(*f);
       }
     }
@@ -851,6 +1081,7 @@ gen::Files GenerateJava(const std::string& basedir, Packages& pkgs) {
   for (const Package* p : pkgs) gen::CheckLimits(*p, {"Java", {}, true});
 
   gen::Files files;
+  Texts texts;
   for (Package* p : pkgs) {
     std::string dir = p->NameNative;
     for (char& c : dir) {
@@ -862,9 +1093,16 @@ gen::Files GenerateJava(const std::string& basedir, Packages& pkgs) {
     }
     std::set<std::string> classNames;
     for (const auto& s : p->Structs) classNames.insert(className(*s));
+    std::vector<bool> classHides;
+    for (const Platform& pl : kPlatform) {
+      classHides.push_back(classNames.count(std::string(pl.simple)) != 0);
+    }
     for (const auto& s : p->Structs) {
-      ClassWriter w(*s, classNames);
+      ClassWriter w(*s, classHides, texts);
       files.push_back({gen::JoinPath(dir, className(*s) + ".java"), w.Render()});
+      // All classes stay in memory until the driver writes them: without the
+      // slack of the growing text, that is the size of the output.
+      files.back().content.shrink_to_fit();
     }
   }
   return files;

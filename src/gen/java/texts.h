@@ -1,8 +1,9 @@
 #pragma once
 // The fixed texts of the Java output, in the order in which they appear:
 // package-info.java, then a class. Slots are filled by java.cc: $C$ is the
-// class, $f$ the field as this.name, $idx$ and $flag$ its headers, $field$
-// and $struct$ display forms escaped for format strings, and $String$,
+// class, $f$ the field as this.name, $name$ its name, $header$ and $flag$
+// its headers, $field$ and $struct$ display forms escaped for format
+// strings, and $String$,
 // $Float$, ... the platform classes, named in full where a schema name
 // hides them. Every text that comes from a schema or a file name reaches
 // them only through the escapes and name checks there.
@@ -38,6 +39,29 @@ $docs$
 public class $C$$extends$ implements $Serializable$ {
 )java";
 
+// A field in expressions, and its flagged header as a byte.
+inline constexpr std::string_view kSelf = "this.$name$";
+inline constexpr std::string_view kFlag = "(byte) 0x$hex$";
+
+inline constexpr std::string_view kImport = R"java(
+import $name$;
+)java";
+
+// The annotation's comments, before the schema file's base name.
+inline constexpr std::string_view kComments = "Vexlin from schema file ";
+
+inline constexpr std::string_view kExtends = " extends ";
+
+// The limit fields that the limit-breach clauses of the Javadoc name: plain,
+// with lists, with struct references, with both.
+inline constexpr std::string_view kLimitsSize = "{@link #vexlinSizeMax}";
+inline constexpr std::string_view kLimitsList =
+    "either {@link #vexlinSizeMax} or {@link #vexlinListMax}";
+inline constexpr std::string_view kLimitsDepth =
+    "either {@link #vexlinSizeMax} or {@link #vexlinDepthMax}";
+inline constexpr std::string_view kLimitsAll =
+    "{@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}";
+
 inline constexpr std::string_view kSizeMax = R"java(
 
 /** The upper limit for serial byte sizes. */
@@ -56,6 +80,12 @@ inline constexpr std::string_view kDepthMax = R"java(
 public static int vexlinDepthMax = 100;
 )java";
 
+inline constexpr std::string_view kFieldDoc = R"java(
+/**
+$doc$
+ */
+)java";
+
 inline constexpr std::string_view kDataField = R"java(
 $doc$
 public $type$ $name$;
@@ -67,6 +97,17 @@ inline constexpr std::string_view kConstructor = R"java(
 public $C$() {
 	init();
 }
+)java";
+
+// Fixed-width values are read and written as big-endian views of the byte
+// array, which the JIT compiler turns into single moves. A value that does
+// not fit leaves the index one past the array, as a store of its bytes one
+// by one would, for the catch clause of marshal.
+inline constexpr std::string_view kViews = R"java(
+private static final java.lang.invoke.VarHandle _be32 =
+	java.lang.invoke.MethodHandles.byteArrayViewVarHandle(int[].class, java.nio.ByteOrder.BIG_ENDIAN);
+private static final java.lang.invoke.VarHandle _be64 =
+	java.lang.invoke.MethodHandles.byteArrayViewVarHandle(long[].class, java.nio.ByteOrder.BIG_ENDIAN);
 )java";
 
 inline constexpr std::string_view kZeroBytes = R"java(
@@ -87,6 +128,24 @@ inline constexpr std::string_view kInit = R"java(
 private void init() {
 	$inits$
 }
+)java";
+
+// init() per field: lists of binaries, other lists, then single text and
+// binary.
+inline constexpr std::string_view kInitBinaries = R"java(
+this.$name$ = _zeroBinaries;
+)java";
+
+inline constexpr std::string_view kInitList = R"java(
+this.$name$ = _zero$F$;
+)java";
+
+inline constexpr std::string_view kInitText = R"java(
+this.$name$ = "";
+)java";
+
+inline constexpr std::string_view kInitBinary = R"java(
+this.$name$ = _zeroBytes;
 )java";
 
 inline constexpr std::string_view kUnmarshaller = R"java(
@@ -182,6 +241,19 @@ public static class Unmarshaller {
 }
 )java";
 
+// The Javadoc sentences on null elements of lists, per element kind.
+inline constexpr std::string_view kNullsText = R"java(
+ * All {@code null} elements of $field$ will be replaced with {@code ""}.
+)java";
+
+inline constexpr std::string_view kNullsBinary = R"java(
+ * All {@code null} elements of $field$ will be replaced with an empty byte array.
+)java";
+
+inline constexpr std::string_view kNullsStruct = R"java(
+ * All {@code null} elements of $field$ will be replaced with a new value.
+)java";
+
 inline constexpr std::string_view kMarshalStream = R"java(
 
 /**
@@ -222,11 +294,24 @@ public byte[] marshal($OutputStream$ out, byte[] buf) throws $IOException$ {
  * @throws $IllegalStateException$ on an upper limit breach defined by $limits$.
  */
 public int marshal(byte[] buf, int offset) {
+	return marshal(buf, offset, 0);
+}
+
+/**
+ * Serializes the object as a record nested in others.$nulls$
+ * @param buf the data destination.
+ * @param offset the initial index for {@code buf}, inclusive.
+ * @param level the nesting level of the record: 0 for a top record.
+ * @return the final index for {@code buf}, exclusive.
+ * @throws $BufferOverflowException$ when {@code buf} is too small.
+ * @throws $IllegalStateException$ on an upper limit breach defined by $limits$.
+ */
+public int marshal(byte[] buf, int offset, int level) {
 	int i = offset;
 	try {
 		$fields$
 		buf[i++] = 0x7f;
-	} catch ($ArrayIndexOutOfBoundsException$ e) {
+	} catch ($IndexOutOfBoundsException$ e) {
 		if ((long) i - offset > vexlinSizeMax)
 			throw new $IllegalStateException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
 		if (i > buf.length) throw new $BufferOverflowException$();
@@ -238,15 +323,15 @@ public int marshal(byte[] buf, int offset) {
 }
 )java";
 
-// Encoder snippets per field kind; $f$ is the field, $idx$ its header and
+// Encoder snippets per field kind; $f$ is the field, $header$ its header and
 // $flag$ the flagged header.
 inline constexpr std::string_view kMarshalBool = R"java(
-if ($f$) buf[i++] = $idx$;
+if ($f$) buf[i++] = $header$;
 )java";
 
 inline constexpr std::string_view kMarshalU8 = R"java(
 if ($f$ != 0) {
-	buf[i++] = $idx$;
+	buf[i++] = $header$;
 	buf[i++] = $f$;
 }
 )java";
@@ -255,7 +340,7 @@ inline constexpr std::string_view kMarshalU16 = R"java(
 if ($f$ != 0) {
 	short v = $f$;
 	if ((v & 0xff00) != 0) {
-		buf[i++] = $idx$;
+		buf[i++] = $header$;
 		buf[i++] = (byte) (v >>> 8);
 	} else {
 		buf[i++] = $flag$;
@@ -269,14 +354,13 @@ if ($f$ != 0) {
 	int v = $f$;
 	if ((v & ~0x1fffff) != 0) {
 		buf[i++] = $flag$;
-		buf[i++] = (byte) (v >>> 24);
-		buf[i++] = (byte) (v >>> 16);
-		buf[i++] = (byte) (v >>> 8);
+		i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
+		_be32.set(buf, i - 4, v);
 	} else {
-		buf[i++] = $idx$;
+		buf[i++] = $header$;
 		for (; (v & ~0x7f) != 0; v >>>= 7) buf[i++] = (byte) (v | 0x80);
+		buf[i++] = (byte) v;
 	}
-	buf[i++] = (byte) v;
 }
 )java";
 
@@ -285,12 +369,13 @@ if ($f$ != 0) {
 	long v = $f$;
 	if ((v & ~0x1ffffffffffffL) != 0) {
 		buf[i++] = $flag$;
-		for (int k = 56; k > 0; k -= 8) buf[i++] = (byte) (v >>> k);
+		i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
+		_be64.set(buf, i - 8, v);
 	} else {
-		buf[i++] = $idx$;
+		buf[i++] = $header$;
 		for (; (v & ~0x7fL) != 0; v >>>= 7) buf[i++] = (byte) (v | 0x80);
+		buf[i++] = (byte) v;
 	}
-	buf[i++] = (byte) v;
 }
 )java";
 
@@ -301,7 +386,7 @@ if ($f$ != 0) {
 		buf[i++] = $flag$;
 		v = -v;
 	} else {
-		buf[i++] = $idx$;
+		buf[i++] = $header$;
 	}
 	for (; (v & ~0x7f) != 0; v >>>= 7) buf[i++] = (byte) (v | 0x80);
 	buf[i++] = (byte) v;
@@ -315,7 +400,7 @@ if ($f$ != 0) {
 		buf[i++] = $flag$;
 		v = -v;
 	} else {
-		buf[i++] = $idx$;
+		buf[i++] = $header$;
 	}
 	for (int n = 0; n < 8 && (v & ~0x7fL) != 0; n++, v >>>= 7) buf[i++] = (byte) (v | 0x80);
 	buf[i++] = (byte) v;
@@ -324,20 +409,17 @@ if ($f$ != 0) {
 
 inline constexpr std::string_view kMarshalF32 = R"java(
 if ($f$ != 0.0f) {
-	buf[i++] = $idx$;
-	int v = $Float$.floatToRawIntBits($f$);
-	buf[i++] = (byte) (v >>> 24);
-	buf[i++] = (byte) (v >>> 16);
-	buf[i++] = (byte) (v >>> 8);
-	buf[i++] = (byte) v;
+	buf[i++] = $header$;
+	i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
+	_be32.set(buf, i - 4, $Float$.floatToRawIntBits($f$));
 }
 )java";
 
 inline constexpr std::string_view kMarshalF64 = R"java(
 if ($f$ != 0.0) {
-	buf[i++] = $idx$;
-	long v = $Double$.doubleToRawLongBits($f$);
-	for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (v >>> k);
+	buf[i++] = $header$;
+	i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
+	_be64.set(buf, i - 8, $Double$.doubleToRawLongBits($f$));
 }
 )java";
 
@@ -345,33 +427,35 @@ inline constexpr std::string_view kMarshalTime = R"java(
 if ($f$ != null && ($f$.getEpochSecond() != 0 || $f$.getNano() != 0)) {
 	long s = $f$.getEpochSecond();
 	if ((s >>> 32) == 0) {
-		buf[i++] = $idx$;
-		for (int k = 24; k >= 0; k -= 8) buf[i++] = (byte) (s >>> k);
+		buf[i++] = $header$;
+		i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
+		_be32.set(buf, i - 4, (int) s);
 	} else {
 		buf[i++] = $flag$;
-		for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (s >>> k);
+		i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
+		_be64.set(buf, i - 8, s);
 	}
-	int ns = $f$.getNano();
-	buf[i++] = (byte) (ns >>> 24);
-	buf[i++] = (byte) (ns >>> 16);
-	buf[i++] = (byte) (ns >>> 8);
-	buf[i++] = (byte) ns;
+	i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
+	_be32.set(buf, i - 4, $f$.getNano());
 }
 )java";
 
 inline constexpr std::string_view kMarshalText = R"java(
 if (!$f$.isEmpty()) {
-	buf[i++] = $idx$;
+	buf[i++] = $header$;
 	$String$ s = $f$;
 	$text$
 }
 )java";
 
-// The sized text of s: the count byte is reserved first and the bytes are
-// moved up only when the count needs more than one byte.
+// The sized text of s: the count is reserved first, as long as the number
+// of chars needs (the UTF-8 form is never shorter), and the bytes are moved
+// up only when the count of the bytes needs more.
 inline constexpr std::string_view kMarshalSizedText = R"java(
 int at = i;
-int start = i + 1;
+int chars = s.length();
+int w = chars < 0x80 ? 1 : chars < 1 << 14 ? 2 : chars < 1 << 21 ? 3 : chars < 1 << 28 ? 4 : 5;
+int start = i + w;
 i = _utf8(buf, start, s);
 if (i > buf.length) {
 	// run out of the array where the text did, for the catch clause
@@ -381,21 +465,25 @@ if (i > buf.length) {
 int size = i - start;
 if (size > vexlinSizeMax)
 	throw new $IllegalStateException$($msg$);
-if (size < 0x80) {
-	buf[at] = (byte) size;
-} else {
-	int w = size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
-	i = i < 0x7ffffffc ? i + w - 1 : 0x7fffffff;
-	$System$.arraycopy(buf, start, buf, start + w - 1, size);
-	for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
-	buf[at] = (byte) size;
+int need = size < 0x80 ? 1 : size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
+if (need > w) {
+	i = i <= 0x7fffffff - (need - w) ? i + need - w : 0x7fffffff;
+	$System$.arraycopy(buf, start, buf, start + need - w, size);
 }
+for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
+buf[at] = (byte) size;
 )java";
+
+// The size breach of a text, and of a text list element k.
+inline constexpr std::string_view kTextSizeMessage =
+    R"java(format("vexlin: $field$ size %d exceeds %d UTF-8 bytes", size, vexlinSizeMax))java";
+inline constexpr std::string_view kTextElementSizeMessage =
+    R"java(format("vexlin: $field$[%d] size %d exceeds %d UTF-8 bytes", k, size, vexlinSizeMax))java";
 
 inline constexpr std::string_view kMarshalBinary = R"java(
 if ($f$.length != 0) {
 	byte[] v = $f$;
-	buf[i++] = $idx$;
+	buf[i++] = $header$;
 	if (v.length > vexlinSizeMax)
 		throw new $IllegalStateException$(format("vexlin: $field$ size %d exceeds %d bytes", v.length, vexlinSizeMax));
 	$bytes$
@@ -412,15 +500,23 @@ i = v.length <= 0x7fffffff - i ? i + v.length : 0x7fffffff;
 $System$.arraycopy(v, 0, buf, start, v.length);
 )java";
 
+// The nesting limit of the decoder, kept by the encoder too: a program
+// writes no record that it cannot read back, and a cyclic graph ends here.
+inline constexpr std::string_view kMarshalDepthCheck = R"java(
+if (level >= vexlinDepthMax)
+	throw new $IllegalStateException$(format("vexlin: $struct$ exceeds %d levels of nesting", vexlinDepthMax));
+)java";
+
 inline constexpr std::string_view kMarshalStruct = R"java(
 if ($f$ != null) {
-	buf[i++] = $idx$;
-	i = $f$.marshal(buf, i);
+	buf[i++] = $header$;
+	$depth$
+	i = $f$.marshal(buf, i, level + 1);
 }
 )java";
 
 inline constexpr std::string_view kMarshalListHead = R"java(
-buf[i++] = $idx$;
+buf[i++] = $header$;
 if ($a$.length > vexlinListMax)
 	throw new $IllegalStateException$(format("vexlin: $field$ length %d exceeds %d elements", $a$.length, vexlinListMax));
 for (int n = $a$.length; ; n >>>= 7) {
@@ -437,11 +533,8 @@ if ($f$.length != 0) {
 	float[] v = $f$;
 	$head$
 	for (float e : v) {
-		int b = $Float$.floatToRawIntBits(e);
-		buf[i++] = (byte) (b >>> 24);
-		buf[i++] = (byte) (b >>> 16);
-		buf[i++] = (byte) (b >>> 8);
-		buf[i++] = (byte) b;
+		i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
+		_be32.set(buf, i - 4, $Float$.floatToRawIntBits(e));
 	}
 }
 )java";
@@ -451,8 +544,8 @@ if ($f$.length != 0) {
 	double[] v = $f$;
 	$head$
 	for (double e : v) {
-		long b = $Double$.doubleToRawLongBits(e);
-		for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (b >>> k);
+		i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
+		_be64.set(buf, i - 8, $Double$.doubleToRawLongBits(e));
 	}
 }
 )java";
@@ -499,7 +592,8 @@ if ($f$.length != 0) {
 			e = new $T$();
 			v[k] = e;
 		}
-		i = e.marshal(buf, i);
+		$depth$
+		i = e.marshal(buf, i, level + 1);
 	}
 }
 )java";
@@ -508,16 +602,16 @@ if ($f$.length != 0) {
 // that no method grows beyond what the JIT compiler takes on. A chunk that
 // runs out of the array returns an index beyond it.
 inline constexpr std::string_view kMarshalChunkCall = R"java(
-i = _marshal$k$(buf, i);
+i = _marshal$k$(buf, i, level);
 if (i > buf.length) throw new $ArrayIndexOutOfBoundsException$();
 )java";
 
 inline constexpr std::string_view kMarshalChunk = R"java(
 
-private int _marshal$k$(byte[] buf, int i) {
+private int _marshal$k$(byte[] buf, int i, int level) {
 	try {
 		$fields$
-	} catch ($ArrayIndexOutOfBoundsException$ e) {
+	} catch ($IndexOutOfBoundsException$ e) {
 		if (i > buf.length) return i;
 		throw e;
 	}
@@ -603,21 +697,21 @@ for (int shift = 0; ; shift += 7) {
 )java";
 
 inline constexpr std::string_view kUnmarshalBool = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$f$ = true;
 	header = buf[i++];
 }
 )java";
 
 inline constexpr std::string_view kUnmarshalU8 = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$f$ = buf[i++];
 	header = buf[i++];
 }
 )java";
 
 inline constexpr std::string_view kUnmarshalU16 = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	int x = (buf[i++] & 0xff) << 8;
 	$f$ = (short) (x | (buf[i++] & 0xff));
 	header = buf[i++];
@@ -628,14 +722,13 @@ if (header == $idx$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalU32 = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$varint$
 	$f$ = x;
 	header = buf[i++];
 } else if (header == $flag$) {
-	int x = 0;
-	for (int k = 0; k < 4; k++) x = (x << 8) | (buf[i++] & 0xff);
-	$f$ = x;
+	i += 4;
+	$f$ = (int) _be32.get(buf, i - 4);
 	header = buf[i++];
 }
 )java";
@@ -654,20 +747,19 @@ for (int shift = 0; ; shift += 7) {
 )java";
 
 inline constexpr std::string_view kUnmarshalU64 = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$varint$
 	$f$ = x;
 	header = buf[i++];
 } else if (header == $flag$) {
-	long x = 0;
-	for (int k = 0; k < 8; k++) x = (x << 8) | (buf[i++] & 0xff);
-	$f$ = x;
+	i += 8;
+	$f$ = (long) _be64.get(buf, i - 8);
 	header = buf[i++];
 }
 )java";
 
 inline constexpr std::string_view kUnmarshalSigned = R"java(
-if (header == $idx$ || header == $flag$) {
+if (header == $header$ || header == $flag$) {
 	$varint$
 	$f$ = header < 0 ? -x : x;
 	header = buf[i++];
@@ -675,40 +767,40 @@ if (header == $idx$ || header == $flag$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalF32 = R"java(
-if (header == $idx$) {
-	int x = 0;
-	for (int k = 0; k < 4; k++) x = (x << 8) | (buf[i++] & 0xff);
-	$f$ = $Float$.intBitsToFloat(x);
+if (header == $header$) {
+	i += 4;
+	$f$ = $Float$.intBitsToFloat((int) _be32.get(buf, i - 4));
 	header = buf[i++];
 }
 )java";
 
 inline constexpr std::string_view kUnmarshalF64 = R"java(
-if (header == $idx$) {
-	long x = 0;
-	for (int k = 0; k < 8; k++) x = (x << 8) | (buf[i++] & 0xff);
-	$f$ = $Double$.longBitsToDouble(x);
+if (header == $header$) {
+	i += 8;
+	$f$ = $Double$.longBitsToDouble((long) _be64.get(buf, i - 8));
 	header = buf[i++];
 }
 )java";
 
 inline constexpr std::string_view kUnmarshalTime = R"java(
-if (header == $idx$ || header == $flag$) {
-	long s = 0;
-	if (header == $idx$) {
-		for (int k = 0; k < 4; k++) s = (s << 8) | (buf[i++] & 0xff);
+if (header == $header$ || header == $flag$) {
+	long s;
+	if (header == $header$) {
+		i += 4;
+		s = (int) _be32.get(buf, i - 4) & 0xffffffffL;
 	} else {
-		for (int k = 0; k < 8; k++) s = (s << 8) | (buf[i++] & 0xff);
+		i += 8;
+		s = (long) _be64.get(buf, i - 8);
 	}
-	long ns = 0;
-	for (int k = 0; k < 4; k++) ns = (ns << 8) | (buf[i++] & 0xff);
+	i += 4;
+	long ns = (int) _be32.get(buf, i - 4) & 0xffffffffL;
 	$f$ = java.time.Instant.ofEpochSecond(s, ns);
 	header = buf[i++];
 }
 )java";
 
 inline constexpr std::string_view kUnmarshalText = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$varint$
 	if (size < 0 || size > vexlinSizeMax)
 		throw new $SecurityException$(format("vexlin: $field$ size %d exceeds %d UTF-8 bytes", size, vexlinSizeMax));
@@ -721,7 +813,7 @@ if (header == $idx$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalBinary = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$varint$
 	if (size < 0 || size > vexlinSizeMax)
 		throw new $SecurityException$(format("vexlin: $field$ size %d exceeds %d bytes", size, vexlinSizeMax));
@@ -741,7 +833,7 @@ if (level >= vexlinDepthMax)
 )java";
 
 inline constexpr std::string_view kUnmarshalStruct = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$depth$
 	$T$ v = new $T$();
 	$f$ = v;
@@ -761,8 +853,9 @@ if (count > (end - i) / $min$) throw new $BufferUnderflowException$();
 
 // The count of a list whose elements take one byte at least. Its elements are read even
 // when fewer bytes are left than the count, so that a failure among them is reported
-// rather than the end of data behind them; the array holds no more elements than bytes
-// are left, and storing one past it happens only beyond end, where it is end of data.
+// rather than the end of data behind them. The array grows as elements arrive, doubling
+// from 16 up to the count, so that what a decode allocates follows the bytes it read,
+// however deep lists nest and whatever counts they announce.
 inline constexpr std::string_view kUnmarshalListCount = R"java(
 $varint$
 if (count < 0 || count > vexlinListMax)
@@ -770,38 +863,31 @@ if (count < 0 || count > vexlinListMax)
 )java";
 
 inline constexpr std::string_view kUnmarshalF32List = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$head$
 	float[] v = new float[count];
-	for (int n = 0; n < count; n++) {
-		int x = 0;
-		for (int k = 0; k < 4; k++) x = (x << 8) | (buf[i++] & 0xff);
-		v[n] = $Float$.intBitsToFloat(x);
-	}
+	for (int n = 0; n < count; n++, i += 4) v[n] = $Float$.intBitsToFloat((int) _be32.get(buf, i));
 	$f$ = v;
 	header = buf[i++];
 }
 )java";
 
 inline constexpr std::string_view kUnmarshalF64List = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$head$
 	double[] v = new double[count];
-	for (int n = 0; n < count; n++) {
-		long x = 0;
-		for (int k = 0; k < 8; k++) x = (x << 8) | (buf[i++] & 0xff);
-		v[n] = $Double$.longBitsToDouble(x);
-	}
+	for (int n = 0; n < count; n++, i += 8) v[n] = $Double$.longBitsToDouble((long) _be64.get(buf, i));
 	$f$ = v;
 	header = buf[i++];
 }
 )java";
 
 inline constexpr std::string_view kUnmarshalTextList = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$head$
-	$String$[] v = new $String$[count <= end - i ? count : end - i];
+	$String$[] v = new $String$[count < 16 ? count : 16];
 	for (int n = 0; n < count; n++) {
+		if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
 		$varint$
 		if (size < 0 || size > vexlinSizeMax)
 			throw new $SecurityException$(format("vexlin: $field$[%d] size %d exceeds %d UTF-8 bytes", n, size, vexlinSizeMax));
@@ -816,10 +902,11 @@ if (header == $idx$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalBinaryList = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$head$
-	byte[][] v = new byte[count <= end - i ? count : end - i][];
+	byte[][] v = new byte[count < 16 ? count : 16][];
 	for (int n = 0; n < count; n++) {
+		if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
 		$varint$
 		if (size < 0 || size > vexlinSizeMax)
 			throw new $SecurityException$(format("vexlin: $field$[%d] size %d exceeds %d bytes", n, size, vexlinSizeMax));
@@ -836,10 +923,11 @@ if (header == $idx$) {
 )java";
 
 inline constexpr std::string_view kUnmarshalStructList = R"java(
-if (header == $idx$) {
+if (header == $header$) {
 	$head$
-	$T$[] v = new $T$[count <= end - i ? count : end - i];
+	$T$[] v = new $T$[count < 16 ? count : 16];
 	for (int n = 0; n < count; n++) {
+		if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
 		$depth$
 		$T$ e = new $T$();
 		i = e.unmarshal(buf, i, end, level + 1);
@@ -962,6 +1050,56 @@ public final int hashCode() {
 }
 )java";
 
+// hashCode per field kind. 0.0 and -0.0 are equal, so both hash as 0.
+inline constexpr std::string_view kHashBool = R"java(
+h = 31 * h + ($f$ ? 1231 : 1237);
+)java";
+
+inline constexpr std::string_view kHashU8 = R"java(
+h = 31 * h + ($f$ & 0xff);
+)java";
+
+inline constexpr std::string_view kHashU16 = R"java(
+h = 31 * h + ($f$ & 0xffff);
+)java";
+
+inline constexpr std::string_view kHashInt = R"java(
+h = 31 * h + $f$;
+)java";
+
+inline constexpr std::string_view kHashLong = R"java(
+h = 31 * h + (int) ($f$ ^ ($f$ >>> 32));
+)java";
+
+inline constexpr std::string_view kHashF32 = R"java(
+h = 31 * h + ($f$ == 0.0f ? 0 : $Float$.floatToIntBits($f$));
+)java";
+
+inline constexpr std::string_view kHashF64 = R"java(
+long _$name$Bits = $f$ == 0.0 ? 0L : $Double$.doubleToLongBits($f$);
+h = 31 * h + (int) (_$name$Bits ^ (_$name$Bits >>> 32));
+)java";
+
+inline constexpr std::string_view kHashBinary = R"java(
+for (byte b : $f$) h = 31 * h + b;
+)java";
+
+inline constexpr std::string_view kHashObject = R"java(
+if ($f$ != null) h = 31 * h + $f$.hashCode();
+)java";
+
+inline constexpr std::string_view kHashFloats = R"java(
+h = 31 * h + java.util.Arrays.hashCode($f$);
+)java";
+
+inline constexpr std::string_view kHashBinaries = R"java(
+for (byte[] e : $f$) h = 31 * h + java.util.Arrays.hashCode(e);
+)java";
+
+inline constexpr std::string_view kHashObjects = R"java(
+for ($T$ e : $f$) h = 31 * h + (e == null ? 0 : e.hashCode());
+)java";
+
 inline constexpr std::string_view kEquals = R"java(
 
 @$Override$
@@ -983,6 +1121,27 @@ public final boolean equals($C$ o) {
 }
 )java";
 
+// equals per field kind: NaN equals NaN, and 0.0 equals -0.0.
+inline constexpr std::string_view kEqualsValue = R"java(
+if ($f$ != o.$name$) return false;
+)java";
+
+inline constexpr std::string_view kEqualsFloat = R"java(
+if ($f$ != o.$name$ && ($f$ == $f$ || o.$name$ == o.$name$)) return false;
+)java";
+
+inline constexpr std::string_view kEqualsObject = R"java(
+if ($f$ == null ? o.$name$ != null : !$f$.equals(o.$name$)) return false;
+)java";
+
+inline constexpr std::string_view kEqualsArrays = R"java(
+if (!java.util.Arrays.equals($f$, o.$name$)) return false;
+)java";
+
+inline constexpr std::string_view kEqualsBinaries = R"java(
+if (!_equals($f$, o.$name$)) return false;
+)java";
+
 inline constexpr std::string_view kBinariesEquals = R"java(
 
 private static boolean _equals(byte[][] a, byte[][] b) {
@@ -1000,8 +1159,19 @@ inline constexpr std::string_view kUTF8 = R"java(
 // buf.length + 1 when the array runs out. A surrogate without its partner
 // is written as '?'.
 private static int _utf8(byte[] buf, int i, $String$ s) {
+	int j = 0;
+	int m = s.length();
+	if (m <= buf.length - i) {
+		// ASCII, where the array has room for every char
+		for (; j < m; j++) {
+			char c = s.charAt(j);
+			if (c >= 0x80) break;
+			buf[i + j] = (byte) c;
+		}
+		i += j;
+	}
 	try {
-		for (int j = 0, m = s.length(); j < m; j++) {
+		for (; j < m; j++) {
 			char c = s.charAt(j);
 			if (c < 0x80) {
 				buf[i++] = (byte) c;

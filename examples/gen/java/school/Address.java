@@ -171,13 +171,28 @@ public class Address implements Serializable {
 	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}.
 	 */
 	public int marshal(byte[] buf, int offset) {
+		return marshal(buf, offset, 0);
+	}
+
+	/**
+	 * Serializes the object as a record nested in others.
+	 * @param buf the data destination.
+	 * @param offset the initial index for {@code buf}, inclusive.
+	 * @param level the nesting level of the record: 0 for a top record.
+	 * @return the final index for {@code buf}, exclusive.
+	 * @throws BufferOverflowException when {@code buf} is too small.
+	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}.
+	 */
+	public int marshal(byte[] buf, int offset, int level) {
 		int i = offset;
 		try {
 			if (!this.street.isEmpty()) {
 				buf[i++] = 0;
 				String s = this.street;
 				int at = i;
-				int start = i + 1;
+				int chars = s.length();
+				int w = chars < 0x80 ? 1 : chars < 1 << 14 ? 2 : chars < 1 << 21 ? 3 : chars < 1 << 28 ? 4 : 5;
+				int start = i + w;
 				i = _utf8(buf, start, s);
 				if (i > buf.length) {
 					// run out of the array where the text did, for the catch clause
@@ -187,21 +202,21 @@ public class Address implements Serializable {
 				int size = i - start;
 				if (size > vexlinSizeMax)
 					throw new IllegalStateException(format("vexlin: school.address.street size %d exceeds %d UTF-8 bytes", size, vexlinSizeMax));
-				if (size < 0x80) {
-					buf[at] = (byte) size;
-				} else {
-					int w = size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
-					i = i < 0x7ffffffc ? i + w - 1 : 0x7fffffff;
-					System.arraycopy(buf, start, buf, start + w - 1, size);
-					for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
-					buf[at] = (byte) size;
+				int need = size < 0x80 ? 1 : size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
+				if (need > w) {
+					i = i <= 0x7fffffff - (need - w) ? i + need - w : 0x7fffffff;
+					System.arraycopy(buf, start, buf, start + need - w, size);
 				}
+				for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
+				buf[at] = (byte) size;
 			}
 			if (!this.city.isEmpty()) {
 				buf[i++] = 1;
 				String s = this.city;
 				int at = i;
-				int start = i + 1;
+				int chars = s.length();
+				int w = chars < 0x80 ? 1 : chars < 1 << 14 ? 2 : chars < 1 << 21 ? 3 : chars < 1 << 28 ? 4 : 5;
+				int start = i + w;
 				i = _utf8(buf, start, s);
 				if (i > buf.length) {
 					// run out of the array where the text did, for the catch clause
@@ -211,21 +226,21 @@ public class Address implements Serializable {
 				int size = i - start;
 				if (size > vexlinSizeMax)
 					throw new IllegalStateException(format("vexlin: school.address.city size %d exceeds %d UTF-8 bytes", size, vexlinSizeMax));
-				if (size < 0x80) {
-					buf[at] = (byte) size;
-				} else {
-					int w = size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
-					i = i < 0x7ffffffc ? i + w - 1 : 0x7fffffff;
-					System.arraycopy(buf, start, buf, start + w - 1, size);
-					for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
-					buf[at] = (byte) size;
+				int need = size < 0x80 ? 1 : size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
+				if (need > w) {
+					i = i <= 0x7fffffff - (need - w) ? i + need - w : 0x7fffffff;
+					System.arraycopy(buf, start, buf, start + need - w, size);
 				}
+				for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
+				buf[at] = (byte) size;
 			}
 			if (!this.zip.isEmpty()) {
 				buf[i++] = 2;
 				String s = this.zip;
 				int at = i;
-				int start = i + 1;
+				int chars = s.length();
+				int w = chars < 0x80 ? 1 : chars < 1 << 14 ? 2 : chars < 1 << 21 ? 3 : chars < 1 << 28 ? 4 : 5;
+				int start = i + w;
 				i = _utf8(buf, start, s);
 				if (i > buf.length) {
 					// run out of the array where the text did, for the catch clause
@@ -235,18 +250,16 @@ public class Address implements Serializable {
 				int size = i - start;
 				if (size > vexlinSizeMax)
 					throw new IllegalStateException(format("vexlin: school.address.zip size %d exceeds %d UTF-8 bytes", size, vexlinSizeMax));
-				if (size < 0x80) {
-					buf[at] = (byte) size;
-				} else {
-					int w = size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
-					i = i < 0x7ffffffc ? i + w - 1 : 0x7fffffff;
-					System.arraycopy(buf, start, buf, start + w - 1, size);
-					for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
-					buf[at] = (byte) size;
+				int need = size < 0x80 ? 1 : size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
+				if (need > w) {
+					i = i <= 0x7fffffff - (need - w) ? i + need - w : 0x7fffffff;
+					System.arraycopy(buf, start, buf, start + need - w, size);
 				}
+				for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
+				buf[at] = (byte) size;
 			}
 			buf[i++] = 0x7f;
-		} catch (ArrayIndexOutOfBoundsException e) {
+		} catch (IndexOutOfBoundsException e) {
 			if ((long) i - offset > vexlinSizeMax)
 				throw new IllegalStateException(format("vexlin: school.address exceeds %d bytes", vexlinSizeMax));
 			if (i > buf.length) throw new BufferOverflowException();
@@ -514,8 +527,19 @@ public class Address implements Serializable {
 	// buf.length + 1 when the array runs out. A surrogate without its partner
 	// is written as '?'.
 	private static int _utf8(byte[] buf, int i, String s) {
+		int j = 0;
+		int m = s.length();
+		if (m <= buf.length - i) {
+			// ASCII, where the array has room for every char
+			for (; j < m; j++) {
+				char c = s.charAt(j);
+				if (c >= 0x80) break;
+				buf[i + j] = (byte) c;
+			}
+			i += j;
+		}
 		try {
-			for (int j = 0, m = s.length(); j < m; j++) {
+			for (; j < m; j++) {
 				char c = s.charAt(j);
 				if (c < 0x80) {
 					buf[i++] = (byte) c;

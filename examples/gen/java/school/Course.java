@@ -46,6 +46,10 @@ public class Course implements Serializable {
 		init();
 	}
 
+	private static final java.lang.invoke.VarHandle _be32 =
+		java.lang.invoke.MethodHandles.byteArrayViewVarHandle(int[].class, java.nio.ByteOrder.BIG_ENDIAN);
+	private static final java.lang.invoke.VarHandle _be64 =
+		java.lang.invoke.MethodHandles.byteArrayViewVarHandle(long[].class, java.nio.ByteOrder.BIG_ENDIAN);
 	private static final byte[] _zeroBytes = new byte[0];
 	private static final byte[][] _zeroBinaries = new byte[0][];
 	private static final Student[] _zeroStudents = new Student[0];
@@ -191,13 +195,30 @@ public class Course implements Serializable {
 	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}.
 	 */
 	public int marshal(byte[] buf, int offset) {
+		return marshal(buf, offset, 0);
+	}
+
+	/**
+	 * Serializes the object as a record nested in others.
+	 * All {@code null} elements of school.course.students will be replaced with a new value.
+	 * All {@code null} elements of school.course.syllabus will be replaced with an empty byte array.
+	 * @param buf the data destination.
+	 * @param offset the initial index for {@code buf}, inclusive.
+	 * @param level the nesting level of the record: 0 for a top record.
+	 * @return the final index for {@code buf}, exclusive.
+	 * @throws BufferOverflowException when {@code buf} is too small.
+	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}.
+	 */
+	public int marshal(byte[] buf, int offset, int level) {
 		int i = offset;
 		try {
 			if (!this.title.isEmpty()) {
 				buf[i++] = 0;
 				String s = this.title;
 				int at = i;
-				int start = i + 1;
+				int chars = s.length();
+				int w = chars < 0x80 ? 1 : chars < 1 << 14 ? 2 : chars < 1 << 21 ? 3 : chars < 1 << 28 ? 4 : 5;
+				int start = i + w;
 				i = _utf8(buf, start, s);
 				if (i > buf.length) {
 					// run out of the array where the text did, for the catch clause
@@ -207,15 +228,13 @@ public class Course implements Serializable {
 				int size = i - start;
 				if (size > vexlinSizeMax)
 					throw new IllegalStateException(format("vexlin: school.course.title size %d exceeds %d UTF-8 bytes", size, vexlinSizeMax));
-				if (size < 0x80) {
-					buf[at] = (byte) size;
-				} else {
-					int w = size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
-					i = i < 0x7ffffffc ? i + w - 1 : 0x7fffffff;
-					System.arraycopy(buf, start, buf, start + w - 1, size);
-					for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
-					buf[at] = (byte) size;
+				int need = size < 0x80 ? 1 : size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
+				if (need > w) {
+					i = i <= 0x7fffffff - (need - w) ? i + need - w : 0x7fffffff;
+					System.arraycopy(buf, start, buf, start + need - w, size);
 				}
+				for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
+				buf[at] = (byte) size;
 			}
 			if (this.code != 0) {
 				short v = this.code;
@@ -235,16 +254,15 @@ public class Course implements Serializable {
 				long s = this.start.getEpochSecond();
 				if ((s >>> 32) == 0) {
 					buf[i++] = 3;
-					for (int k = 24; k >= 0; k -= 8) buf[i++] = (byte) (s >>> k);
+					i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
+					_be32.set(buf, i - 4, (int) s);
 				} else {
 					buf[i++] = (byte) 0x83;
-					for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (s >>> k);
+					i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
+					_be64.set(buf, i - 8, s);
 				}
-				int ns = this.start.getNano();
-				buf[i++] = (byte) (ns >>> 24);
-				buf[i++] = (byte) (ns >>> 16);
-				buf[i++] = (byte) (ns >>> 8);
-				buf[i++] = (byte) ns;
+				i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
+				_be32.set(buf, i - 4, this.start.getNano());
 			}
 			if (this.students.length != 0) {
 				Student[] v = this.students;
@@ -264,7 +282,9 @@ public class Course implements Serializable {
 						e = new Student();
 						v[k] = e;
 					}
-					i = e.marshal(buf, i);
+					if (level >= vexlinDepthMax)
+						throw new IllegalStateException(format("vexlin: school.course exceeds %d levels of nesting", vexlinDepthMax));
+					i = e.marshal(buf, i, level + 1);
 				}
 			}
 			if (this.weights.length != 0) {
@@ -280,8 +300,8 @@ public class Course implements Serializable {
 					buf[i++] = (byte) (n | 0x80);
 				}
 				for (double e : v) {
-					long b = Double.doubleToRawLongBits(e);
-					for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (b >>> k);
+					i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
+					_be64.set(buf, i - 8, Double.doubleToRawLongBits(e));
 				}
 			}
 			if (this.syllabus.length != 0) {
@@ -313,7 +333,7 @@ public class Course implements Serializable {
 				}
 			}
 			buf[i++] = 0x7f;
-		} catch (ArrayIndexOutOfBoundsException e) {
+		} catch (IndexOutOfBoundsException e) {
 			if ((long) i - offset > vexlinSizeMax)
 				throw new IllegalStateException(format("vexlin: school.course exceeds %d bytes", vexlinSizeMax));
 			if (i > buf.length) throw new BufferOverflowException();
@@ -397,14 +417,16 @@ public class Course implements Serializable {
 				header = buf[i++];
 			}
 			if (header == 3 || header == (byte) 0x83) {
-				long s = 0;
+				long s;
 				if (header == 3) {
-					for (int k = 0; k < 4; k++) s = (s << 8) | (buf[i++] & 0xff);
+					i += 4;
+					s = (int) _be32.get(buf, i - 4) & 0xffffffffL;
 				} else {
-					for (int k = 0; k < 8; k++) s = (s << 8) | (buf[i++] & 0xff);
+					i += 8;
+					s = (long) _be64.get(buf, i - 8);
 				}
-				long ns = 0;
-				for (int k = 0; k < 4; k++) ns = (ns << 8) | (buf[i++] & 0xff);
+				i += 4;
+				long ns = (int) _be32.get(buf, i - 4) & 0xffffffffL;
 				this.start = java.time.Instant.ofEpochSecond(s, ns);
 				header = buf[i++];
 			}
@@ -417,8 +439,9 @@ public class Course implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: school.course.students length %d exceeds %d elements", count, vexlinListMax));
-				Student[] v = new Student[count <= end - i ? count : end - i];
+				Student[] v = new Student[count < 16 ? count : 16];
 				for (int n = 0; n < count; n++) {
+					if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
 					if (level >= vexlinDepthMax)
 						throw new SecurityException(format("vexlin: school.course exceeds %d levels of nesting", vexlinDepthMax));
 					Student e = new Student();
@@ -439,11 +462,7 @@ public class Course implements Serializable {
 					throw new SecurityException(format("vexlin: school.course.weights length %d exceeds %d elements", count, vexlinListMax));
 				if (count > (end - i) / 8) throw new BufferUnderflowException();
 				double[] v = new double[count];
-				for (int n = 0; n < count; n++) {
-					long x = 0;
-					for (int k = 0; k < 8; k++) x = (x << 8) | (buf[i++] & 0xff);
-					v[n] = Double.longBitsToDouble(x);
-				}
+				for (int n = 0; n < count; n++, i += 8) v[n] = Double.longBitsToDouble((long) _be64.get(buf, i));
 				this.weights = v;
 				header = buf[i++];
 			}
@@ -456,8 +475,9 @@ public class Course implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: school.course.syllabus length %d exceeds %d elements", count, vexlinListMax));
-				byte[][] v = new byte[count <= end - i ? count : end - i][];
+				byte[][] v = new byte[count < 16 ? count : 16][];
 				for (int n = 0; n < count; n++) {
+					if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
 					int size = 0;
 					for (int shift = 0; ; shift += 7) {
 						byte b = buf[i++];
@@ -763,8 +783,19 @@ public class Course implements Serializable {
 	// buf.length + 1 when the array runs out. A surrogate without its partner
 	// is written as '?'.
 	private static int _utf8(byte[] buf, int i, String s) {
+		int j = 0;
+		int m = s.length();
+		if (m <= buf.length - i) {
+			// ASCII, where the array has room for every char
+			for (; j < m; j++) {
+				char c = s.charAt(j);
+				if (c >= 0x80) break;
+				buf[i + j] = (byte) c;
+			}
+			i += j;
+		}
 		try {
-			for (int j = 0, m = s.length(); j < m; j++) {
+			for (; j < m; j++) {
 				char c = s.charAt(j);
 				if (c < 0x80) {
 					buf[i++] = (byte) c;

@@ -44,6 +44,10 @@ public class Student implements Serializable {
 		init();
 	}
 
+	private static final java.lang.invoke.VarHandle _be32 =
+		java.lang.invoke.MethodHandles.byteArrayViewVarHandle(int[].class, java.nio.ByteOrder.BIG_ENDIAN);
+	private static final java.lang.invoke.VarHandle _be64 =
+		java.lang.invoke.MethodHandles.byteArrayViewVarHandle(long[].class, java.nio.ByteOrder.BIG_ENDIAN);
 	private static final float[] _zeroGrades = new float[0];
 
 	/** Vexlin zero values. */
@@ -180,13 +184,28 @@ public class Student implements Serializable {
 	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}.
 	 */
 	public int marshal(byte[] buf, int offset) {
+		return marshal(buf, offset, 0);
+	}
+
+	/**
+	 * Serializes the object as a record nested in others.
+	 * @param buf the data destination.
+	 * @param offset the initial index for {@code buf}, inclusive.
+	 * @param level the nesting level of the record: 0 for a top record.
+	 * @return the final index for {@code buf}, exclusive.
+	 * @throws BufferOverflowException when {@code buf} is too small.
+	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}.
+	 */
+	public int marshal(byte[] buf, int offset, int level) {
 		int i = offset;
 		try {
 			if (!this.name.isEmpty()) {
 				buf[i++] = 0;
 				String s = this.name;
 				int at = i;
-				int start = i + 1;
+				int chars = s.length();
+				int w = chars < 0x80 ? 1 : chars < 1 << 14 ? 2 : chars < 1 << 21 ? 3 : chars < 1 << 28 ? 4 : 5;
+				int start = i + w;
 				i = _utf8(buf, start, s);
 				if (i > buf.length) {
 					// run out of the array where the text did, for the catch clause
@@ -196,15 +215,13 @@ public class Student implements Serializable {
 				int size = i - start;
 				if (size > vexlinSizeMax)
 					throw new IllegalStateException(format("vexlin: school.student.name size %d exceeds %d UTF-8 bytes", size, vexlinSizeMax));
-				if (size < 0x80) {
-					buf[at] = (byte) size;
-				} else {
-					int w = size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
-					i = i < 0x7ffffffc ? i + w - 1 : 0x7fffffff;
-					System.arraycopy(buf, start, buf, start + w - 1, size);
-					for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
-					buf[at] = (byte) size;
+				int need = size < 0x80 ? 1 : size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
+				if (need > w) {
+					i = i <= 0x7fffffff - (need - w) ? i + need - w : 0x7fffffff;
+					System.arraycopy(buf, start, buf, start + need - w, size);
 				}
+				for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
+				buf[at] = (byte) size;
 			}
 			if (this.number != 0) {
 				int v = this.number;
@@ -219,7 +236,9 @@ public class Student implements Serializable {
 			}
 			if (this.home != null) {
 				buf[i++] = 2;
-				i = this.home.marshal(buf, i);
+				if (level >= vexlinDepthMax)
+					throw new IllegalStateException(format("vexlin: school.student exceeds %d levels of nesting", vexlinDepthMax));
+				i = this.home.marshal(buf, i, level + 1);
 			}
 			if (this.grades.length != 0) {
 				float[] v = this.grades;
@@ -234,16 +253,13 @@ public class Student implements Serializable {
 					buf[i++] = (byte) (n | 0x80);
 				}
 				for (float e : v) {
-					int b = Float.floatToRawIntBits(e);
-					buf[i++] = (byte) (b >>> 24);
-					buf[i++] = (byte) (b >>> 16);
-					buf[i++] = (byte) (b >>> 8);
-					buf[i++] = (byte) b;
+					i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
+					_be32.set(buf, i - 4, Float.floatToRawIntBits(e));
 				}
 			}
 			if (this.retired) buf[i++] = 4;
 			buf[i++] = 0x7f;
-		} catch (ArrayIndexOutOfBoundsException e) {
+		} catch (IndexOutOfBoundsException e) {
 			if ((long) i - offset > vexlinSizeMax)
 				throw new IllegalStateException(format("vexlin: school.student exceeds %d bytes", vexlinSizeMax));
 			if (i > buf.length) throw new BufferOverflowException();
@@ -343,11 +359,7 @@ public class Student implements Serializable {
 					throw new SecurityException(format("vexlin: school.student.grades length %d exceeds %d elements", count, vexlinListMax));
 				if (count > (end - i) / 4) throw new BufferUnderflowException();
 				float[] v = new float[count];
-				for (int n = 0; n < count; n++) {
-					int x = 0;
-					for (int k = 0; k < 4; k++) x = (x << 8) | (buf[i++] & 0xff);
-					v[n] = Float.intBitsToFloat(x);
-				}
+				for (int n = 0; n < count; n++, i += 4) v[n] = Float.intBitsToFloat((int) _be32.get(buf, i));
 				this.grades = v;
 				header = buf[i++];
 			}
@@ -578,8 +590,19 @@ public class Student implements Serializable {
 	// buf.length + 1 when the array runs out. A surrogate without its partner
 	// is written as '?'.
 	private static int _utf8(byte[] buf, int i, String s) {
+		int j = 0;
+		int m = s.length();
+		if (m <= buf.length - i) {
+			// ASCII, where the array has room for every char
+			for (; j < m; j++) {
+				char c = s.charAt(j);
+				if (c >= 0x80) break;
+				buf[i + j] = (byte) c;
+			}
+			i += j;
+		}
 		try {
-			for (int j = 0, m = s.length(); j < m; j++) {
+			for (; j < m; j++) {
 				char c = s.charAt(j);
 				if (c < 0x80) {
 					buf[i++] = (byte) c;

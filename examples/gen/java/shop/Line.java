@@ -38,6 +38,10 @@ public class Line implements Serializable {
 		init();
 	}
 
+	private static final java.lang.invoke.VarHandle _be32 =
+		java.lang.invoke.MethodHandles.byteArrayViewVarHandle(int[].class, java.nio.ByteOrder.BIG_ENDIAN);
+	private static final java.lang.invoke.VarHandle _be64 =
+		java.lang.invoke.MethodHandles.byteArrayViewVarHandle(long[].class, java.nio.ByteOrder.BIG_ENDIAN);
 	private static final byte[] _zeroBytes = new byte[0];
 
 	/** Vexlin zero values. */
@@ -174,13 +178,28 @@ public class Line implements Serializable {
 	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}.
 	 */
 	public int marshal(byte[] buf, int offset) {
+		return marshal(buf, offset, 0);
+	}
+
+	/**
+	 * Serializes the object as a record nested in others.
+	 * @param buf the data destination.
+	 * @param offset the initial index for {@code buf}, inclusive.
+	 * @param level the nesting level of the record: 0 for a top record.
+	 * @return the final index for {@code buf}, exclusive.
+	 * @throws BufferOverflowException when {@code buf} is too small.
+	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}.
+	 */
+	public int marshal(byte[] buf, int offset, int level) {
 		int i = offset;
 		try {
 			if (!this.sku.isEmpty()) {
 				buf[i++] = 0;
 				String s = this.sku;
 				int at = i;
-				int start = i + 1;
+				int chars = s.length();
+				int w = chars < 0x80 ? 1 : chars < 1 << 14 ? 2 : chars < 1 << 21 ? 3 : chars < 1 << 28 ? 4 : 5;
+				int start = i + w;
 				i = _utf8(buf, start, s);
 				if (i > buf.length) {
 					// run out of the array where the text did, for the catch clause
@@ -190,28 +209,25 @@ public class Line implements Serializable {
 				int size = i - start;
 				if (size > vexlinSizeMax)
 					throw new IllegalStateException(format("vexlin: shop.line.sku size %d exceeds %d UTF-8 bytes", size, vexlinSizeMax));
-				if (size < 0x80) {
-					buf[at] = (byte) size;
-				} else {
-					int w = size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
-					i = i < 0x7ffffffc ? i + w - 1 : 0x7fffffff;
-					System.arraycopy(buf, start, buf, start + w - 1, size);
-					for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
-					buf[at] = (byte) size;
+				int need = size < 0x80 ? 1 : size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
+				if (need > w) {
+					i = i <= 0x7fffffff - (need - w) ? i + need - w : 0x7fffffff;
+					System.arraycopy(buf, start, buf, start + need - w, size);
 				}
+				for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
+				buf[at] = (byte) size;
 			}
 			if (this.count != 0) {
 				int v = this.count;
 				if ((v & ~0x1fffff) != 0) {
 					buf[i++] = (byte) 0x81;
-					buf[i++] = (byte) (v >>> 24);
-					buf[i++] = (byte) (v >>> 16);
-					buf[i++] = (byte) (v >>> 8);
+					i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
+					_be32.set(buf, i - 4, v);
 				} else {
 					buf[i++] = 1;
 					for (; (v & ~0x7f) != 0; v >>>= 7) buf[i++] = (byte) (v | 0x80);
+					buf[i++] = (byte) v;
 				}
-				buf[i++] = (byte) v;
 			}
 			if (this.price != 0) {
 				long v = this.price;
@@ -226,11 +242,8 @@ public class Line implements Serializable {
 			}
 			if (this.discount != 0.0f) {
 				buf[i++] = 3;
-				int v = Float.floatToRawIntBits(this.discount);
-				buf[i++] = (byte) (v >>> 24);
-				buf[i++] = (byte) (v >>> 16);
-				buf[i++] = (byte) (v >>> 8);
-				buf[i++] = (byte) v;
+				i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
+				_be32.set(buf, i - 4, Float.floatToRawIntBits(this.discount));
 			}
 			if (this.image.length != 0) {
 				byte[] v = this.image;
@@ -245,7 +258,7 @@ public class Line implements Serializable {
 				System.arraycopy(v, 0, buf, start, v.length);
 			}
 			buf[i++] = 0x7f;
-		} catch (ArrayIndexOutOfBoundsException e) {
+		} catch (IndexOutOfBoundsException e) {
 			if ((long) i - offset > vexlinSizeMax)
 				throw new IllegalStateException(format("vexlin: shop.line exceeds %d bytes", vexlinSizeMax));
 			if (i > buf.length) throw new BufferOverflowException();
@@ -326,9 +339,8 @@ public class Line implements Serializable {
 				this.count = x;
 				header = buf[i++];
 			} else if (header == (byte) 0x81) {
-				int x = 0;
-				for (int k = 0; k < 4; k++) x = (x << 8) | (buf[i++] & 0xff);
-				this.count = x;
+				i += 4;
+				this.count = (int) _be32.get(buf, i - 4);
 				header = buf[i++];
 			}
 			if (header == 2 || header == (byte) 0x82) {
@@ -345,9 +357,8 @@ public class Line implements Serializable {
 				header = buf[i++];
 			}
 			if (header == 3) {
-				int x = 0;
-				for (int k = 0; k < 4; k++) x = (x << 8) | (buf[i++] & 0xff);
-				this.discount = Float.intBitsToFloat(x);
+				i += 4;
+				this.discount = Float.intBitsToFloat((int) _be32.get(buf, i - 4));
 				header = buf[i++];
 			}
 			if (header == 4) {
@@ -590,8 +601,19 @@ public class Line implements Serializable {
 	// buf.length + 1 when the array runs out. A surrogate without its partner
 	// is written as '?'.
 	private static int _utf8(byte[] buf, int i, String s) {
+		int j = 0;
+		int m = s.length();
+		if (m <= buf.length - i) {
+			// ASCII, where the array has room for every char
+			for (; j < m; j++) {
+				char c = s.charAt(j);
+				if (c >= 0x80) break;
+				buf[i + j] = (byte) c;
+			}
+			i += j;
+		}
 		try {
-			for (int j = 0, m = s.length(); j < m; j++) {
+			for (; j < m; j++) {
 				char c = s.charAt(j);
 				if (c < 0x80) {
 					buf[i++] = (byte) c;

@@ -54,6 +54,10 @@ public class Order implements Serializable {
 		init();
 	}
 
+	private static final java.lang.invoke.VarHandle _be32 =
+		java.lang.invoke.MethodHandles.byteArrayViewVarHandle(int[].class, java.nio.ByteOrder.BIG_ENDIAN);
+	private static final java.lang.invoke.VarHandle _be64 =
+		java.lang.invoke.MethodHandles.byteArrayViewVarHandle(long[].class, java.nio.ByteOrder.BIG_ENDIAN);
 	private static final Line[] _zeroLines = new Line[0];
 	private static final String[] _zeroNotes = new String[0];
 
@@ -196,39 +200,56 @@ public class Order implements Serializable {
 	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}.
 	 */
 	public int marshal(byte[] buf, int offset) {
+		return marshal(buf, offset, 0);
+	}
+
+	/**
+	 * Serializes the object as a record nested in others.
+	 * All {@code null} elements of shop.order.lines will be replaced with a new value.
+	 * All {@code null} elements of shop.order.notes will be replaced with {@code ""}.
+	 * @param buf the data destination.
+	 * @param offset the initial index for {@code buf}, inclusive.
+	 * @param level the nesting level of the record: 0 for a top record.
+	 * @return the final index for {@code buf}, exclusive.
+	 * @throws BufferOverflowException when {@code buf} is too small.
+	 * @throws IllegalStateException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}.
+	 */
+	public int marshal(byte[] buf, int offset, int level) {
 		int i = offset;
 		try {
 			if (this.id != 0) {
 				long v = this.id;
 				if ((v & ~0x1ffffffffffffL) != 0) {
 					buf[i++] = (byte) 0x80;
-					for (int k = 56; k > 0; k -= 8) buf[i++] = (byte) (v >>> k);
+					i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
+					_be64.set(buf, i - 8, v);
 				} else {
 					buf[i++] = 0;
 					for (; (v & ~0x7fL) != 0; v >>>= 7) buf[i++] = (byte) (v | 0x80);
+					buf[i++] = (byte) v;
 				}
-				buf[i++] = (byte) v;
 			}
 			if (this.placed != null && (this.placed.getEpochSecond() != 0 || this.placed.getNano() != 0)) {
 				long s = this.placed.getEpochSecond();
 				if ((s >>> 32) == 0) {
 					buf[i++] = 1;
-					for (int k = 24; k >= 0; k -= 8) buf[i++] = (byte) (s >>> k);
+					i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
+					_be32.set(buf, i - 4, (int) s);
 				} else {
 					buf[i++] = (byte) 0x81;
-					for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (s >>> k);
+					i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
+					_be64.set(buf, i - 8, s);
 				}
-				int ns = this.placed.getNano();
-				buf[i++] = (byte) (ns >>> 24);
-				buf[i++] = (byte) (ns >>> 16);
-				buf[i++] = (byte) (ns >>> 8);
-				buf[i++] = (byte) ns;
+				i = i <= buf.length - 4 ? i + 4 : buf.length + 1;
+				_be32.set(buf, i - 4, this.placed.getNano());
 			}
 			if (!this.customer.isEmpty()) {
 				buf[i++] = 2;
 				String s = this.customer;
 				int at = i;
-				int start = i + 1;
+				int chars = s.length();
+				int w = chars < 0x80 ? 1 : chars < 1 << 14 ? 2 : chars < 1 << 21 ? 3 : chars < 1 << 28 ? 4 : 5;
+				int start = i + w;
 				i = _utf8(buf, start, s);
 				if (i > buf.length) {
 					// run out of the array where the text did, for the catch clause
@@ -238,15 +259,13 @@ public class Order implements Serializable {
 				int size = i - start;
 				if (size > vexlinSizeMax)
 					throw new IllegalStateException(format("vexlin: shop.order.customer size %d exceeds %d UTF-8 bytes", size, vexlinSizeMax));
-				if (size < 0x80) {
-					buf[at] = (byte) size;
-				} else {
-					int w = size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
-					i = i < 0x7ffffffc ? i + w - 1 : 0x7fffffff;
-					System.arraycopy(buf, start, buf, start + w - 1, size);
-					for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
-					buf[at] = (byte) size;
+				int need = size < 0x80 ? 1 : size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
+				if (need > w) {
+					i = i <= 0x7fffffff - (need - w) ? i + need - w : 0x7fffffff;
+					System.arraycopy(buf, start, buf, start + need - w, size);
 				}
+				for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
+				buf[at] = (byte) size;
 			}
 			if (this.lines.length != 0) {
 				Line[] v = this.lines;
@@ -266,7 +285,9 @@ public class Order implements Serializable {
 						e = new Line();
 						v[k] = e;
 					}
-					i = e.marshal(buf, i);
+					if (level >= vexlinDepthMax)
+						throw new IllegalStateException(format("vexlin: shop.order exceeds %d levels of nesting", vexlinDepthMax));
+					i = e.marshal(buf, i, level + 1);
 				}
 			}
 			if (this.notes.length != 0) {
@@ -288,7 +309,9 @@ public class Order implements Serializable {
 						v[k] = s;
 					}
 					int at = i;
-					int start = i + 1;
+					int chars = s.length();
+					int w = chars < 0x80 ? 1 : chars < 1 << 14 ? 2 : chars < 1 << 21 ? 3 : chars < 1 << 28 ? 4 : 5;
+					int start = i + w;
 					i = _utf8(buf, start, s);
 					if (i > buf.length) {
 						// run out of the array where the text did, for the catch clause
@@ -298,29 +321,29 @@ public class Order implements Serializable {
 					int size = i - start;
 					if (size > vexlinSizeMax)
 						throw new IllegalStateException(format("vexlin: shop.order.notes[%d] size %d exceeds %d UTF-8 bytes", k, size, vexlinSizeMax));
-					if (size < 0x80) {
-						buf[at] = (byte) size;
-					} else {
-						int w = size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
-						i = i < 0x7ffffffc ? i + w - 1 : 0x7fffffff;
-						System.arraycopy(buf, start, buf, start + w - 1, size);
-						for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
-						buf[at] = (byte) size;
+					int need = size < 0x80 ? 1 : size < 1 << 14 ? 2 : size < 1 << 21 ? 3 : size < 1 << 28 ? 4 : 5;
+					if (need > w) {
+						i = i <= 0x7fffffff - (need - w) ? i + need - w : 0x7fffffff;
+						System.arraycopy(buf, start, buf, start + need - w, size);
 					}
+					for (; size >= 0x80; size >>>= 7) buf[at++] = (byte) (size | 0x80);
+					buf[at] = (byte) size;
 				}
 			}
 			if (this.paid) buf[i++] = 5;
 			if (this.total != 0.0) {
 				buf[i++] = 6;
-				long v = Double.doubleToRawLongBits(this.total);
-				for (int k = 56; k >= 0; k -= 8) buf[i++] = (byte) (v >>> k);
+				i = i <= buf.length - 8 ? i + 8 : buf.length + 1;
+				_be64.set(buf, i - 8, Double.doubleToRawLongBits(this.total));
 			}
 			if (this.ship != null) {
 				buf[i++] = 7;
-				i = this.ship.marshal(buf, i);
+				if (level >= vexlinDepthMax)
+					throw new IllegalStateException(format("vexlin: shop.order exceeds %d levels of nesting", vexlinDepthMax));
+				i = this.ship.marshal(buf, i, level + 1);
 			}
 			buf[i++] = 0x7f;
-		} catch (ArrayIndexOutOfBoundsException e) {
+		} catch (IndexOutOfBoundsException e) {
 			if ((long) i - offset > vexlinSizeMax)
 				throw new IllegalStateException(format("vexlin: shop.order exceeds %d bytes", vexlinSizeMax));
 			if (i > buf.length) throw new BufferOverflowException();
@@ -389,20 +412,21 @@ public class Order implements Serializable {
 				this.id = x;
 				header = buf[i++];
 			} else if (header == (byte) 0x80) {
-				long x = 0;
-				for (int k = 0; k < 8; k++) x = (x << 8) | (buf[i++] & 0xff);
-				this.id = x;
+				i += 8;
+				this.id = (long) _be64.get(buf, i - 8);
 				header = buf[i++];
 			}
 			if (header == 1 || header == (byte) 0x81) {
-				long s = 0;
+				long s;
 				if (header == 1) {
-					for (int k = 0; k < 4; k++) s = (s << 8) | (buf[i++] & 0xff);
+					i += 4;
+					s = (int) _be32.get(buf, i - 4) & 0xffffffffL;
 				} else {
-					for (int k = 0; k < 8; k++) s = (s << 8) | (buf[i++] & 0xff);
+					i += 8;
+					s = (long) _be64.get(buf, i - 8);
 				}
-				long ns = 0;
-				for (int k = 0; k < 4; k++) ns = (ns << 8) | (buf[i++] & 0xff);
+				i += 4;
+				long ns = (int) _be32.get(buf, i - 4) & 0xffffffffL;
 				this.placed = java.time.Instant.ofEpochSecond(s, ns);
 				header = buf[i++];
 			}
@@ -430,8 +454,9 @@ public class Order implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: shop.order.lines length %d exceeds %d elements", count, vexlinListMax));
-				Line[] v = new Line[count <= end - i ? count : end - i];
+				Line[] v = new Line[count < 16 ? count : 16];
 				for (int n = 0; n < count; n++) {
+					if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
 					if (level >= vexlinDepthMax)
 						throw new SecurityException(format("vexlin: shop.order exceeds %d levels of nesting", vexlinDepthMax));
 					Line e = new Line();
@@ -450,8 +475,9 @@ public class Order implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: shop.order.notes length %d exceeds %d elements", count, vexlinListMax));
-				String[] v = new String[count <= end - i ? count : end - i];
+				String[] v = new String[count < 16 ? count : 16];
 				for (int n = 0; n < count; n++) {
+					if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
 					int size = 0;
 					for (int shift = 0; ; shift += 7) {
 						byte b = buf[i++];
@@ -473,9 +499,8 @@ public class Order implements Serializable {
 				header = buf[i++];
 			}
 			if (header == 6) {
-				long x = 0;
-				for (int k = 0; k < 8; k++) x = (x << 8) | (buf[i++] & 0xff);
-				this.total = Double.longBitsToDouble(x);
+				i += 8;
+				this.total = Double.longBitsToDouble((long) _be64.get(buf, i - 8));
 				header = buf[i++];
 			}
 			if (header == 7) {
@@ -794,8 +819,19 @@ public class Order implements Serializable {
 	// buf.length + 1 when the array runs out. A surrogate without its partner
 	// is written as '?'.
 	private static int _utf8(byte[] buf, int i, String s) {
+		int j = 0;
+		int m = s.length();
+		if (m <= buf.length - i) {
+			// ASCII, where the array has room for every char
+			for (; j < m; j++) {
+				char c = s.charAt(j);
+				if (c >= 0x80) break;
+				buf[i + j] = (byte) c;
+			}
+			i += j;
+		}
 		try {
-			for (int j = 0, m = s.length(); j < m; j++) {
+			for (; j < m; j++) {
 				char c = s.charAt(j);
 				if (c < 0x80) {
 					buf[i++] = (byte) c;

@@ -1,0 +1,231 @@
+import com.google.protobuf.ByteString;
+import com.google.protobuf.CodedOutputStream;
+import compare.pb.RecordProto;
+import java.time.Instant;
+import java.util.Arrays;
+
+/**
+ * The generated Java code of bench/compare/record.vexl against protobuf-java
+ * on record.proto, with the values of bench/compare/VALUES.md, in one JVM.
+ * Each round times a batch of every contestant (protobuf, vexl, a plain
+ * copy) in an order that rotates from round to round; the first rounds warm
+ * up and are dropped; each line gives the medians of the rest.
+ *
+ * <pre>
+ * java Compare [LABEL [ROUNDS]]
+ * </pre>
+ */
+public class Compare {
+
+	static final int WARMUP = 3;
+	static final int FLOATS = 4096;
+	static final int LINES = 10;
+
+	static compare.Mixed vxMixed;
+	static compare.Floats vxFloats;
+	static RecordProto.Mixed pbMixed;
+	static RecordProto.Floats pbFloats;
+	static byte[][] vxBytes = new byte[2][];
+	static byte[][] pbBytes = new byte[2][];
+	static byte[] out = new byte[1 << 16];
+	static long sink;
+
+	static void build() {
+		String note = "The quick brown fox jumps over the lazy dog. ".repeat(3);
+		byte[] blob = new byte[64];
+		for (int i = 0; i < 64; i++) blob[i] = (byte) ((i * 37 + 11) & 0xff);
+		String[] tags = {"alpha", "beta", "gamma", "delta", "epsilon"};
+		double[] samples = new double[8];
+		for (int i = 0; i < 8; i++) samples[i] = 1.5 + 0.25 * i;
+		double[] floats = new double[FLOATS];
+		for (int i = 0; i < FLOATS; i++) floats[i] = 0.25 + 0.5 * i;
+		String city = "Z\u00fcrich";
+
+		compare.Line[] lines = new compare.Line[LINES];
+		RecordProto.Mixed.Builder pm = RecordProto.Mixed.newBuilder();
+		for (int i = 0; i < LINES; i++) {
+			lines[i] = new compare.Line().withSku("SKU-000" + i).withCount(i + 1).withPrice(1999 + 100 * i)
+				.withWeight(0.5f + i).withRatio(0.125 * (i + 1));
+			pm.addLines(RecordProto.Line.newBuilder().setSku("SKU-000" + i).setCount(i + 1).setPrice(1999 + 100 * i)
+				.setWeight(0.5f + i).setRatio(0.125 * (i + 1)));
+		}
+		vxMixed = new compare.Mixed().withId(1234567890123L).withAccount(4242).withKind((byte) 7)
+			.withPort((short) 8080).withDelta(-12345).withOffset(-9876543210L).withActive(true)
+			.withCreated(Instant.ofEpochSecond(1714979289L, 123456789)).withName("a representative mixed record")
+			.withNote(note).withBlob(blob).withTags(tags).withSamples(samples)
+			.withOrigin(new compare.Place().withLat(47.375).withLon(8.5).withCity(city)).withLines(lines);
+		vxFloats = new compare.Floats().withValues(floats);
+
+		pm.setId(1234567890123L).setAccount(4242).setKind(7).setPort(8080).setDelta(-12345).setOffset(-9876543210L)
+			.setActive(true).setCreated(RecordProto.Timestamp.newBuilder().setSeconds(1714979289L).setNanos(123456789))
+			.setName("a representative mixed record").setNote(note).setBlob(ByteString.copyFrom(blob))
+			.addAllTags(Arrays.asList(tags)).setOrigin(RecordProto.Place.newBuilder().setLat(47.375).setLon(8.5)
+				.setCity(city));
+		for (double s : samples) pm.addSamples(s);
+		pbMixed = pm.build();
+		RecordProto.Floats.Builder pf = RecordProto.Floats.newBuilder();
+		for (double f : floats) pf.addValues(f);
+		pbFloats = pf.build();
+	}
+
+	static void fail(String what) {
+		System.err.println("compare: " + what);
+		System.exit(1);
+	}
+
+	static byte[] vexl(int r) {
+		int n = r == 0 ? vxMixed.marshal(out, 0) : vxFloats.marshal(out, 0);
+		return Arrays.copyOf(out, n);
+	}
+
+	// Both sides must read back what they wrote (decode, encode again, same
+	// bytes), and what each reads must be what the other reads.
+	static void check() throws Exception {
+		compare.Mixed vm = new compare.Mixed();
+		compare.Floats vf = new compare.Floats();
+		if (vm.unmarshal(vxBytes[0], 0) != vxBytes[0].length || vf.unmarshal(vxBytes[1], 0) != vxBytes[1].length)
+			fail("vexl decode failed");
+		if (!vm.equals(vxMixed) || !vf.equals(vxFloats)) fail("vexl values differ after a round trip");
+		int n = vm.marshal(out, 0);
+		if (!Arrays.equals(Arrays.copyOf(out, n), vxBytes[0])) fail("vexl mixed round trip differs");
+		n = vf.marshal(out, 0);
+		if (!Arrays.equals(Arrays.copyOf(out, n), vxBytes[1])) fail("vexl floats round trip differs");
+		RecordProto.Mixed pm = RecordProto.Mixed.parseFrom(pbBytes[0]);
+		RecordProto.Floats pf = RecordProto.Floats.parseFrom(pbBytes[1]);
+		if (!Arrays.equals(pm.toByteArray(), pbBytes[0]) || !Arrays.equals(pf.toByteArray(), pbBytes[1]))
+			fail("protobuf round trip differs");
+		boolean same = vm.id == pm.getId() && vm.account == pm.getAccount() && vm.kind == pm.getKind()
+			&& vm.port == pm.getPort() && vm.delta == pm.getDelta() && vm.offset == pm.getOffset()
+			&& vm.active == pm.getActive() && vm.created.getEpochSecond() == pm.getCreated().getSeconds()
+			&& vm.created.getNano() == pm.getCreated().getNanos() && vm.name.equals(pm.getName())
+			&& vm.note.equals(pm.getNote()) && Arrays.equals(vm.blob, pm.getBlob().toByteArray())
+			&& Arrays.asList(vm.tags).equals(pm.getTagsList()) && vm.samples.length == pm.getSamplesCount()
+			&& vm.origin.lat == pm.getOrigin().getLat() && vm.origin.lon == pm.getOrigin().getLon()
+			&& vm.origin.city.equals(pm.getOrigin().getCity()) && vm.lines.length == pm.getLinesCount()
+			&& vf.values.length == pf.getValuesCount();
+		for (int i = 0; same && i < vm.samples.length; i++) same = vm.samples[i] == pm.getSamples(i);
+		for (int i = 0; same && i < vm.lines.length; i++) {
+			compare.Line a = vm.lines[i];
+			RecordProto.Line b = pm.getLines(i);
+			same = a.sku.equals(b.getSku()) && a.count == b.getCount() && a.price == b.getPrice()
+				&& a.weight == b.getWeight() && a.ratio == b.getRatio();
+		}
+		for (int i = 0; same && i < vf.values.length; i++) same = vf.values[i] == pf.getValues(i);
+		if (!same) fail("the two sides hold different values");
+	}
+
+	/** One contestant's batch: who 0 protobuf, 1 vexl, 2 copy; r 0 mixed, 1 floats; op 0 encode, 1 decode. */
+	static void batch(int who, int r, int op, long n) throws Exception {
+		long acc = 0;
+		for (long i = 0; i < n; i++) {
+			switch (who * 4 + op * 2 + r) {
+			case 0: {
+				CodedOutputStream cos = CodedOutputStream.newInstance(out);
+				pbMixed.writeTo(cos);
+				acc += cos.getTotalBytesWritten();
+				break;
+			}
+			case 1: {
+				CodedOutputStream cos = CodedOutputStream.newInstance(out);
+				pbFloats.writeTo(cos);
+				acc += cos.getTotalBytesWritten();
+				break;
+			}
+			case 2:
+				acc += RecordProto.Mixed.parseFrom(pbBytes[0]).getLinesCount();
+				break;
+			case 3:
+				acc += RecordProto.Floats.parseFrom(pbBytes[1]).getValuesCount();
+				break;
+			case 4:
+				acc += vxMixed.marshal(out, 0);
+				break;
+			case 5:
+				acc += vxFloats.marshal(out, 0);
+				break;
+			case 6: {
+				compare.Mixed m = new compare.Mixed();
+				acc += m.unmarshal(vxBytes[0], 0) + m.lines.length;
+				break;
+			}
+			case 7: {
+				compare.Floats f = new compare.Floats();
+				acc += f.unmarshal(vxBytes[1], 0) + f.values.length;
+				break;
+			}
+			case 8:
+			case 9:
+				System.arraycopy(vxBytes[r], 0, out, 0, vxBytes[r].length);
+				acc += out[(int) (i % vxBytes[r].length)];
+				break;
+			default: {
+				byte[] b = Arrays.copyOf(vxBytes[r], vxBytes[r].length);
+				acc += b[(int) (i % b.length)];
+			}
+			}
+		}
+		sink += acc;
+	}
+
+	static double timeBatch(int who, int r, int op, long n) throws Exception {
+		long t = System.nanoTime();
+		batch(who, r, op, n);
+		return (double) (System.nanoTime() - t) / n;
+	}
+
+	/** A batch size that makes one vexl batch last about 2 ms. */
+	static long calibrate(int r, int op) throws Exception {
+		for (long n = 1; ; n *= 2) {
+			long t = System.nanoTime();
+			batch(1, r, op, n);
+			if (System.nanoTime() - t >= 2000000 || n >= 1L << 30) return n;
+		}
+	}
+
+	static double median(double[] v) {
+		double[] s = v.clone();
+		Arrays.sort(s);
+		return s.length % 2 == 1 ? s[s.length / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+	}
+
+	public static void main(String[] args) throws Exception {
+		String label = args.length > 0 ? args[0] : "java";
+		int rounds = args.length > 1 ? Integer.parseInt(args[1]) : 31;
+		build();
+		vxBytes[0] = vexl(0);
+		vxBytes[1] = vexl(1);
+		pbBytes[0] = pbMixed.toByteArray();
+		pbBytes[1] = pbFloats.toByteArray();
+		check();
+		// The JIT compiler settles on every path before anything is timed.
+		for (int k = 0; k < 20; k++) {
+			for (int who = 0; who < 3; who++) {
+				for (int r = 0; r < 2; r++) {
+					for (int op = 0; op < 2; op++) batch(who, r, op, 2000);
+				}
+			}
+		}
+		String[] records = {"mixed", "floats"};
+		String[] ops = {"encode", "decode"};
+		for (int r = 0; r < 2; r++) {
+			for (int op = 0; op < 2; op++) {
+				long n = calibrate(r, op);
+				double[][] ns = new double[3][rounds];
+				for (int k = -WARMUP; k < rounds; k++) {
+					for (int j = 0; j < 3; j++) {
+						int who = (j + k + WARMUP) % 3;
+						double t = timeBatch(who, r, op, n);
+						if (k >= 0) ns[who][k] = t;
+					}
+				}
+				double pb = median(ns[0]), vx = median(ns[1]), cp = median(ns[2]);
+				System.out.printf("%s %s %s protobuf_ns=%.1f vexl_ns=%.1f ratio=%.2f copy_ns=%.1f vexl_bytes=%d "
+					+ "protobuf_bytes=%d%n", label, records[r], ops[op], pb, vx, pb / vx, cp, vxBytes[r].length,
+					pbBytes[r].length);
+				System.out.flush();
+			}
+		}
+		if (sink == 42) System.err.println();
+	}
+
+}
