@@ -14,6 +14,8 @@
 
 #include "gen/target.h"
 #include "gen/go/go.h"
+#include "schema/format.h"
+#include "schema/reader.h"
 #include "vexlin/error.h"
 #include "vexlin/model.h"
 
@@ -81,21 +83,24 @@ class Model {
     }
   }
 
-  // generate runs the generator and returns the file of the package path.
+  // generate runs the generator and returns the file of the package path,
+  // as rendered in memory.
   std::string generate(const std::string& path) {
     resolve();
-    gen::WriteFiles(GenerateGo(dir_, pkgs_));
-    std::ifstream in(dir_ + "/" + path + "/Vexlin.go");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    const std::string want = dir_ + "/" + path + "/Vexlin.go";
+    std::string found = "(no file " + want + ")";
+    for (gen::File& f : GenerateGo(dir_, pkgs_)) {
+      if (f.path == want) found = std::move(f.content);
+    }
+    return found;
   }
 
-  // refusal runs the generator and returns its error message.
+  // refusal runs the generator and returns its error message; a refused
+  // run returns no files, so nothing can be written.
   std::string refusal() {
     resolve();
     try {
-      gen::WriteFiles(GenerateGo(dir_, pkgs_));
+      GenerateGo(dir_, pkgs_);
     } catch (const Error& e) {
       return e.what();
     }
@@ -160,11 +165,9 @@ TEST_F(GoGen, ImportsOnlyWhatIsUsed) {
   EXPECT_EQ(plain.find("\"math\""), std::string::npos);
   EXPECT_EQ(plain.find("\"time\""), std::string::npos);
   EXPECT_EQ(plain.find("VexlinListMax"), std::string::npos);
-  std::ifstream in(dir_ + "/bare/Vexlin.go");
-  std::stringstream bare;
-  bare << in.rdbuf();
-  EXPECT_EQ(bare.str().find("\"io\""), std::string::npos);
-  EXPECT_NE(bare.str().find("\"fmt\""), std::string::npos);
+  const std::string bare = generate("bare");
+  EXPECT_EQ(bare.find("\"io\""), std::string::npos);
+  EXPECT_NE(bare.find("\"fmt\""), std::string::npos);
 }
 
 TEST_F(GoGen, UnexportedTitlesGetAnExportedForm) {
@@ -229,6 +232,41 @@ TEST_F(GoGen, Refusals) {
        },
        "vexlin: package a refers to package time, whose import path is that of the standard Go "
        "package \"time\""},
+      {"unknown kind",
+       [](Model& t) {
+         t.add(t.pkg("c"), "s", {{"n", "int16"}}).Fields[0]->Kind = static_cast<Kind>(99);
+       },
+       "vexlin: the Go target has no code for the type \"int16\" of field c.s.n"},
+      {"unknown kind in a list",
+       [](Model& t) {
+         t.add(t.pkg("c"), "s", {{"n", "int16", true}}).Fields[0]->Kind = static_cast<Kind>(99);
+       },
+       "vexlin: the Go target has no code for the type \"int16\" of field c.s.n"},
+      {"import path letter",
+       [](Model& t) { t.pkg("größe"); },
+       "vexlin: package größe: \"größe\" is not a Go import path: invalid char 'ö'"},
+      {"import path quote",
+       [](Model& t) { t.pkg("a%d\"b/c"); },
+       "vexlin: package a%d\"b/c: \"a%d\\\"b/c\" is not a Go import path: invalid char '%'"},
+      {"import path prefix",
+       [](Model& t) { t.pkg("my shop/c"); },
+       "vexlin: package my shop/c: \"my shop/c\" is not a Go import path: invalid char ' '"},
+      {"import path dot",
+       [](Model& t) { t.pkg("a./c"); },
+       "vexlin: package a./c: \"a./c\" is not a Go import path: trailing dot in path element"},
+      {"import path dots",
+       [](Model& t) { t.pkg("../c"); },
+       "vexlin: package ../c: \"../c\" is not a Go import path: invalid path element \"..\""},
+      {"import path dash",
+       [](Model& t) { t.pkg("-a/c"); },
+       "vexlin: package -a/c: \"-a/c\" is not a Go import path: leading dash"},
+      {"import path empty element",
+       [](Model& t) { t.pkg("a//c"); },
+       "vexlin: package a//c: \"a//c\" is not a Go import path: empty path element"},
+      {"import path device",
+       [](Model& t) { t.pkg("x/Com1.d/c"); },
+       "vexlin: package x/Com1.d/c: \"x/Com1.d/c\" is not a Go import path: \"Com1\" disallowed "
+       "as path element component on Windows"},
       {"limit injection",
        [](Model& t) { t.pkg("c").SizeMax = "1\n}\nfunc init() {"; },
        "vexlin: the size limit \"1\\n}\\nfunc init() {\" is not one Go expression"},
@@ -247,7 +285,6 @@ TEST_F(GoGen, Refusals) {
     std::string want = c.want;
     if (size_t k = want.find("DIR"); k != std::string::npos) want.replace(k, 3, t.dir_);
     EXPECT_EQ(t.refusal(), want);
-    EXPECT_FALSE(std::filesystem::exists(t.dir_ + "/c/Vexlin.go"));
   }
 }
 
@@ -263,7 +300,6 @@ TEST_F(GoGen, BadLimitExpressionNamesTheFile) {
     const std::string got = t.refusal();
     EXPECT_EQ(got.substr(0, want.size()), want) << expr;
     EXPECT_GT(got.size(), want.size()) << expr;
-    EXPECT_FALSE(std::filesystem::exists(t.dir_ + "/c/Vexlin.go")) << expr;
   }
 }
 
@@ -271,7 +307,14 @@ TEST_F(GoGen, TooManyFields) {
   std::vector<F> fields;
   for (int i = 0; i < 128; i++) fields.push_back({"f" + std::to_string(i), "bool"});
   add(pkg("c"), "s", fields);
-  EXPECT_EQ(refusal(), "vexlin: struct c.s has 128 fields; Vexlin holds at most 127");
+  EXPECT_EQ(refusal(), "vexlin: struct c.s has 128 fields; the maximum is 127");
+}
+
+// The go command takes these import paths, with the punctuation that its
+// path elements allow.
+TEST_F(GoGen, ImportPathsTheGoCommandTakes) {
+  add(pkg("example.com/my-shop_v2/a~b+c/c"), "s", {{"v", "bool"}});
+  EXPECT_NE(generate("example.com/my-shop_v2/a~b+c/c").find("package c\n"), std::string::npos);
 }
 
 TEST_F(GoGen, AliasesTakenImportNames) {
@@ -306,13 +349,6 @@ TEST_F(GoGen, SchemaTextCannotBecomeCode) {
   EXPECT_EQ(go.find("go:build"), std::string::npos);
 }
 
-TEST_F(GoGen, MessagesQuoteTheirNames) {
-  Package& p = pkg("a%d\"b/c");
-  add(p, "s", {{"v", "text"}});
-  const std::string go = generate("a%d\"b/c");
-  EXPECT_NE(go.find("\"vexlin: field a%%d\\\"b/c.s.v exceeds %d bytes\""), std::string::npos);
-}
-
 TEST_F(GoGen, Deterministic) {
   Package& p = pkg("d");
   add(p, "s", {{"v", "text", true}, {"w", "s"}});
@@ -322,6 +358,89 @@ TEST_F(GoGen, Deterministic) {
   std::stringstream again;
   again << in.rdbuf();
   EXPECT_EQ(first, again.str());
+  EXPECT_EQ(first, generate("d"));
+}
+
+// Doc comments come out in the form that the Go formatter keeps: a line
+// of only white space is an empty line, so the indented line after it is
+// text, not a code block, and the formatter does not change it again.
+TEST_F(GoGen, DocCommentsInTheirFinalForm) {
+  Package& p = pkg("c");
+  add(p, "s", {{"v", "bool", false, {"// tail\u00a0\u3000", "// \u202eflipped\u2069"}}})
+      .Docs = {"//  ", "//   code block"};
+  const std::string go = generate("c");
+  EXPECT_NE(go.find("\n\n// code block\ntype S struct {\n"), std::string::npos) << go;
+  EXPECT_NE(go.find("\t// tail\n\t// \\u202eflipped\\u2069\n\tV bool\n"), std::string::npos);
+  EXPECT_EQ(go.find("\u202e"), std::string::npos);
+}
+
+// Schemas of every kind of field, name and doc comment, and a large one.
+std::vector<std::pair<std::string, std::string>> sampleSchemas() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const char* name : {"go_cross_a", "go_cross_b", "go_docs", "go_names", "go_reserved",
+                           "go_time"}) {
+    std::ifstream in(std::string(VEXL_TESTDATA) + "/" + name + ".vexl");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out.push_back({name, ss.str()});
+  }
+  for (const char* path : {"/tests/vectors/wire.vexl", "/examples/shop.vexl",
+                           "/examples/school.vexl"}) {
+    std::ifstream in(std::string(VEXL_SOURCE_DIR) + path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out.push_back({path, ss.str()});
+  }
+  static const char* const kTypes[] = {"bool",    "uint8",     "uint16", "uint32", "uint64",
+                                       "int32",   "int64",     "float32", "float64",
+                                       "timestamp", "text",    "binary", "[]float32",
+                                       "[]float64", "[]text",  "[]binary"};
+  std::string big = "// Package big is large.\npackage big\n\n";
+  for (int i = 0; i < 300; i++) {
+    const std::string s = "s" + std::to_string(i);
+    if (i % 3 == 0) big += "// " + s + " is struct number " + std::to_string(i) + ".\n";
+    big += "type " + (i % 7 == 3 ? "_" + s : s) + " struct {\n";
+    for (int j = 0; j < 20 + i % 5; j++) {
+      if (j % 6 == i % 6) big += "\t// Field " + std::to_string(j) + " has a doc line.\n";
+      big += "\t" + std::string(j % 9 == 4 ? "ü" : "f") + std::string(j % 4, 'x') +
+             std::to_string(j) + " " + kTypes[(i + j) % 16] + "\n";
+    }
+    if (i > 0) {
+      const std::string prev = (i - 1) % 7 == 3 ? "_s" + std::to_string(i - 1) : "s" + std::to_string(i - 1);
+      big += "\tprev " + prev + "\n\tprevs []" + prev + "\n";
+    }
+    big += "}\n\n";
+  }
+  out.push_back({"big", big});
+  return out;
+}
+
+// The Go output skips the formatter for all but its head, so it must be in
+// the formatter's layout already; the toolchain test holds it to gofmt.
+TEST(GoLayout, OutputIsInFormatterLayout) {
+  std::vector<std::string> names, sources;
+  for (auto& [name, text] : sampleSchemas()) {
+    names.push_back(name + ".vexl");
+    sources.push_back(text);
+  }
+  Packages pkgs = ParseSources(names, sources);
+  for (Package* p : pkgs) {
+    p->Name = "vt/" + p->Name;
+    p->SizeMax = "16 * 1024 * 1024";
+    p->ListMax = "64 * 1024";
+  }
+  const gen::Files files = GenerateGo("out", pkgs);
+  ASSERT_GE(files.size(), 8u);
+  for (const gen::File& f : files) {
+    const std::string again = FormatSource(f.content, f.path);
+    if (again == f.content) continue;
+    size_t k = 0;
+    while (k < again.size() && again[k] == f.content[k]) k++;
+    const size_t from = f.content.rfind('\n', k) == std::string::npos ? 0 : f.content.rfind('\n', k);
+    ADD_FAILURE() << f.path << " differs from its formatted form after:\n"
+                  << f.content.substr(from > 200 ? from - 200 : 0, 400) << "\nformatted:\n"
+                  << again.substr(from > 200 ? from - 200 : 0, 400);
+  }
 }
 
 }  // namespace

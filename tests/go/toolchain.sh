@@ -31,6 +31,32 @@ if [ "$status" != 1 ] || [ "$(wc -l <"$out/badlimit.err")" != 1 ] ||
 	exit 1
 fi
 
+# The output is written in gofmt's layout, not formatted after the fact:
+# a large schema of every field type, with docs, shows it too.
+rm -rf "$out/large"
+mkdir -p "$out/large"
+awk 'BEGIN {
+	split("bool uint8 uint16 uint32 uint64 int32 int64 float32 float64 timestamp text binary []float32 []float64 []text []binary", t, " ")
+	print "// Package large has many structs.\npackage large\n"
+	for (i = 0; i < 400; i++) {
+		if (i % 3 == 0) printf "// S%d is struct number %d.\n", i, i
+		printf "type s%d struct {\n", i
+		for (j = 0; j < 20 + i % 5; j++) {
+			if (j % 6 == i % 6) printf "\t// Field %d has a doc line.\n", j
+			printf "\t%s%d %s\n", (j % 9 == 4 ? "ü" : "f"), j, t[(i + j) % 16 + 1]
+		}
+		if (i > 0) printf "\tprev s%d\n\tprevs []s%d\n", i - 1, i - 1
+		print "}\n"
+	}
+}' >"$out/large/large.vexl"
+"$vexl" -b "$out/large" go "$out/large/large.vexl"
+unformatted=$(gofmt -l "$out/large")
+if [ -n "$unformatted" ]; then
+	echo "gofmt -l lists:" >&2
+	gofmt -d "$out/large" | head -50 >&2
+	exit 1
+fi
+
 mod="$out/module/vt"
 mkdir -p "$mod" "$interop"
 "$vexl" -b "$out/module" -p vt go "$src/tests/vectors/wire.vexl" "$src"/tests/testdata/go_*.vexl

@@ -8,6 +8,8 @@
 namespace vexlin::gogen {
 
 // The file head: doc lines and package clause come first, from the model.
+// The head passes through the formatter, which lays out the pasted limit
+// expressions; everything after it is written in its final layout.
 inline constexpr std::string_view kHead = R"(
 package $package$
 
@@ -30,6 +32,17 @@ var (
 	VexlinDepthMax int = 100
 )
 )";
+
+// The imports of the standard library, then the schema packages as a group
+// of their own.
+inline constexpr std::string_view kImportBinary = "\"encoding/binary\"\n";
+inline constexpr std::string_view kImportFmt = "\"fmt\"\n";
+inline constexpr std::string_view kImportIO = "\"io\"\n";
+inline constexpr std::string_view kImportMath = "\"math\"\n";
+inline constexpr std::string_view kImportTime = "\"time\"\n";
+inline constexpr std::string_view kImportGroup = "\n";
+inline constexpr std::string_view kImport = "$path$\n";
+inline constexpr std::string_view kImportAlias = "$alias$ $path$\n";
 
 inline constexpr std::string_view kListMax = R"(
 // VexlinListMax is the upper limit for the number of elements in a list.
@@ -62,18 +75,25 @@ func (i VexlinTail) Error() string {
 }
 )";
 
-// The struct type; its doc lines come first, from the model.
+// The struct type; its doc lines come first, from the model. The field
+// lines go through the tab writer, which aligns the types as the Go
+// formatter does: $sep$ is the cell break, comment text is escaped.
 inline constexpr std::string_view kStructOpen = R"(
 type $type$ struct {
 )";
 
 inline constexpr std::string_view kStructField = R"(
-$name$ $gotype$
+$name$$sep$$gotype$
 )";
 
 inline constexpr std::string_view kStructClose = R"(
 }
 )";
+
+// A name that Go would not export as written keeps a note of its schema form.
+inline constexpr std::string_view kExportNote =
+    "$goname$ stands for the schema name $name$, as Go exports only names that begin with an "
+    "upper-case letter.";
 
 // MarshalTo and its field blocks ("marshal-field").
 inline constexpr std::string_view kMarshalTo = R"(
@@ -105,14 +125,14 @@ i++
 
 inline constexpr std::string_view kMarshalBool = R"(
 if o.$name$ {
-	buf[i] = $index$
+	buf[i] = $header$
 	i++
 }
 )";
 
 inline constexpr std::string_view kMarshalUint8 = R"(
 if o.$name$ != 0 {
-	buf[i] = $index$
+	buf[i] = $header$
 	buf[i+1] = o.$name$
 	i += 2
 }
@@ -120,11 +140,11 @@ if o.$name$ != 0 {
 
 inline constexpr std::string_view kMarshalUint16 = R"(
 if v := o.$name$; v >= 256 {
-	buf[i] = $index$
+	buf[i] = $header$
 	intconv.PutUint16(buf[i+1:], v)
 	i += 3
 } else if v != 0 {
-	buf[i] = $flagged$
+	buf[i] = $header_flag$
 	buf[i+1] = byte(v)
 	i += 2
 }
@@ -132,11 +152,11 @@ if v := o.$name$; v >= 256 {
 
 inline constexpr std::string_view kMarshalUint32 = R"(
 if v := o.$name$; v >= 1<<21 {
-	buf[i] = $flagged$
+	buf[i] = $header_flag$
 	intconv.PutUint32(buf[i+1:], v)
 	i += 5
 } else if v != 0 {
-	buf[i] = $index$
+	buf[i] = $header$
 	i++
 	$varint$
 }
@@ -144,11 +164,11 @@ if v := o.$name$; v >= 1<<21 {
 
 inline constexpr std::string_view kMarshalUint64 = R"(
 if v := o.$name$; v >= 1<<49 {
-	buf[i] = $flagged$
+	buf[i] = $header_flag$
 	intconv.PutUint64(buf[i+1:], v)
 	i += 9
 } else if v != 0 {
-	buf[i] = $index$
+	buf[i] = $header$
 	i++
 	$varint$
 }
@@ -159,9 +179,9 @@ if o.$name$ != 0 {
 	v := uint32(o.$name$)
 	if o.$name$ < 0 {
 		v = -v
-		buf[i] = $flagged$
+		buf[i] = $header_flag$
 	} else {
-		buf[i] = $index$
+		buf[i] = $header$
 	}
 	i++
 	$varint$
@@ -174,9 +194,9 @@ if o.$name$ != 0 {
 	v := uint64(o.$name$)
 	if o.$name$ < 0 {
 		v = -v
-		buf[i] = $flagged$
+		buf[i] = $header_flag$
 	} else {
-		buf[i] = $index$
+		buf[i] = $header$
 	}
 	i++
 	for k := 0; k < 8 && v >= 0x80; k++ {
@@ -191,7 +211,7 @@ if o.$name$ != 0 {
 
 inline constexpr std::string_view kMarshalFloat32 = R"(
 if o.$name$ != 0 {
-	buf[i] = $index$
+	buf[i] = $header$
 	intconv.PutUint32(buf[i+1:], math.Float32bits(o.$name$))
 	i += 5
 }
@@ -199,7 +219,7 @@ if o.$name$ != 0 {
 
 inline constexpr std::string_view kMarshalFloat64 = R"(
 if o.$name$ != 0 {
-	buf[i] = $index$
+	buf[i] = $header$
 	intconv.PutUint64(buf[i+1:], math.Float64bits(o.$name$))
 	i += 9
 }
@@ -207,7 +227,7 @@ if o.$name$ != 0 {
 
 inline constexpr std::string_view kMarshalFloat32List = R"(
 if n := len(o.$name$); n != 0 {
-	buf[i] = $index$
+	buf[i] = $header$
 	i++
 	v := uint(n)
 	$varint$
@@ -220,7 +240,7 @@ if n := len(o.$name$); n != 0 {
 
 inline constexpr std::string_view kMarshalFloat64List = R"(
 if n := len(o.$name$); n != 0 {
-	buf[i] = $index$
+	buf[i] = $header$
 	i++
 	v := uint(n)
 	$varint$
@@ -235,11 +255,11 @@ if n := len(o.$name$); n != 0 {
 inline constexpr std::string_view kMarshalTimestamp = R"(
 if !o.$name$.IsZero() {
 	if s := uint64(o.$name$.Unix()); s < 1<<32 {
-		buf[i] = $index$
+		buf[i] = $header$
 		intconv.PutUint32(buf[i+1:], uint32(s))
 		i += 5
 	} else {
-		buf[i] = $flagged$
+		buf[i] = $header_flag$
 		intconv.PutUint64(buf[i+1:], s)
 		i += 9
 	}
@@ -251,7 +271,7 @@ if !o.$name$.IsZero() {
 // Text and binary alike.
 inline constexpr std::string_view kMarshalBytes = R"(
 if n := len(o.$name$); n != 0 {
-	buf[i] = $index$
+	buf[i] = $header$
 	i++
 	v := uint(n)
 	$varint$
@@ -261,7 +281,7 @@ if n := len(o.$name$); n != 0 {
 
 inline constexpr std::string_view kMarshalBytesList = R"(
 if n := len(o.$name$); n != 0 {
-	buf[i] = $index$
+	buf[i] = $header$
 	i++
 	v := uint(n)
 	$varint$
@@ -275,7 +295,7 @@ if n := len(o.$name$); n != 0 {
 
 inline constexpr std::string_view kMarshalStructList = R"(
 if n := len(o.$name$); n != 0 {
-	buf[i] = $index$
+	buf[i] = $header$
 	i++
 	v := uint(n)
 	$varint$
@@ -291,7 +311,7 @@ if n := len(o.$name$); n != 0 {
 
 inline constexpr std::string_view kMarshalStruct = R"(
 if o.$name$ != nil {
-	buf[i] = $index$
+	buf[i] = $header$
 	i++
 	i += o.$name$.MarshalTo(buf[i:])
 }
@@ -589,7 +609,7 @@ i++
 )";
 
 inline constexpr std::string_view kUnmarshalBool = R"(
-if header == $index$ {
+if header == $header$ {
 	if i >= len(data) {
 		goto eof
 	}
@@ -599,7 +619,7 @@ if header == $index$ {
 )";
 
 inline constexpr std::string_view kUnmarshalUint8 = R"(
-if header == $index$ {
+if header == $header$ {
 	i++
 	if i >= len(data) {
 		goto eof
@@ -610,14 +630,14 @@ if header == $index$ {
 )";
 
 inline constexpr std::string_view kUnmarshalUint16 = R"(
-if header == $index$ {
+if header == $header$ {
 	i += 2
 	if i >= len(data) {
 		goto eof
 	}
 	o.$name$ = intconv.Uint16(data[i-2:])
 	$next$
-} else if header == $flagged$ {
+} else if header == $header_flag$ {
 	i++
 	if i >= len(data) {
 		goto eof
@@ -630,7 +650,7 @@ if header == $index$ {
 // Varint values: 32-bit ones drop the bits beyond their width, 64-bit ones
 // end at the ninth byte, which holds 8 bits.
 inline constexpr std::string_view kUnmarshalUint = R"(
-if header == $index$ {
+if header == $header$ {
 	i++
 	if i >= len(data) {
 		goto eof
@@ -653,7 +673,7 @@ if header == $index$ {
 	}
 	o.$name$ = x
 	$next$
-} else if header == $flagged$ {
+} else if header == $header_flag$ {
 	i += $width$
 	if i >= len(data) {
 		goto eof
@@ -664,7 +684,7 @@ if header == $index$ {
 )";
 
 inline constexpr std::string_view kUnmarshalInt = R"(
-if header == $index$ || header == $flagged$ {
+if header == $header$ || header == $header_flag$ {
 	if i+1 >= len(data) {
 		i++
 		goto eof
@@ -686,7 +706,7 @@ if header == $index$ || header == $flagged$ {
 			x |= $utype$(b&0x7F) << shift
 		}
 	}
-	if header == $flagged$ {
+	if header == $header_flag$ {
 		o.$name$ = -$gotype$(x)
 	} else {
 		o.$name$ = $gotype$(x)
@@ -696,7 +716,7 @@ if header == $index$ || header == $flagged$ {
 )";
 
 inline constexpr std::string_view kUnmarshalFloat = R"(
-if header == $index$ {
+if header == $header$ {
 	i += $width$
 	if i >= len(data) {
 		goto eof
@@ -709,7 +729,7 @@ if header == $index$ {
 // The count is compared with the bytes that remain by division, so no
 // limit value can make the product overflow.
 inline constexpr std::string_view kUnmarshalFloatList = R"(
-if header == $index$ {
+if header == $header$ {
 	$varint_n$
 	if limit := VexlinListMax; limit < 0 || n > uint(limit) {
 		return 0, VexlinMax(fmt.Sprintf($list_too_long$, n, limit))
@@ -733,14 +753,14 @@ if header == $index$ {
 )";
 
 inline constexpr std::string_view kUnmarshalTimestamp = R"(
-if header == $index$ {
+if header == $header$ {
 	i += 8
 	if i >= len(data) {
 		goto eof
 	}
 	o.$name$ = time.Unix(int64(intconv.Uint32(data[i-8:])), int64(intconv.Uint32(data[i-4:]))).UTC()
 	$next$
-} else if header == $flagged$ {
+} else if header == $header_flag$ {
 	i += 12
 	if i >= len(data) {
 		goto eof
@@ -764,7 +784,7 @@ if n >= uint(len(data)-i) {
 )";
 
 inline constexpr std::string_view kUnmarshalText = R"(
-if header == $index$ {
+if header == $header$ {
 	$varint_n$
 	if limit := VexlinSizeMax; limit < 0 || n > uint(limit) {
 		return 0, VexlinMax(fmt.Sprintf($value_too_long$, n, limit))
@@ -778,7 +798,7 @@ if header == $index$ {
 
 // The bytes are allocated only once the input holds them.
 inline constexpr std::string_view kUnmarshalBinary = R"(
-if header == $index$ {
+if header == $header$ {
 	$varint_n$
 	if limit := VexlinSizeMax; limit < 0 || n > uint(limit) {
 		return 0, VexlinMax(fmt.Sprintf($value_too_long$, n, limit))
@@ -795,7 +815,7 @@ if header == $index$ {
 // Every entry takes at least one byte, so a list gets no more entries up
 // front than bytes remain; a longer count cannot complete anyway.
 inline constexpr std::string_view kUnmarshalBytesList = R"(
-if header == $index$ {
+if header == $header$ {
 	$varint_n$
 	if limit := VexlinListMax; limit < 0 || n > uint(limit) {
 		return 0, VexlinMax(fmt.Sprintf($list_too_long$, n, limit))
@@ -839,7 +859,7 @@ list[k] = e
 // Two allocations for the whole list: the pointers and one array of
 // values, each no longer than the bytes that remain.
 inline constexpr std::string_view kUnmarshalStructList = R"(
-if header == $index$ {
+if header == $header$ {
 	$varint_n$
 	if limit := VexlinListMax; limit < 0 || n > uint(limit) {
 		return 0, VexlinMax(fmt.Sprintf($list_too_long$, n, limit))
@@ -873,7 +893,7 @@ if header == $index$ {
 )";
 
 inline constexpr std::string_view kUnmarshalStruct = R"(
-if header == $index$ {
+if header == $header$ {
 	e := new($elem$)
 	o.$name$ = e
 	m, err := e.VexlinUnmarshal(data[i:], level+1)
