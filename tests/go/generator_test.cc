@@ -378,7 +378,7 @@ TEST_F(GoGen, DocCommentsInTheirFinalForm) {
 std::vector<std::pair<std::string, std::string>> sampleSchemas() {
   std::vector<std::pair<std::string, std::string>> out;
   for (const char* name : {"go_cross_a", "go_cross_b", "go_docs", "go_names", "go_reserved",
-                           "go_time"}) {
+                           "go_time", "go_tree"}) {
     std::ifstream in(std::string(VEXL_TESTDATA) + "/" + name + ".vexl");
     std::stringstream ss;
     ss << in.rdbuf();

@@ -72,6 +72,10 @@ if [ -n "$unformatted" ]; then
 fi
 go vet ./...
 VEXL_VECTORS="$src/tests/vectors" go test -count=1 ./...
+# A few seconds of fuzzing beyond the seed corpus, which go test ran above;
+# fuzz-campaign.sh runs it for longer.
+VEXL_VECTORS="$src/tests/vectors" go test -run '^$' -fuzz '^FuzzRoundTrip$' -fuzztime 3s ./vectors >"$out/fuzz.log" 2>&1 ||
+	{ cat "$out/fuzz.log" >&2; exit 1; }
 
 go build -o "$interop/vectors-go" ./cmd/vectors
 "$interop/vectors-go" -emit "$interop/emit-go.txt" "$src"/tests/vectors/*.txt

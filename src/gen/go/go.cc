@@ -581,9 +581,11 @@ class FileWriter {
         {"fields", [&] { for (const auto& f : s.Fields) marshalField(*f); }},
     });
     out_.Raw("\n");
+    const std::string tooDeep = format("vexlin: struct ", form, " exceeds %d levels of nesting");
     out_.Emit(kMarshalLen, {
         {"package", p_.NameNative},
         {"type", s.NameNative},
+        {"too_deep", tooDeep},
         {"fields", [&] { for (const auto& f : s.Fields) marshalFieldLen(*f); }},
         {"record_too_long", format("vexlin: struct ", form, " exceeds %d bytes")},
     });
@@ -600,7 +602,7 @@ class FileWriter {
     out_.Emit(kVexlinUnmarshal, {
         {"package", p_.NameNative},
         {"type", s.NameNative},
-        {"too_deep", format("vexlin: struct ", form, " exceeds %d levels of nesting")},
+        {"too_deep", tooDeep},
         {"fields", [&] { for (const auto& f : s.Fields) unmarshalField(*f); }},
         {"record_too_long", tooLong},
         // A struct without fields has no jump, and Go refuses an unused label.

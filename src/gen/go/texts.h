@@ -323,6 +323,17 @@ inline constexpr std::string_view kMarshalLen = R"(
 // MarshalLen returns the serial byte size.
 // The error return option is $package$.VexlinMax.
 func (o *$type$) MarshalLen() (int, error) {
+	return o.VexlinMarshalLen(0)
+}
+
+// VexlinMarshalLen is MarshalLen for a record at the given nesting level,
+// the top record being level 0. Records nested deeper than VexlinDepthMax,
+// which no decoder would take, are refused with a $package$.VexlinMax
+// error, and so is a value that holds itself.
+func (o *$type$) VexlinMarshalLen(level int) (int, error) {
+	if limit := VexlinDepthMax; level > limit {
+		return 0, VexlinMax(fmt.Sprintf($too_deep$, limit))
+	}
 	l := 1
 	$fields$
 	if limit := VexlinSizeMax; l > limit {
@@ -472,7 +483,7 @@ if n := len(o.$name$); n != 0 {
 			l++
 			continue
 		}
-		m, err := e.MarshalLen()
+		m, err := e.VexlinMarshalLen(level + 1)
 		if err != nil {
 			return 0, err
 		}
@@ -489,7 +500,7 @@ if n := len(o.$name$); n != 0 {
 
 inline constexpr std::string_view kLenStruct = R"(
 if o.$name$ != nil {
-	m, err := o.$name$.MarshalLen()
+	m, err := o.$name$.VexlinMarshalLen(level + 1)
 	if err != nil {
 		return 0, err
 	}
@@ -856,8 +867,10 @@ copy(e, data[i:])
 list[k] = e
 )";
 
-// Two allocations for the whole list: the pointers and one array of
-// values, each no longer than the bytes that remain.
+// The pointers and the values grow in blocks as the elements arrive, from
+// a small first block, so that a count that the input does not back costs
+// no memory ahead of the bytes, at any depth of nesting; a short list
+// takes two allocations.
 inline constexpr std::string_view kUnmarshalStructList = R"(
 if header == $header$ {
 	$varint_n$
@@ -865,19 +878,24 @@ if header == $header$ {
 		return 0, VexlinMax(fmt.Sprintf($list_too_long$, n, limit))
 	}
 	c := n
-	if r := uint(len(data) - i); c > r {
-		c = r
+	if c > 16 {
+		c = 16
 	}
-	list := make([]*$elem$, c)
+	list := make([]*$elem$, 0, c)
 	values := make([]$elem$, c)
 	for k := uint(0); k < n; k++ {
-		var e *$elem$
-		if k < c {
-			e = &values[k]
-			list[k] = e
-		} else {
-			e = new($elem$)
+		if k == uint(cap(list)) {
+			c = 2 * k
+			if c > n {
+				c = n
+			}
+			grown := make([]*$elem$, k, c)
+			copy(grown, list)
+			list = grown
+			values = make([]$elem$, c-k)
 		}
+		e := &values[0]
+		values = values[1:]
 		m, err := e.VexlinUnmarshal(data[i:], level+1)
 		if err != nil {
 			if limit := VexlinSizeMax; err == io.EOF && len(data) >= limit {
@@ -885,6 +903,7 @@ if header == $header$ {
 			}
 			return 0, err
 		}
+		list = append(list, e)
 		i += m
 	}
 	o.$name$ = list

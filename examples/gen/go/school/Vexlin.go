@@ -170,6 +170,17 @@ func (o *Course) MarshalTo(buf []byte) int {
 // MarshalLen returns the serial byte size.
 // The error return option is school.VexlinMax.
 func (o *Course) MarshalLen() (int, error) {
+	return o.VexlinMarshalLen(0)
+}
+
+// VexlinMarshalLen is MarshalLen for a record at the given nesting level,
+// the top record being level 0. Records nested deeper than VexlinDepthMax,
+// which no decoder would take, are refused with a school.VexlinMax
+// error, and so is a value that holds itself.
+func (o *Course) VexlinMarshalLen(level int) (int, error) {
+	if limit := VexlinDepthMax; level > limit {
+		return 0, VexlinMax(fmt.Sprintf("vexlin: struct school.course exceeds %d levels of nesting", limit))
+	}
 	l := 1
 	if n := len(o.Title); n != 0 {
 		if limit := VexlinSizeMax; n > limit {
@@ -208,7 +219,7 @@ func (o *Course) MarshalLen() (int, error) {
 				l++
 				continue
 			}
-			m, err := e.MarshalLen()
+			m, err := e.VexlinMarshalLen(level + 1)
 			if err != nil {
 				return 0, err
 			}
@@ -409,19 +420,24 @@ func (o *Course) VexlinUnmarshal(data []byte, level int) (int, error) {
 			return 0, VexlinMax(fmt.Sprintf("vexlin: school.course.students length %d exceeds %d elements", n, limit))
 		}
 		c := n
-		if r := uint(len(data) - i); c > r {
-			c = r
+		if c > 16 {
+			c = 16
 		}
-		list := make([]*Student, c)
+		list := make([]*Student, 0, c)
 		values := make([]Student, c)
 		for k := uint(0); k < n; k++ {
-			var e *Student
-			if k < c {
-				e = &values[k]
-				list[k] = e
-			} else {
-				e = new(Student)
+			if k == uint(cap(list)) {
+				c = 2 * k
+				if c > n {
+					c = n
+				}
+				grown := make([]*Student, k, c)
+				copy(grown, list)
+				list = grown
+				values = make([]Student, c-k)
 			}
+			e := &values[0]
+			values = values[1:]
 			m, err := e.VexlinUnmarshal(data[i:], level+1)
 			if err != nil {
 				if limit := VexlinSizeMax; err == io.EOF && len(data) >= limit {
@@ -429,6 +445,7 @@ func (o *Course) VexlinUnmarshal(data []byte, level int) (int, error) {
 				}
 				return 0, err
 			}
+			list = append(list, e)
 			i += m
 		}
 		o.Students = list
@@ -641,6 +658,17 @@ func (o *Student) MarshalTo(buf []byte) int {
 // MarshalLen returns the serial byte size.
 // The error return option is school.VexlinMax.
 func (o *Student) MarshalLen() (int, error) {
+	return o.VexlinMarshalLen(0)
+}
+
+// VexlinMarshalLen is MarshalLen for a record at the given nesting level,
+// the top record being level 0. Records nested deeper than VexlinDepthMax,
+// which no decoder would take, are refused with a school.VexlinMax
+// error, and so is a value that holds itself.
+func (o *Student) VexlinMarshalLen(level int) (int, error) {
+	if limit := VexlinDepthMax; level > limit {
+		return 0, VexlinMax(fmt.Sprintf("vexlin: struct school.student exceeds %d levels of nesting", limit))
+	}
 	l := 1
 	if n := len(o.Name); n != 0 {
 		if limit := VexlinSizeMax; n > limit {
@@ -662,7 +690,7 @@ func (o *Student) MarshalLen() (int, error) {
 		}
 	}
 	if o.Home != nil {
-		m, err := o.Home.MarshalLen()
+		m, err := o.Home.VexlinMarshalLen(level + 1)
 		if err != nil {
 			return 0, err
 		}
@@ -935,6 +963,17 @@ func (o *Address) MarshalTo(buf []byte) int {
 // MarshalLen returns the serial byte size.
 // The error return option is school.VexlinMax.
 func (o *Address) MarshalLen() (int, error) {
+	return o.VexlinMarshalLen(0)
+}
+
+// VexlinMarshalLen is MarshalLen for a record at the given nesting level,
+// the top record being level 0. Records nested deeper than VexlinDepthMax,
+// which no decoder would take, are refused with a school.VexlinMax
+// error, and so is a value that holds itself.
+func (o *Address) VexlinMarshalLen(level int) (int, error) {
+	if limit := VexlinDepthMax; level > limit {
+		return 0, VexlinMax(fmt.Sprintf("vexlin: struct school.address exceeds %d levels of nesting", limit))
+	}
 	l := 1
 	if n := len(o.Street); n != 0 {
 		if limit := VexlinSizeMax; n > limit {

@@ -174,6 +174,17 @@ func (o *Order) MarshalTo(buf []byte) int {
 // MarshalLen returns the serial byte size.
 // The error return option is shop.VexlinMax.
 func (o *Order) MarshalLen() (int, error) {
+	return o.VexlinMarshalLen(0)
+}
+
+// VexlinMarshalLen is MarshalLen for a record at the given nesting level,
+// the top record being level 0. Records nested deeper than VexlinDepthMax,
+// which no decoder would take, are refused with a shop.VexlinMax
+// error, and so is a value that holds itself.
+func (o *Order) VexlinMarshalLen(level int) (int, error) {
+	if limit := VexlinDepthMax; level > limit {
+		return 0, VexlinMax(fmt.Sprintf("vexlin: struct shop.order exceeds %d levels of nesting", limit))
+	}
 	l := 1
 	if v := o.Id; v >= 1<<49 {
 		l += 9
@@ -212,7 +223,7 @@ func (o *Order) MarshalLen() (int, error) {
 				l++
 				continue
 			}
-			m, err := e.MarshalLen()
+			m, err := e.VexlinMarshalLen(level + 1)
 			if err != nil {
 				return 0, err
 			}
@@ -257,7 +268,7 @@ func (o *Order) MarshalLen() (int, error) {
 		l += 9
 	}
 	if o.Ship != nil {
-		m, err := o.Ship.MarshalLen()
+		m, err := o.Ship.VexlinMarshalLen(level + 1)
 		if err != nil {
 			return 0, err
 		}
@@ -427,19 +438,24 @@ func (o *Order) VexlinUnmarshal(data []byte, level int) (int, error) {
 			return 0, VexlinMax(fmt.Sprintf("vexlin: shop.order.lines length %d exceeds %d elements", n, limit))
 		}
 		c := n
-		if r := uint(len(data) - i); c > r {
-			c = r
+		if c > 16 {
+			c = 16
 		}
-		list := make([]*Line, c)
+		list := make([]*Line, 0, c)
 		values := make([]Line, c)
 		for k := uint(0); k < n; k++ {
-			var e *Line
-			if k < c {
-				e = &values[k]
-				list[k] = e
-			} else {
-				e = new(Line)
+			if k == uint(cap(list)) {
+				c = 2 * k
+				if c > n {
+					c = n
+				}
+				grown := make([]*Line, k, c)
+				copy(grown, list)
+				list = grown
+				values = make([]Line, c-k)
 			}
+			e := &values[0]
+			values = values[1:]
 			m, err := e.VexlinUnmarshal(data[i:], level+1)
 			if err != nil {
 				if limit := VexlinSizeMax; err == io.EOF && len(data) >= limit {
@@ -447,6 +463,7 @@ func (o *Order) VexlinUnmarshal(data []byte, level int) (int, error) {
 				}
 				return 0, err
 			}
+			list = append(list, e)
 			i += m
 		}
 		o.Lines = list
@@ -658,6 +675,17 @@ func (o *Line) MarshalTo(buf []byte) int {
 // MarshalLen returns the serial byte size.
 // The error return option is shop.VexlinMax.
 func (o *Line) MarshalLen() (int, error) {
+	return o.VexlinMarshalLen(0)
+}
+
+// VexlinMarshalLen is MarshalLen for a record at the given nesting level,
+// the top record being level 0. Records nested deeper than VexlinDepthMax,
+// which no decoder would take, are refused with a shop.VexlinMax
+// error, and so is a value that holds itself.
+func (o *Line) VexlinMarshalLen(level int) (int, error) {
+	if limit := VexlinDepthMax; level > limit {
+		return 0, VexlinMax(fmt.Sprintf("vexlin: struct shop.line exceeds %d levels of nesting", limit))
+	}
 	l := 1
 	if n := len(o.Sku); n != 0 {
 		if limit := VexlinSizeMax; n > limit {
