@@ -231,10 +231,12 @@ if n := len(o.$name$); n != 0 {
 	i++
 	v := uint(n)
 	$varint$
+	// One bounds check for the whole list; the appends stay within it.
+	b := buf[i : i+4*n][:0]
 	for _, f := range o.$name$ {
-		intconv.PutUint32(buf[i:], math.Float32bits(f))
-		i += 4
+		b = intconv.AppendUint32(b, math.Float32bits(f))
 	}
+	i += len(b)
 }
 )";
 
@@ -244,10 +246,12 @@ if n := len(o.$name$); n != 0 {
 	i++
 	v := uint(n)
 	$varint$
+	// One bounds check for the whole list; the appends stay within it.
+	b := buf[i : i+8*n][:0]
 	for _, f := range o.$name$ {
-		intconv.PutUint64(buf[i:], math.Float64bits(f))
-		i += 8
+		b = intconv.AppendUint64(b, math.Float64bits(f))
 	}
+	i += len(b)
 }
 )";
 

@@ -135,10 +135,12 @@ func (o *Course) MarshalTo(buf []byte) int {
 		}
 		buf[i] = byte(v)
 		i++
+		// One bounds check for the whole list; the appends stay within it.
+		b := buf[i : i+8*n][:0]
 		for _, f := range o.Weights {
-			intconv.PutUint64(buf[i:], math.Float64bits(f))
-			i += 8
+			b = intconv.AppendUint64(b, math.Float64bits(f))
 		}
+		i += len(b)
 	}
 	if n := len(o.Syllabus); n != 0 {
 		buf[i] = 0x06
@@ -642,10 +644,12 @@ func (o *Student) MarshalTo(buf []byte) int {
 		}
 		buf[i] = byte(v)
 		i++
+		// One bounds check for the whole list; the appends stay within it.
+		b := buf[i : i+4*n][:0]
 		for _, f := range o.Grades {
-			intconv.PutUint32(buf[i:], math.Float32bits(f))
-			i += 4
+			b = intconv.AppendUint32(b, math.Float32bits(f))
 		}
+		i += len(b)
 	}
 	if o.Retired {
 		buf[i] = 0x04
