@@ -57,12 +57,17 @@ if [ -n "$unformatted" ]; then
 	exit 1
 fi
 
+# Go's tools take every generated file for generated code.
+(cd "$src/tests/go/isgenerated" && GOFLAGS= go build -o "$out/isgenerated" .)
+"$out/isgenerated" "$out/large/large/Vexlin.go"
+
 mod="$out/module/vt"
 mkdir -p "$mod" "$interop"
 "$vexl" -b "$out/module" -p vt go "$src/tests/vectors/wire.vexl" "$src"/tests/testdata/go_*.vexl
 cp -R "$src/tests/go/module/." "$mod/"
 cd "$mod"
 
+find . -name Vexlin.go | sort | xargs "$out/isgenerated"
 unformatted=$(gofmt -l .)
 if [ -n "$unformatted" ]; then
 	echo "gofmt -l lists:" >&2

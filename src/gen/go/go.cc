@@ -483,8 +483,8 @@ class FileWriter {
   // imports, the limit variables and the error types.
   std::string Head() {
     Printer out;
-    out.Raw(docBlock(p_.Docs, {}));
     out.Emit(kHead, {
+        {"docs", [&] { out.Raw(docBlock(p_.Docs, {})); }},
         {"package", p_.NameNative},
         {"files", fileList(p_)},
         {"imports", [&] { printImports(out); }},
