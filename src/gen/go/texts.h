@@ -760,10 +760,11 @@ if header == $header$ {
 		goto eof
 	}
 	list := make([]$elem$, n)
+	b := data[i : i+int(n)*$width$]
 	for k := range list {
-		list[k] = math.$frombits$(intconv.$getter$(data[i:]))
-		i += $width$
+		list[k] = math.$frombits$(intconv.$getter$(b[$width$*k:]))
 	}
+	i += len(b)
 	o.$name$ = list
 	$next$
 }

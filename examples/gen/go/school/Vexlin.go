@@ -490,10 +490,11 @@ func (o *Course) VexlinUnmarshal(data []byte, level int) (int, error) {
 			goto eof
 		}
 		list := make([]float64, n)
+		b := data[i : i+int(n)*8]
 		for k := range list {
-			list[k] = math.Float64frombits(intconv.Uint64(data[i:]))
-			i += 8
+			list[k] = math.Float64frombits(intconv.Uint64(b[8*k:]))
 		}
+		i += len(b)
 		o.Weights = list
 		header = data[i]
 		i++
@@ -880,10 +881,11 @@ func (o *Student) VexlinUnmarshal(data []byte, level int) (int, error) {
 			goto eof
 		}
 		list := make([]float32, n)
+		b := data[i : i+int(n)*4]
 		for k := range list {
-			list[k] = math.Float32frombits(intconv.Uint32(data[i:]))
-			i += 4
+			list[k] = math.Float32frombits(intconv.Uint32(b[4*k:]))
 		}
+		i += len(b)
 		o.Grades = list
 		header = data[i]
 		i++
