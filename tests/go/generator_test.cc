@@ -388,8 +388,8 @@ std::vector<std::pair<std::string, std::string>> sampleSchemas() {
     ss << in.rdbuf();
     out.push_back({name, ss.str()});
   }
-  for (const char* path : {"/tests/vectors/wire.vexl", "/examples/shop.vexl",
-                           "/examples/school.vexl"}) {
+  for (const char* path : {"/tests/vectors/wire.vexl", "/tests/go/edge.vexl",
+                           "/examples/shop.vexl", "/examples/school.vexl"}) {
     std::ifstream in(std::string(VEXL_SOURCE_DIR) + path);
     std::stringstream ss;
     ss << in.rdbuf();
