@@ -133,7 +133,7 @@ std::vector<std::string> commentText(std::string_view text) {
     } else if (r == 0 || r == 0xFEFF) {
       AppendRune(lines.back(), 0xFFFD);
     } else if (isBidi(r)) {
-      char b[8];
+      char b[16];
       std::snprintf(b, sizeof b, "\\u%04x", static_cast<unsigned>(r));
       lines.back() += b;
     } else {
