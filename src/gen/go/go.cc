@@ -81,13 +81,13 @@ std::string goName(const std::string& title) {
 }
 
 // Message texts go into Sprintf formats: a "%" of a name must print as is.
-std::string format(std::string_view head, std::string_view form, std::string_view tail) {
-  std::string s(head);
+std::string format(const Message& m, std::string_view form) {
+  std::string s(m.head);
   for (char c : form) {
     s += c;
     if (c == '%') s += '%';
   }
-  s += tail;
+  s += m.tail;
   return Quote(s);
 }
 
@@ -581,13 +581,13 @@ class FileWriter {
         {"fields", [&] { for (const auto& f : s.Fields) marshalField(*f); }},
     });
     out_.Raw("\n");
-    const std::string tooDeep = format("vexlin: struct ", form, " exceeds %d levels of nesting");
+    const std::string tooDeep = format(kTooDeep, form);
     out_.Emit(kMarshalLen, {
         {"package", p_.NameNative},
         {"type", s.NameNative},
         {"too_deep", tooDeep},
         {"fields", [&] { for (const auto& f : s.Fields) marshalFieldLen(*f); }},
-        {"record_too_long", format("vexlin: struct ", form, " exceeds %d bytes")},
+        {"record_too_long", format(kEncodeRecordTooLong, form)},
     });
     out_.Raw("\n");
     out_.Emit(kMarshalBinary, {
@@ -598,7 +598,7 @@ class FileWriter {
     out_.Raw("\n");
     out_.Emit(kUnmarshal, {{"package", p_.NameNative}, {"type", s.NameNative}});
     out_.Raw("\n");
-    const std::string tooLong = format("vexlin: struct ", form, " size exceeds %d bytes");
+    const std::string tooLong = format(kDecodeRecordTooLong, form);
     out_.Emit(kVexlinUnmarshal, {
         {"package", p_.NameNative},
         {"type", s.NameNative},
@@ -632,6 +632,11 @@ class FileWriter {
     out_.Raw(syntax::TabFormat(type.str()));
   }
 
+  // message prints a message literal only where a text has a slot for it.
+  Printer::Callback message(const Message& m, const std::string& form) {
+    return [this, &m, form] { out_.Raw(format(m, form)); };
+  }
+
   Printer::Callback putVarint(const char* v) {
     return [this, v] { out_.Emit(kPutVarint, {{"v", v}}); };
   }
@@ -655,10 +660,10 @@ class FileWriter {
     const bool w = wide(f.Kind);
     out_.Emit(text, {
         {"name", f.NameNative},
-        {"list_too_long", format("vexlin: field ", form, " exceeds %d elements")},
-        {"value_too_long", format("vexlin: field ", form, " exceeds %d bytes")},
-        {"list_record_too_long", format("vexlin: struct ", structForm, " size exceeds %d bytes")},
-        {"record_too_long", format("vexlin: struct ", structForm, " exceeds %d bytes")},
+        {"list_too_long", message(kEncodeListTooLong, form)},
+        {"value_too_long", message(kEncodeValueTooLong, form)},
+        {"list_record_too_long", message(kEncodeListRecordTooLong, structForm)},
+        {"record_too_long", message(kEncodeRecordTooLong, structForm)},
         {"width", w ? "8" : "4"},
         {"len", w ? "9" : "5"},
         {"fixed_from", w ? "1<<49" : "1<<21"},
@@ -673,6 +678,7 @@ class FileWriter {
   void unmarshalField(const Field& f) {
     const std::string_view text = unmarshalText(f);
     const std::string form = f.String();
+    const std::string structForm = f.Struct->String();
     const bool w = wide(f.Kind);
     const bool check = varLength(f);
     const bool isText = f.Kind == Kind::Text;
@@ -691,10 +697,10 @@ class FileWriter {
         {"getter", w ? "Uint64" : "Uint32"},
         {"frombits", w ? "Float64frombits" : "Float32frombits"},
         {"elem", f.TypeNative},
-        {"list_too_long", format("vexlin: ", form, " length %d exceeds %d elements")},
-        {"value_too_long", format("vexlin: ", form, " size %d exceeds %d bytes")},
-        {"element_too_long", format("vexlin: ", form, " element %d size %d exceeds %d bytes")},
-        {"nested_short", format("vexlin: ", f.Struct->String(), " size exceeds %d bytes")},
+        {"list_too_long", message(kDecodeListTooLong, form)},
+        {"value_too_long", message(kDecodeValueTooLong, form)},
+        {"element_too_long", message(kDecodeElementTooLong, form)},
+        {"nested_short", message(kDecodeNestedShort, structForm)},
         {"store", [this, isText] { out_.Emit(isText ? kStoreText : kStoreBinary); }},
     });
   }

@@ -7,6 +7,25 @@
 
 namespace vexlin::gogen {
 
+// The messages of the generated code: a schema element's display form
+// stands between head and tail; the numbers are filled in at run time.
+struct Message {
+  std::string_view head, tail;
+};
+// Encoder messages.
+inline constexpr Message kEncodeListTooLong = {"vexlin: field ", " exceeds %d elements"};
+inline constexpr Message kEncodeValueTooLong = {"vexlin: field ", " exceeds %d bytes"};
+inline constexpr Message kEncodeListRecordTooLong = {"vexlin: struct ", " size exceeds %d bytes"};
+inline constexpr Message kEncodeRecordTooLong = {"vexlin: struct ", " exceeds %d bytes"};
+// Encoder and decoder alike.
+inline constexpr Message kTooDeep = {"vexlin: struct ", " exceeds %d levels of nesting"};
+// Decoder messages.
+inline constexpr Message kDecodeListTooLong = {"vexlin: ", " length %d exceeds %d elements"};
+inline constexpr Message kDecodeValueTooLong = {"vexlin: ", " size %d exceeds %d bytes"};
+inline constexpr Message kDecodeElementTooLong = {"vexlin: ", " element %d size %d exceeds %d bytes"};
+inline constexpr Message kDecodeNestedShort = {"vexlin: ", " size exceeds %d bytes"};
+inline constexpr Message kDecodeRecordTooLong = {"vexlin: struct ", " size exceeds %d bytes"};
+
 // The file head. The generated-code marker stands before the package
 // clause, apart from the package doc, where Go's tools look for it. The
 // head passes through the formatter, which lays out the pasted limit
