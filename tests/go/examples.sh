@@ -4,7 +4,7 @@
 # checked-in examples/gen/go. With VEXL_UPDATE=1 it rewrites them instead.
 set -eu
 vexl=$1 src=$2 out=$3
-rm -rf "$out" "$out.gopath"
+rm -rf "$out" "$out.gopath" "$out.isgenerated"
 mkdir -p "$out"
 "$vexl" -b "$out" go "$src/examples"
 if [ "${VEXL_UPDATE:-}" = 1 ]; then
@@ -15,9 +15,13 @@ if [ "${VEXL_UPDATE:-}" = 1 ]; then
 fi
 diff -r "$src/examples/gen/go" "$out"
 
+# Go's tools take every generated file for generated code.
+PATH=$PATH:/usr/local/go/bin
+(cd "$src/tests/go/isgenerated" && GOTOOLCHAIN=local GOFLAGS= GOENV=off go build -o "$out.isgenerated" .)
+find "$out" -name Vexlin.go | sort | xargs "$out.isgenerated"
+
 # The examples import each other by their bare package paths, so they
 # build in a GOPATH tree.
-PATH=$PATH:/usr/local/go/bin
 mkdir -p "$out.gopath/src"
 cp -R "$out/." "$out.gopath/src/"
 cd "$out.gopath/src"

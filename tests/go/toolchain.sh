@@ -31,12 +31,43 @@ if [ "$status" != 1 ] || [ "$(wc -l <"$out/badlimit.err")" != 1 ] ||
 	exit 1
 fi
 
+# The output is written in gofmt's layout, not formatted after the fact:
+# a large schema of every field type, with docs, shows it too.
+rm -rf "$out/large"
+mkdir -p "$out/large"
+awk 'BEGIN {
+	split("bool uint8 uint16 uint32 uint64 int32 int64 float32 float64 timestamp text binary []float32 []float64 []text []binary", t, " ")
+	print "// Package large has many structs.\npackage large\n"
+	for (i = 0; i < 400; i++) {
+		if (i % 3 == 0) printf "// S%d is struct number %d.\n", i, i
+		printf "type s%d struct {\n", i
+		for (j = 0; j < 20 + i % 5; j++) {
+			if (j % 6 == i % 6) printf "\t// Field %d has a doc line.\n", j
+			printf "\t%s%d %s\n", (j % 9 == 4 ? "ü" : "f"), j, t[(i + j) % 16 + 1]
+		}
+		if (i > 0) printf "\tprev s%d\n\tprevs []s%d\n", i - 1, i - 1
+		print "}\n"
+	}
+}' >"$out/large/large.vexl"
+"$vexl" -b "$out/large" go "$out/large/large.vexl"
+unformatted=$(gofmt -l "$out/large")
+if [ -n "$unformatted" ]; then
+	echo "gofmt -l lists:" >&2
+	gofmt -d "$out/large" | head -50 >&2
+	exit 1
+fi
+
+# Go's tools take every generated file for generated code.
+(cd "$src/tests/go/isgenerated" && GOFLAGS= go build -o "$out/isgenerated" .)
+"$out/isgenerated" "$out/large/large/Vexlin.go"
+
 mod="$out/module/vt"
 mkdir -p "$mod" "$interop"
-"$vexl" -b "$out/module" -p vt go "$src/tests/vectors/wire.vexl" "$src"/tests/testdata/go_*.vexl
+"$vexl" -b "$out/module" -p vt go "$src/tests/vectors/wire.vexl" "$src"/tests/testdata/go_*.vexl "$src/tests/go/edge.vexl"
 cp -R "$src/tests/go/module/." "$mod/"
 cd "$mod"
 
+find . -name Vexlin.go | sort | xargs "$out/isgenerated"
 unformatted=$(gofmt -l .)
 if [ -n "$unformatted" ]; then
 	echo "gofmt -l lists:" >&2
@@ -46,6 +77,10 @@ if [ -n "$unformatted" ]; then
 fi
 go vet ./...
 VEXL_VECTORS="$src/tests/vectors" go test -count=1 ./...
+# A few seconds of fuzzing beyond the seed corpus, which go test ran above;
+# fuzz-campaign.sh runs it for longer.
+VEXL_VECTORS="$src/tests/vectors" go test -run '^$' -fuzz '^FuzzRoundTrip$' -fuzztime 3s ./vectors >"$out/fuzz.log" 2>&1 ||
+	{ cat "$out/fuzz.log" >&2; exit 1; }
 
 go build -o "$interop/vectors-go" ./cmd/vectors
 "$interop/vectors-go" -emit "$interop/emit-go.txt" "$src"/tests/vectors/*.txt

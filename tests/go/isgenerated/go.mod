@@ -1,0 +1,3 @@
+module isgenerated
+
+go 1.21
