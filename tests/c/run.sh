@@ -33,6 +33,7 @@ fi
 "$vexl" -p shop/orders -b "$out/names" c "$src/tests/testdata/c_names.vexl" \
   "$src/tests/testdata/c_other.vexl"
 "$vexl" -b "$out/plain" c "$src/tests/testdata/c_plain.vexl"
+"$vexl" -b "$out/unicode" c "$src/tests/testdata/c_unicode.vexl"
 if grep -q -e timespec -e _POSIX_C_SOURCE "$out/plain/Vexlin.h" "$out/plain/Vexlin.c"; then
   echo "run.sh: code without timestamps asks for POSIX" >&2
   exit 1
@@ -44,7 +45,7 @@ fi
 # a block that malloc(0) may leave null; and clang's purely stylistic or layout warnings
 # (declarations after statements, padding), and float equality, because an encoder omits
 # a float that equals zero by design.
-gen="$out/wire/Vexlin.c $out/names/Vexlin.c $out/plain/Vexlin.c $src/examples/gen/c/Vexlin.c"
+gen="$out/wire/Vexlin.c $out/names/Vexlin.c $out/plain/Vexlin.c $out/unicode/Vexlin.c $src/examples/gen/c/Vexlin.c"
 extra="-Wconversion -Wshadow -Wstrict-prototypes -Wmissing-prototypes"
 mkdir -p "$out/strict"
 (cd "$out/strict" &&
@@ -66,6 +67,8 @@ for cc in gcc clang; do
     -o "$out/$cc/behaviour"
   $cc $strict $san -I"$out/names" "$out/names/Vexlin.c" "$t/names.c" -o "$out/$cc/names"
   $cxx $strictxx -fsyntax-only -I"$out/names" -x c++ "$t/names.c"
+  $cc $strict $san -I"$out/unicode" "$out/unicode/Vexlin.c" "$t/unicode.c" -o "$out/$cc/unicode"
+  $cxx $strictxx -fsyntax-only -I"$out/unicode" -x c++ "$t/unicode.c"
   $cc $strict -c "$out/plain/Vexlin.c" -o "$out/$cc/plain.o"
   $cc $strict -fsyntax-only -D__BIG_ENDIAN__ "$out/plain/Vexlin.c"
   $cxx $strictxx -fsyntax-only -x c++ "$out/plain/Vexlin.h"
@@ -78,4 +81,5 @@ for cc in gcc clang; do
   fi
   "$out/$cc/behaviour"
   "$out/$cc/names"
+  "$out/$cc/unicode"
 done

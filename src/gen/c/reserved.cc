@@ -1,6 +1,7 @@
 #include "gen/c/reserved.h"
 
 #include <string_view>
+#include <unordered_set>
 
 #include "gen/c/c.h"
 
@@ -13,21 +14,30 @@ constexpr std::string_view kCKeywords =
     "int long register return short signed sizeof static struct switch typedef union unsigned "
     "void volatile while";
 
-// inWords tests s against a list of words separated by single spaces.
-bool inWords(std::string_view words, std::string_view s) {
-  size_t i = 0;
-  while (i <= words.size()) {
-    size_t j = words.find(' ', i);
-    if (j == std::string_view::npos) j = words.size();
-    if (words.substr(i, j - i) == s) return true;
-    i = j + 1;
+// Words is a list of words separated by single spaces, as a set.
+class Words {
+ public:
+  explicit Words(std::string_view words) {
+    size_t i = 0;
+    while (i <= words.size()) {
+      size_t j = words.find(' ', i);
+      if (j == std::string_view::npos) j = words.size();
+      if (j > i) set_.insert(words.substr(i, j - i));
+      i = j + 1;
+    }
   }
-  return false;
-}
+  bool Has(std::string_view s) const { return set_.count(s) != 0; }
+
+ private:
+  std::unordered_set<std::string_view> set_;
+};
 
 }  // namespace
 
-bool IsCKeyword(std::string_view s) { return inWords(kCKeywords, s); }
+bool IsCKeyword(std::string_view s) {
+  static const Words words(kCKeywords);
+  return words.Has(s);
+}
 
 namespace c_gen {
 
@@ -119,12 +129,15 @@ bool isStandardMacro(std::string_view s) {
 }  // namespace
 
 bool IsReservedMember(std::string_view s) {
-  return IsCKeyword(s) || inWords(kLaterKeywords, s) || inWords(kMacros, s) ||
-         inWords(kMemberTypes, s) || isStandardMacro(s);
+  static const Words later(kLaterKeywords);
+  static const Words macros(kMacros);
+  static const Words types(kMemberTypes);
+  return IsCKeyword(s) || later.Has(s) || macros.Has(s) || types.Has(s) || isStandardMacro(s);
 }
 
 bool IsReservedGlobal(std::string_view s) {
-  return IsReservedMember(s) || inWords(kGlobals, s);
+  static const Words globals(kGlobals);
+  return IsReservedMember(s) || globals.Has(s);
 }
 
 }  // namespace c_gen

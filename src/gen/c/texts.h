@@ -67,7 +67,12 @@ inline constexpr std::string_view kTimeNote = R"c(
 inline constexpr std::string_view kForward = "typedef struct $S$ $S$;\n";
 
 inline constexpr std::string_view kStructOpen = "\n\n$docs$struct $S$ {\n";
-inline constexpr std::string_view kMember = "$docs$$decl$;\n";
+inline constexpr std::string_view kMember = "$docs$$type$ $name$;\n";
+inline constexpr std::string_view kMemberTimestamp = "$docs$struct timespec $name$;\n";
+inline constexpr std::string_view kMemberRef = "$docs$struct $T$* $name$;\n";
+inline constexpr std::string_view kMemberList = "$docs$struct { $type$* list; size_t len; } $name$;\n";
+inline constexpr std::string_view kMemberRefList =
+    "$docs$struct { struct $T$* list; size_t len; } $name$;\n";
 inline constexpr std::string_view kPlaceholder = R"c(
 // $display$ has no fields; C99 wants at least one member.
 char unused;
@@ -415,6 +420,12 @@ static int64_t vexlin_i64(uint64_t u) {
 )c"},
 };
 
+// A helper that only the little-endian code paths call.
+inline constexpr std::string_view kLittleEndianOnly = R"c(
+
+#ifndef VEXLIN_ENDIAN$helper$#endif
+)c";
+
 inline constexpr std::string_view kDecodeForward =
     "static size_t $S$_decode($S$* o, const uint8_t* data, size_t datalen, size_t depth);\n";
 
@@ -472,8 +483,17 @@ inline constexpr std::string_view kUnusedDecode = "(void)o;\n(void)end;\n";
 
 // ---- per field: size ----
 
-inline constexpr std::string_view kLenFixed =
-    "if ($test$ && !vexlin_add(&n, $size$)) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenBool = "if ($f$ && !vexlin_add(&n, 1)) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenU8 = "if ($f$ != 0 && !vexlin_add(&n, 2)) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenU16 =
+    "if ($f$ != 0 && !vexlin_add(&n, ($f$ < 256 ? 2 : 3))) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenU32 =
+    "if ($f$ != 0 && !vexlin_add(&n, 1 + ($f$ < 0x200000 ? vexlin_varint_len($f$) : 4))) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenU64 =
+    "if ($f$ != 0 && !vexlin_add(&n, 1 + ($f$ < UINT64_C(0x2000000000000) ? vexlin_varint_len($f$) : 8))) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenInt =
+    "if ($f$ != 0 && !vexlin_add(&n, 1 + $len$($f$ < 0 ? 0u - (uint$bits$_t)$f$ : (uint$bits$_t)$f$))) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenFloat = "if ($f$ != 0 && !vexlin_add(&n, $size$)) return vexlin_fail(EFBIG);\n";
 
 inline constexpr std::string_view kLenTimestamp = R"c(
 if ($f$.tv_sec != 0 || $f$.tv_nsec != 0) {
@@ -533,11 +553,11 @@ if ($f$.len != 0) {
 
 // ---- per field: encoding ----
 
-inline constexpr std::string_view kPutBool = "if ($f$) *p++ = $h$;\n";
+inline constexpr std::string_view kPutBool = "if ($f$) *p++ = $header$;\n";
 
 inline constexpr std::string_view kPutU8 = R"c(
 if ($f$ != 0) {
-	*p++ = $h$;
+	*p++ = $header$;
 	*p++ = $f$;
 }
 )c";
@@ -545,10 +565,10 @@ if ($f$ != 0) {
 inline constexpr std::string_view kPutU16 = R"c(
 if ($f$ != 0) {
 	if ($f$ < 256) {
-		*p++ = $hf$;
+		*p++ = $flagged$;
 		*p++ = (uint8_t)$f$;
 	} else {
-		*p++ = $h$;
+		*p++ = $header$;
 		*p++ = (uint8_t)($f$ >> 8);
 		*p++ = (uint8_t)$f$;
 	}
@@ -558,10 +578,10 @@ if ($f$ != 0) {
 inline constexpr std::string_view kPutUint = R"c(
 if ($f$ != 0) {
 	if ($f$ < $limit$) {
-		*p++ = $h$;
+		*p++ = $header$;
 		p = vexlin_put_varint(p, $f$);
 	} else {
-		*p++ = $hf$;
+		*p++ = $flagged$;
 		p = vexlin_put_fix$bits$(p, $f$);
 	}
 }
@@ -569,10 +589,10 @@ if ($f$ != 0) {
 
 inline constexpr std::string_view kPutInt = R"c(
 if ($f$ < 0) {
-	*p++ = $hf$;
+	*p++ = $flagged$;
 	p = $put$(p, 0u - (uint$bits$_t)$f$);
 } else if ($f$ != 0) {
-	*p++ = $h$;
+	*p++ = $header$;
 	p = $put$(p, (uint$bits$_t)$f$);
 }
 )c";
@@ -581,7 +601,7 @@ inline constexpr std::string_view kPutFloat = R"c(
 if ($f$ != 0) {
 	uint$bits$_t u;
 	memcpy(&u, &$f$, $w$);
-	*p++ = $h$;
+	*p++ = $header$;
 	p = vexlin_put_fix$bits$(p, u);
 }
 )c";
@@ -591,10 +611,10 @@ if ($f$.tv_sec != 0 || $f$.tv_nsec != 0) {
 	uint32_t ns;
 	uint64_t s = vexlin_seconds(&$f$, &ns);
 	if (s < UINT64_C(0x100000000)) {
-		*p++ = $h$;
+		*p++ = $header$;
 		p = vexlin_put_be32(p, (uint32_t)s);
 	} else {
-		*p++ = $hf$;
+		*p++ = $flagged$;
 		p = vexlin_put_be64(p, s);
 	}
 	p = vexlin_put_be32(p, ns);
@@ -603,7 +623,7 @@ if ($f$.tv_sec != 0 || $f$.tv_nsec != 0) {
 
 inline constexpr std::string_view kPutBytes = R"c(
 if ($f$.len != 0) {
-	*p++ = $h$;
+	*p++ = $header$;
 	p = vexlin_put_varint(p, $f$.len);
 	memcpy(p, $f$.$data$, $f$.len);
 	p += $f$.len;
@@ -612,7 +632,7 @@ if ($f$.len != 0) {
 
 inline constexpr std::string_view kPutFloatList = R"c(
 if ($f$.len != 0) {
-	*p++ = $h$;
+	*p++ = $header$;
 	p = vexlin_put_varint(p, $f$.len);
 #ifdef VEXLIN_ENDIAN
 	memcpy(p, $f$.list, $f$.len * $w$);
@@ -629,7 +649,7 @@ if ($f$.len != 0) {
 
 inline constexpr std::string_view kPutBytesList = R"c(
 if ($f$.len != 0) {
-	*p++ = $h$;
+	*p++ = $header$;
 	p = vexlin_put_varint(p, $f$.len);
 	for (size_t i = 0; i < $f$.len; i++) {
 		size_t m = $f$.list[i].len;
@@ -642,14 +662,14 @@ if ($f$.len != 0) {
 
 inline constexpr std::string_view kPutRef = R"c(
 if ($f$ != NULL) {
-	*p++ = $h$;
+	*p++ = $header$;
 	p += $T$_marshal($f$, p);
 }
 )c";
 
 inline constexpr std::string_view kPutRefList = R"c(
 if ($f$.len != 0) {
-	*p++ = $h$;
+	*p++ = $header$;
 	p = vexlin_put_varint(p, $f$.len);
 	for (size_t i = 0; i < $f$.len; i++) p += $T$_marshal(&$f$.list[i], p);
 }
@@ -665,14 +685,14 @@ h = *p++;
 )c";
 
 inline constexpr std::string_view kGetBool = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	$f$ = 1;
 	$next$
 }
 )c";
 
 inline constexpr std::string_view kGetU8 = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	if ((size_t)(end - p) < 2) return vexlin_fail(enderr);
 	$f$ = p[0];
 	p += 1;
@@ -681,12 +701,12 @@ if (h == $h$) {
 )c";
 
 inline constexpr std::string_view kGetU16 = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	if ((size_t)(end - p) < 3) return vexlin_fail(enderr);
 	$f$ = (uint16_t)((unsigned)p[0] << 8 | p[1]);
 	p += 2;
 	h = *p++;
-} else if (h == $hf$) {
+} else if (h == $flagged$) {
 	if ((size_t)(end - p) < 2) return vexlin_fail(enderr);
 	$f$ = p[0];
 	p += 1;
@@ -695,13 +715,13 @@ if (h == $h$) {
 )c";
 
 inline constexpr std::string_view kGetUint = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	uint$bits$_t v;
 	p = vexlin_get_u$bits$(p, end, &v);
 	if (p == NULL) return vexlin_fail(enderr);
 	$f$ = v;
 	$next$
-} else if (h == $hf$) {
+} else if (h == $flagged$) {
 	if ((size_t)(end - p) < $w1$) return vexlin_fail(enderr);
 	$f$ = vexlin_get_fix$bits$(p);
 	p += $w$;
@@ -710,7 +730,7 @@ if (h == $h$) {
 )c";
 
 inline constexpr std::string_view kGetInt = R"c(
-if ((h & 0x7F) == $h$) {
+if ((h & 0x7F) == $header$) {
 	uint$bits$_t v;
 	p = vexlin_get_m$bits$(p, end, &v);
 	if (p == NULL) return vexlin_fail(enderr);
@@ -720,7 +740,7 @@ if ((h & 0x7F) == $h$) {
 )c";
 
 inline constexpr std::string_view kGetFloat = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	if ((size_t)(end - p) < $w1$) return vexlin_fail(enderr);
 	uint$bits$_t u = vexlin_get_fix$bits$(p);
 	memcpy(&$f$, &u, $w$);
@@ -730,7 +750,7 @@ if (h == $h$) {
 )c";
 
 inline constexpr std::string_view kGetTimestamp = R"c(
-if ((h & 0x7F) == $h$) {
+if ((h & 0x7F) == $header$) {
 	if (h & 0x80) {
 		if ((size_t)(end - p) < 13) return vexlin_fail(enderr);
 		$f$.tv_sec = (time_t)vexlin_i64(vexlin_get_be64(p));
@@ -747,7 +767,7 @@ if ((h & 0x7F) == $h$) {
 )c";
 
 inline constexpr std::string_view kGetBytes = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	size_t n;
 	p = vexlin_get_len(p, end, &n, $bounded$);
 	if (p == NULL) return vexlin_fail(enderr);
@@ -764,7 +784,7 @@ if (h == $h$) {
 )c";
 
 inline constexpr std::string_view kGetFloatList = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	size_t n;
 	p = vexlin_get_len(p, end, &n, 0);
 	if (p == NULL) return vexlin_fail(enderr);
@@ -792,7 +812,7 @@ if (h == $h$) {
 // is zero-filled and stored at once, so that after a failure every entry is
 // complete or {NULL, 0} and can be released.
 inline constexpr std::string_view kGetBytesList = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	size_t n;
 	p = vexlin_get_len(p, end, &n, 0);
 	if (p == NULL) return vexlin_fail(enderr);
@@ -820,7 +840,7 @@ if (h == $h$) {
 )c";
 
 inline constexpr std::string_view kGetRef = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	void* q = calloc(1, sizeof *$f$);
 	if (q == NULL) return vexlin_fail(ENOMEM);
 	$f$ = q;
@@ -834,7 +854,7 @@ if (h == $h$) {
 // list and len are stored as soon as the block exists, so that a failed
 // call leaves everything it allocated reachable for the release.
 inline constexpr std::string_view kGetRefList = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	size_t n;
 	p = vexlin_get_len(p, end, &n, 0);
 	if (p == NULL) return vexlin_fail(enderr);
