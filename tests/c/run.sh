@@ -16,7 +16,7 @@ done
 strict="-std=c99 -Wall -Wextra -Wpedantic -Werror"
 strictxx="-std=c++17 -Wall -Wextra -Wpedantic -Werror"
 san="-g -O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-hooks="-Dmalloc=vt_malloc -Dcalloc=vt_calloc"
+hooks="-Dmalloc=vt_malloc -Dcalloc=vt_calloc -Drealloc=vt_realloc"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
 rm -rf "$out"
@@ -34,6 +34,7 @@ fi
   "$src/tests/testdata/c_other.vexl"
 "$vexl" -b "$out/plain" c "$src/tests/testdata/c_plain.vexl"
 "$vexl" -b "$out/unicode" c "$src/tests/testdata/c_unicode.vexl"
+"$vexl" -b "$out/nested" c "$src/tests/testdata/c_nested.vexl"
 if grep -q -e timespec -e _POSIX_C_SOURCE "$out/plain/Vexlin.h" "$out/plain/Vexlin.c"; then
   echo "run.sh: code without timestamps asks for POSIX" >&2
   exit 1
@@ -45,7 +46,7 @@ fi
 # a block that malloc(0) may leave null; and clang's purely stylistic or layout warnings
 # (declarations after statements, padding), and float equality, because an encoder omits
 # a float that equals zero by design.
-gen="$out/wire/Vexlin.c $out/names/Vexlin.c $out/plain/Vexlin.c $out/unicode/Vexlin.c $src/examples/gen/c/Vexlin.c"
+gen="$out/wire/Vexlin.c $out/names/Vexlin.c $out/plain/Vexlin.c $out/unicode/Vexlin.c $out/nested/Vexlin.c $src/examples/gen/c/Vexlin.c"
 extra="-Wconversion -Wshadow -Wstrict-prototypes -Wmissing-prototypes"
 mkdir -p "$out/strict"
 (cd "$out/strict" &&
@@ -67,6 +68,8 @@ for cc in gcc clang; do
     -o "$out/$cc/behaviour"
   $cc $strict $san -I"$out/names" "$out/names/Vexlin.c" "$t/names.c" -o "$out/$cc/names"
   $cxx $strictxx -fsyntax-only -I"$out/names" -x c++ "$t/names.c"
+  $cc $strict $san $hooks -c "$out/nested/Vexlin.c" -o "$out/$cc/nested.o"
+  $cc $strict $san -I"$out/nested" -I"$t" "$t/nested.c" "$t/alloc.c" "$out/$cc/nested.o" -o "$out/$cc/nested"
   $cc $strict $san -I"$out/unicode" "$out/unicode/Vexlin.c" "$t/unicode.c" -o "$out/$cc/unicode"
   $cxx $strictxx -fsyntax-only -I"$out/unicode" -x c++ "$t/unicode.c"
   $cc $strict -c "$out/plain/Vexlin.c" -o "$out/$cc/plain.o"
@@ -82,4 +85,5 @@ for cc in gcc clang; do
   "$out/$cc/behaviour"
   "$out/$cc/names"
   "$out/$cc/unicode"
+  "$out/$cc/nested"
 done

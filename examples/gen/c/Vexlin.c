@@ -243,13 +243,26 @@ static int64_t vexlin_i64(uint64_t u) {
 	return u <= INT64_MAX ? (int64_t)u : -(int64_t)~u - 1;
 }
 
+static size_t school_course_len(const school_course* o, size_t depth);
 static size_t school_course_decode(school_course* o, const uint8_t* data, size_t datalen, size_t depth);
+static size_t school_student_len(const school_student* o, size_t depth);
 static size_t school_student_decode(school_student* o, const uint8_t* data, size_t datalen, size_t depth);
+static size_t school_address_len(const school_address* o, size_t depth);
 static size_t school_address_decode(school_address* o, const uint8_t* data, size_t datalen, size_t depth);
+static size_t shop_order_len(const shop_order* o, size_t depth);
 static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datalen, size_t depth);
+static size_t shop_line_len(const shop_line* o, size_t depth);
 static size_t shop_line_decode(shop_line* o, const uint8_t* data, size_t datalen, size_t depth);
 
 size_t school_course_marshal_len(const school_course* o) {
+	return school_course_len(o, 0);
+}
+
+// The nesting limit holds for writing as for reading, so that a cycle
+// among the objects fails instead of overflowing the stack, and nothing
+// is written that the decoder would refuse.
+static size_t school_course_len(const school_course* o, size_t depth) {
+	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	size_t n = 1;
 	if (o->title.len > vexlin_size_max) return vexlin_fail(EFBIG);
 	if (o->title.len != 0 && (!vexlin_add(&n, 1 + vexlin_varint_len(o->title.len)) || !vexlin_add(&n, o->title.len))) {
@@ -264,7 +277,7 @@ size_t school_course_marshal_len(const school_course* o) {
 	if (o->students.len != 0) {
 		if (o->students.len > vexlin_list_max || !vexlin_add(&n, 1 + vexlin_varint_len(o->students.len))) return vexlin_fail(EFBIG);
 		for (size_t i = 0; i < o->students.len; i++) {
-			size_t m = school_student_marshal_len(&o->students.list[i]);
+			size_t m = school_student_len(&o->students.list[i], depth + 1);
 			if (m == 0) return 0;
 			if (!vexlin_add(&n, m)) return vexlin_fail(EFBIG);
 		}
@@ -419,24 +432,19 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 		p = vexlin_get_len(p, end, &n, 0);
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_list_max) return vexlin_fail(EFBIG);
-		if ((size_t)(end - p) <= n) {
-			// The data cannot hold n elements: find the failure by decoding them
-			// one at a time, without allocating for all of them.
-			for (;;) {
-				school_student e;
-				memset(&e, 0, sizeof e);
-				size_t m = school_student_decode(&e, p, (size_t)(end - p), depth + 1);
-				const int err = errno;
-				school_student_release(&e);
-				if (m == 0) return vexlin_fail(err == EWOULDBLOCK ? enderr : err);
-				p += m;
-			}
-		}
-		void* q = calloc(n, sizeof *o->students.list);
-		if (q == NULL && n != 0) return vexlin_fail(ENOMEM);
-		o->students.list = q;
-		o->students.len = n;
+		o->students.list = NULL;
+		o->students.len = 0;
+		size_t cap = 0;
 		for (size_t i = 0; i < n; i++) {
+			if (i == cap) {
+				cap = cap == 0 ? (n < 4 ? n : 4) : (cap > n / 2 ? n : cap * 2);
+				if (cap > SIZE_MAX / sizeof *o->students.list) return vexlin_fail(ENOMEM);
+				void* q = realloc(o->students.list, cap * sizeof *o->students.list);
+				if (q == NULL) return vexlin_fail(ENOMEM);
+				o->students.list = q;
+			}
+			memset(&o->students.list[i], 0, sizeof *o->students.list);
+			o->students.len = i + 1;
 			size_t m = school_student_decode(&o->students.list[i], p, (size_t)(end - p), depth + 1);
 			if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
 			p += m;
@@ -514,6 +522,14 @@ void school_course_release(school_course* o) {
 }
 
 size_t school_student_marshal_len(const school_student* o) {
+	return school_student_len(o, 0);
+}
+
+// The nesting limit holds for writing as for reading, so that a cycle
+// among the objects fails instead of overflowing the stack, and nothing
+// is written that the decoder would refuse.
+static size_t school_student_len(const school_student* o, size_t depth) {
+	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	size_t n = 1;
 	if (o->name.len > vexlin_size_max) return vexlin_fail(EFBIG);
 	if (o->name.len != 0 && (!vexlin_add(&n, 1 + vexlin_varint_len(o->name.len)) || !vexlin_add(&n, o->name.len))) {
@@ -521,7 +537,7 @@ size_t school_student_marshal_len(const school_student* o) {
 	}
 	if (o->number != 0 && !vexlin_add(&n, 1 + vexlin_varint_len(o->number < 0 ? 0u - (uint32_t)o->number : (uint32_t)o->number))) return vexlin_fail(EFBIG);
 	if (o->home != NULL) {
-		size_t m = school_address_marshal_len(o->home);
+		size_t m = school_address_len(o->home, depth + 1);
 		if (m == 0) return 0;
 		if (!vexlin_add(&n, 1) || !vexlin_add(&n, m)) return vexlin_fail(EFBIG);
 	}
@@ -664,6 +680,14 @@ void school_student_release(school_student* o) {
 }
 
 size_t school_address_marshal_len(const school_address* o) {
+	return school_address_len(o, 0);
+}
+
+// The nesting limit holds for writing as for reading, so that a cycle
+// among the objects fails instead of overflowing the stack, and nothing
+// is written that the decoder would refuse.
+static size_t school_address_len(const school_address* o, size_t depth) {
+	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	size_t n = 1;
 	if (o->street.len > vexlin_size_max) return vexlin_fail(EFBIG);
 	if (o->street.len != 0 && (!vexlin_add(&n, 1 + vexlin_varint_len(o->street.len)) || !vexlin_add(&n, o->street.len))) {
@@ -776,6 +800,14 @@ void school_address_release(school_address* o) {
 }
 
 size_t shop_order_marshal_len(const shop_order* o) {
+	return shop_order_len(o, 0);
+}
+
+// The nesting limit holds for writing as for reading, so that a cycle
+// among the objects fails instead of overflowing the stack, and nothing
+// is written that the decoder would refuse.
+static size_t shop_order_len(const shop_order* o, size_t depth) {
+	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	size_t n = 1;
 	if (o->id != 0 && !vexlin_add(&n, 1 + (o->id < UINT64_C(0x2000000000000) ? vexlin_varint_len(o->id) : 8))) return vexlin_fail(EFBIG);
 	if (o->placed.tv_sec != 0 || o->placed.tv_nsec != 0) {
@@ -789,7 +821,7 @@ size_t shop_order_marshal_len(const shop_order* o) {
 	if (o->lines.len != 0) {
 		if (o->lines.len > vexlin_list_max || !vexlin_add(&n, 1 + vexlin_varint_len(o->lines.len))) return vexlin_fail(EFBIG);
 		for (size_t i = 0; i < o->lines.len; i++) {
-			size_t m = shop_line_marshal_len(&o->lines.list[i]);
+			size_t m = shop_line_len(&o->lines.list[i], depth + 1);
 			if (m == 0) return 0;
 			if (!vexlin_add(&n, m)) return vexlin_fail(EFBIG);
 		}
@@ -808,7 +840,7 @@ size_t shop_order_marshal_len(const shop_order* o) {
 	if (o->paid && !vexlin_add(&n, 1)) return vexlin_fail(EFBIG);
 	if (o->total != 0 && !vexlin_add(&n, 9)) return vexlin_fail(EFBIG);
 	if (o->ship != NULL) {
-		size_t m = school_address_marshal_len(o->ship);
+		size_t m = school_address_len(o->ship, depth + 1);
 		if (m == 0) return 0;
 		if (!vexlin_add(&n, 1) || !vexlin_add(&n, m)) return vexlin_fail(EFBIG);
 	}
@@ -933,24 +965,19 @@ static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datal
 		p = vexlin_get_len(p, end, &n, 0);
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_list_max) return vexlin_fail(EFBIG);
-		if ((size_t)(end - p) <= n) {
-			// The data cannot hold n elements: find the failure by decoding them
-			// one at a time, without allocating for all of them.
-			for (;;) {
-				shop_line e;
-				memset(&e, 0, sizeof e);
-				size_t m = shop_line_decode(&e, p, (size_t)(end - p), depth + 1);
-				const int err = errno;
-				shop_line_release(&e);
-				if (m == 0) return vexlin_fail(err == EWOULDBLOCK ? enderr : err);
-				p += m;
-			}
-		}
-		void* q = calloc(n, sizeof *o->lines.list);
-		if (q == NULL && n != 0) return vexlin_fail(ENOMEM);
-		o->lines.list = q;
-		o->lines.len = n;
+		o->lines.list = NULL;
+		o->lines.len = 0;
+		size_t cap = 0;
 		for (size_t i = 0; i < n; i++) {
+			if (i == cap) {
+				cap = cap == 0 ? (n < 4 ? n : 4) : (cap > n / 2 ? n : cap * 2);
+				if (cap > SIZE_MAX / sizeof *o->lines.list) return vexlin_fail(ENOMEM);
+				void* q = realloc(o->lines.list, cap * sizeof *o->lines.list);
+				if (q == NULL) return vexlin_fail(ENOMEM);
+				o->lines.list = q;
+			}
+			memset(&o->lines.list[i], 0, sizeof *o->lines.list);
+			o->lines.len = i + 1;
 			size_t m = shop_line_decode(&o->lines.list[i], p, (size_t)(end - p), depth + 1);
 			if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
 			p += m;
@@ -1030,6 +1057,14 @@ void shop_order_release(shop_order* o) {
 }
 
 size_t shop_line_marshal_len(const shop_line* o) {
+	return shop_line_len(o, 0);
+}
+
+// The nesting limit holds for writing as for reading, so that a cycle
+// among the objects fails instead of overflowing the stack, and nothing
+// is written that the decoder would refuse.
+static size_t shop_line_len(const shop_line* o, size_t depth) {
+	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	size_t n = 1;
 	if (o->sku.len > vexlin_size_max) return vexlin_fail(EFBIG);
 	if (o->sku.len != 0 && (!vexlin_add(&n, 1 + vexlin_varint_len(o->sku.len)) || !vexlin_add(&n, o->sku.len))) {

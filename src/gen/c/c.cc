@@ -157,7 +157,7 @@ void nameFields(Struct& s) {
 void nameAll(Packages& pkgs) {
   // Every file-scope name that the output declares, with its struct.
   std::unordered_map<std::string, const Struct*> globals;
-  const char* const suffixes[] = {"", "_marshal_len", "_marshal", "_unmarshal", "_decode", "_release"};
+  const char* const suffixes[] = {"", "_marshal_len", "_marshal", "_unmarshal", "_len", "_decode", "_release"};
   for (Package* p : pkgs) {
     for (auto& s : p->Structs) {
       const std::string n = SnakeCase(NFC(p->Name + "_" + s->Name));
@@ -817,7 +817,7 @@ std::string renderSource(const Packages& pkgs, const Limits& limits) {
       for (auto& s : pkg->Structs) {
         if (!any) p.Raw("\n");
         any = true;
-        p.Emit(kDecodeForward, {{"S", s->NameNative}});
+        p.Emit(kForwardStatics, {{"S", s->NameNative}});
       }
     }
     out.Add(p.Take(), false);

@@ -426,12 +426,22 @@ inline constexpr std::string_view kLittleEndianOnly = R"c(
 #ifndef VEXLIN_ENDIAN$helper$#endif
 )c";
 
-inline constexpr std::string_view kDecodeForward =
-    "static size_t $S$_decode($S$* o, const uint8_t* data, size_t datalen, size_t depth);\n";
+inline constexpr std::string_view kForwardStatics = R"c(
+static size_t $S$_len(const $S$* o, size_t depth);
+static size_t $S$_decode($S$* o, const uint8_t* data, size_t datalen, size_t depth);
+)c";
 
 inline constexpr std::string_view kMarshalLen = R"c(
 
 size_t $S$_marshal_len(const $S$* o) {
+	return $S$_len(o, 0);
+}
+
+// The nesting limit holds for writing as for reading, so that a cycle
+// among the objects fails instead of overflowing the stack, and nothing
+// is written that the decoder would refuse.
+static size_t $S$_len(const $S$* o, size_t depth) {
+	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	size_t n = 1;
 	$fields$
 	if (n > vexlin_size_max) return vexlin_fail(EFBIG);
@@ -533,7 +543,7 @@ if ($f$.len != 0) {
 
 inline constexpr std::string_view kLenRef = R"c(
 if ($f$ != NULL) {
-	size_t m = $T$_marshal_len($f$);
+	size_t m = $T$_len($f$, depth + 1);
 	if (m == 0) return 0;
 	if (!vexlin_add(&n, 1) || !vexlin_add(&n, m)) return vexlin_fail(EFBIG);
 }
@@ -543,7 +553,7 @@ inline constexpr std::string_view kLenRefList = R"c(
 if ($f$.len != 0) {
 	if ($f$.len > vexlin_list_max || !vexlin_add(&n, 1 + vexlin_varint_len($f$.len))) return vexlin_fail(EFBIG);
 	for (size_t i = 0; i < $f$.len; i++) {
-		size_t m = $T$_marshal_len(&$f$.list[i]);
+		size_t m = $T$_len(&$f$.list[i], depth + 1);
 		if (m == 0) return 0;
 		if (!vexlin_add(&n, m)) return vexlin_fail(EFBIG);
 	}
@@ -851,32 +861,30 @@ if (h == $header$) {
 }
 )c";
 
-// list and len are stored as soon as the block exists, so that a failed
-// call leaves everything it allocated reachable for the release.
+// The block grows as elements arrive, doubling up to the announced count,
+// so that what a decode allocates stays a constant multiple of the input
+// it has read, however deep the lists nest. list and len always name the
+// elements begun, so that a failed call leaves everything it allocated
+// reachable for the release.
 inline constexpr std::string_view kGetRefList = R"c(
 if (h == $header$) {
 	size_t n;
 	p = vexlin_get_len(p, end, &n, 0);
 	if (p == NULL) return vexlin_fail(enderr);
 	if (n > vexlin_list_max) return vexlin_fail(EFBIG);
-	if ((size_t)(end - p) <= n) {
-		// The data cannot hold n elements: find the failure by decoding them
-		// one at a time, without allocating for all of them.
-		for (;;) {
-			$T$ e;
-			memset(&e, 0, sizeof e);
-			size_t m = $T$_decode(&e, p, (size_t)(end - p), depth + 1);
-			const int err = errno;
-			$T$_release(&e);
-			if (m == 0) return vexlin_fail(err == EWOULDBLOCK ? enderr : err);
-			p += m;
-		}
-	}
-	void* q = calloc(n, sizeof *$f$.list);
-	if (q == NULL && n != 0) return vexlin_fail(ENOMEM);
-	$f$.list = q;
-	$f$.len = n;
+	$f$.list = NULL;
+	$f$.len = 0;
+	size_t cap = 0;
 	for (size_t i = 0; i < n; i++) {
+		if (i == cap) {
+			cap = cap == 0 ? (n < 4 ? n : 4) : (cap > n / 2 ? n : cap * 2);
+			if (cap > SIZE_MAX / sizeof *$f$.list) return vexlin_fail(ENOMEM);
+			void* q = realloc($f$.list, cap * sizeof *$f$.list);
+			if (q == NULL) return vexlin_fail(ENOMEM);
+			$f$.list = q;
+		}
+		memset(&$f$.list[i], 0, sizeof *$f$.list);
+		$f$.len = i + 1;
 		size_t m = $T$_decode(&$f$.list[i], p, (size_t)(end - p), depth + 1);
 		if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
 		p += m;
