@@ -43,14 +43,16 @@ fi
 # The stricter warnings and gcc's static analyzer, over every generated file in one run
 # each. Left out: casts that drop const, because release frees the const char* of a text
 # on purpose; gcc 12's null dereference report, because it loses the bound of a loop over
-# a block that malloc(0) may leave null; and clang's purely stylistic or layout warnings
+# a block that malloc(0) may leave null; its uninitialised-value report, because it loses
+# what memcpy wrote into a local of a vector type or of the byte-swapped lists; and clang's purely stylistic or layout warnings
 # (declarations after statements, padding), and float equality, because an encoder omits
 # a float that equals zero by design.
 gen="$out/wire/Vexlin.c $out/names/Vexlin.c $out/plain/Vexlin.c $out/unicode/Vexlin.c $out/nested/Vexlin.c $src/examples/gen/c/Vexlin.c"
 extra="-Wconversion -Wshadow -Wstrict-prototypes -Wmissing-prototypes"
 mkdir -p "$out/strict"
 (cd "$out/strict" &&
-  gcc $strict $extra -fanalyzer -Wno-analyzer-null-dereference -c $gen &&
+  gcc $strict $extra -fanalyzer -Wno-analyzer-null-dereference \
+    -Wno-analyzer-use-of-uninitialized-value -c $gen &&
   clang $strict -Weverything -Wno-declaration-after-statement -Wno-padded -Wno-float-equal \
     -Wno-cast-qual -c $gen)
 
@@ -83,6 +85,14 @@ for cc in gcc clang; do
     "$out/$cc/vectors" "$src"/tests/vectors/*.txt
   fi
   "$out/$cc/behaviour"
+  if [ $cc = clang ]; then
+    # The portable byte order code, as a compiler without the GNU builtins takes it (glibc's
+    # headers take clang without __GNUC__, gcc's do not).
+    $cc $strict $san $hooks -U__GNUC__ -c "$out/wire/Vexlin.c" -o "$out/$cc/portable.o"
+    $cc $strict $san -I"$out/wire" -I"$t" "$t/vectors.c" "$t/alloc.c" "$out/$cc/portable.o" \
+      -o "$out/$cc/portable"
+    "$out/$cc/portable" "$src"/tests/vectors/*.txt
+  fi
   "$out/$cc/names"
   "$out/$cc/unicode"
   "$out/$cc/nested"

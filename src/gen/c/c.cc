@@ -197,10 +197,12 @@ void collectList(const Field& f, Needs& n) {
   n.add({"vexlin_varint_len", "vexlin_put_varint", "vexlin_get_len"});
   switch (f.Kind) {
     case Kind::Float32:
-      n.le.insert({"vexlin_put_be32", "vexlin_get_be32"});
+      n.le.insert({"vexlin_put_be32", "vexlin_get_be32", "vexlin_v16", "vexlin_swap32_ssse3",
+                   "vexlin_put_be32s", "vexlin_get_be32s"});
       return;
     case Kind::Float64:
-      n.le.insert({"vexlin_put_be64", "vexlin_get_be64"});
+      n.le.insert({"vexlin_put_be64", "vexlin_get_be64", "vexlin_v16", "vexlin_swap64_ssse3",
+                   "vexlin_put_be64s", "vexlin_get_be64s"});
       return;
     case Kind::Text:
     case Kind::Binary:
@@ -799,12 +801,19 @@ std::string renderSource(const Packages& pkgs, const Limits& limits) {
   {
     Printer p;
     const bool ts = pkgs.HasTimestamp();
+    const Needs needs = collect(pkgs);
+    auto uses = [&needs](std::string_view h) { return needs.always.count(h) + needs.le.count(h) != 0; };
+    const bool bswap = uses("vexlin_put_be32") || uses("vexlin_put_be64");
+    const bool ssse3 = uses("vexlin_v16");
     p.Emit(kSourceTop, {{"sources", sourceLines(pkgs)},
                         {"posix", ts ? kPosix : ""},
                         {"time_include", ts ? kTimeInclude : ""},
+                        {"bswap", [&p, bswap, ssse3] {
+                           if (bswap) p.Emit(kBswap);
+                           if (ssse3) p.Emit(kSsse3);
+                         }},
                         {"size_max", limits.size},
                         {"list_max", limits.list}});
-    const Needs needs = collect(pkgs);
     for (const Helper& h : kHelpers) {
       if (needs.always.count(h.name)) {
         p.Emit(h.text);

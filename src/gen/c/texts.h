@@ -131,10 +131,32 @@ $time_include$
 	defined(__MIPSEB__) || defined(__SYSC_ZARCH__)
 #define VEXLIN_ENDIAN
 #endif
+$bswap$
 
 size_t vexlin_size_max = $size_max$;
 size_t vexlin_list_max = $list_max$;
 size_t vexlin_depth_max = 100;
+)c";
+
+// The byte-swap tests, emitted only where fixed-width values or float lists
+// are.
+inline constexpr std::string_view kBswap = R"c(
+
+// On little-endian hosts gcc and clang swap the bytes of a fixed-width
+// value in one instruction; other compilers take the portable shifts.
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && \
+	__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(VEXLIN_ENDIAN)
+#define VEXLIN_BSWAP
+#endif
+)c";
+
+inline constexpr std::string_view kSsse3 = R"c(
+
+// On x86 they swap a float list 16 bytes at a time in byte shuffles.
+#if defined(VEXLIN_BSWAP) && (defined(__x86_64__) || defined(__i386__)) && \
+	(defined(__clang__) || __GNUC__ >= 12)
+#define VEXLIN_SSSE3
+#endif
 )c";
 
 inline constexpr std::string_view kPosix = R"c(
@@ -219,17 +241,34 @@ static uint8_t* vexlin_put_varint64(uint8_t* p, uint64_t x) {
     {"vexlin_put_be32", R"c(
 
 static uint8_t* vexlin_put_be32(uint8_t* p, uint32_t x) {
+#ifdef VEXLIN_BSWAP
+	x = __builtin_bswap32(x);
+	memcpy(p, &x, 4);
+#else
 	p[0] = (uint8_t)(x >> 24);
 	p[1] = (uint8_t)(x >> 16);
 	p[2] = (uint8_t)(x >> 8);
 	p[3] = (uint8_t)x;
+#endif
 	return p + 4;
 }
 )c"},
     {"vexlin_put_be64", R"c(
 
 static uint8_t* vexlin_put_be64(uint8_t* p, uint64_t x) {
-	for (int i = 0; i < 8; i++) p[i] = (uint8_t)(x >> (56 - 8 * i));
+#ifdef VEXLIN_BSWAP
+	x = __builtin_bswap64(x);
+	memcpy(p, &x, 8);
+#else
+	p[0] = (uint8_t)(x >> 56);
+	p[1] = (uint8_t)(x >> 48);
+	p[2] = (uint8_t)(x >> 40);
+	p[3] = (uint8_t)(x >> 32);
+	p[4] = (uint8_t)(x >> 24);
+	p[5] = (uint8_t)(x >> 16);
+	p[6] = (uint8_t)(x >> 8);
+	p[7] = (uint8_t)x;
+#endif
 	return p + 8;
 }
 )c"},
@@ -369,15 +408,180 @@ static size_t vexlin_short_list(const uint8_t* p, const uint8_t* end, int enderr
     {"vexlin_get_be32", R"c(
 
 static uint32_t vexlin_get_be32(const uint8_t* p) {
+#ifdef VEXLIN_BSWAP
+	uint32_t x;
+	memcpy(&x, p, 4);
+	return __builtin_bswap32(x);
+#else
 	return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
+#endif
 }
 )c"},
     {"vexlin_get_be64", R"c(
 
 static uint64_t vexlin_get_be64(const uint8_t* p) {
-	uint64_t x = 0;
-	for (int i = 0; i < 8; i++) x = x << 8 | p[i];
-	return x;
+#ifdef VEXLIN_BSWAP
+	uint64_t x;
+	memcpy(&x, p, 8);
+	return __builtin_bswap64(x);
+#else
+	return (uint64_t)p[0] << 56 | (uint64_t)p[1] << 48 | (uint64_t)p[2] << 40 | (uint64_t)p[3] << 32 |
+		(uint64_t)p[4] << 24 | (uint64_t)p[5] << 16 | (uint64_t)p[6] << 8 | (uint64_t)p[7];
+#endif
+}
+)c"},
+    {"vexlin_v16", R"c(
+
+#ifdef VEXLIN_SSSE3
+typedef uint8_t vexlin_v16 __attribute__((vector_size(16)));
+#endif
+)c"},
+    {"vexlin_swap32_ssse3", R"c(
+
+#ifdef VEXLIN_SSSE3
+// vexlin_swap32_ssse3 copies n 4-byte values, reversing the bytes of each,
+// four in one byte shuffle (SSSE3, in every x86-64 processor since 2006),
+// sixteen per round so that the shuffles overlap the unaligned stores.
+__attribute__((target("ssse3"))) static void vexlin_swap32_ssse3(void* dst, const void* src, size_t n) {
+	const uint8_t* s = src;
+	uint8_t* d = dst;
+	size_t i = 0;
+	for (; i + 16 <= n; i += 16) {
+		vexlin_v16 a, b, c, e;
+		memcpy(&a, s + 4 * i, 16);
+		memcpy(&b, s + 4 * i + 16, 16);
+		memcpy(&c, s + 4 * i + 32, 16);
+		memcpy(&e, s + 4 * i + 48, 16);
+		a = __builtin_shufflevector(a, a, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+		b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+		c = __builtin_shufflevector(c, c, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+		e = __builtin_shufflevector(e, e, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+		memcpy(d + 4 * i, &a, 16);
+		memcpy(d + 4 * i + 16, &b, 16);
+		memcpy(d + 4 * i + 32, &c, 16);
+		memcpy(d + 4 * i + 48, &e, 16);
+	}
+	for (; i + 4 <= n; i += 4) {
+		vexlin_v16 v;
+		memcpy(&v, s + 4 * i, 16);
+		v = __builtin_shufflevector(v, v, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+		memcpy(d + 4 * i, &v, 16);
+	}
+	for (; i < n; i++) {
+		uint32_t u;
+		memcpy(&u, s + 4 * i, 4);
+		u = __builtin_bswap32(u);
+		memcpy(d + 4 * i, &u, 4);
+	}
+}
+#endif
+)c"},
+    {"vexlin_swap64_ssse3", R"c(
+
+#ifdef VEXLIN_SSSE3
+// vexlin_swap64_ssse3 does the same for 8-byte values, two at a time.
+__attribute__((target("ssse3"))) static void vexlin_swap64_ssse3(void* dst, const void* src, size_t n) {
+	const uint8_t* s = src;
+	uint8_t* d = dst;
+	size_t i = 0;
+	for (; i + 8 <= n; i += 8) {
+		vexlin_v16 a, b, c, e;
+		memcpy(&a, s + 8 * i, 16);
+		memcpy(&b, s + 8 * i + 16, 16);
+		memcpy(&c, s + 8 * i + 32, 16);
+		memcpy(&e, s + 8 * i + 48, 16);
+		a = __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+		b = __builtin_shufflevector(b, b, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+		c = __builtin_shufflevector(c, c, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+		e = __builtin_shufflevector(e, e, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+		memcpy(d + 8 * i, &a, 16);
+		memcpy(d + 8 * i + 16, &b, 16);
+		memcpy(d + 8 * i + 32, &c, 16);
+		memcpy(d + 8 * i + 48, &e, 16);
+	}
+	for (; i + 2 <= n; i += 2) {
+		vexlin_v16 v;
+		memcpy(&v, s + 8 * i, 16);
+		v = __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+		memcpy(d + 8 * i, &v, 16);
+	}
+	if (i < n) {
+		uint64_t u;
+		memcpy(&u, s + 8 * i, 8);
+		u = __builtin_bswap64(u);
+		memcpy(d + 8 * i, &u, 8);
+	}
+}
+#endif
+)c"},
+    {"vexlin_put_be32s", R"c(
+
+// vexlin_put_be32s writes the n 4-byte values at src, in host order, as
+// big-endian to p.
+static void vexlin_put_be32s(uint8_t* p, const void* src, size_t n) {
+#ifdef VEXLIN_SSSE3
+	if (__builtin_cpu_supports("ssse3")) {
+		vexlin_swap32_ssse3(p, src, n);
+		return;
+	}
+#endif
+	const uint8_t* s = src;
+	for (size_t i = 0; i < n; i++) {
+		uint32_t u;
+		memcpy(&u, s + 4 * i, 4);
+		vexlin_put_be32(p + 4 * i, u);
+	}
+}
+)c"},
+    {"vexlin_put_be64s", R"c(
+
+static void vexlin_put_be64s(uint8_t* p, const void* src, size_t n) {
+#ifdef VEXLIN_SSSE3
+	if (__builtin_cpu_supports("ssse3")) {
+		vexlin_swap64_ssse3(p, src, n);
+		return;
+	}
+#endif
+	const uint8_t* s = src;
+	for (size_t i = 0; i < n; i++) {
+		uint64_t u;
+		memcpy(&u, s + 8 * i, 8);
+		vexlin_put_be64(p + 8 * i, u);
+	}
+}
+)c"},
+    {"vexlin_get_be32s", R"c(
+
+// vexlin_get_be32s reads n big-endian 4-byte values at p into dst, in host
+// order.
+static void vexlin_get_be32s(void* dst, const uint8_t* p, size_t n) {
+#ifdef VEXLIN_SSSE3
+	if (__builtin_cpu_supports("ssse3")) {
+		vexlin_swap32_ssse3(dst, p, n);
+		return;
+	}
+#endif
+	uint8_t* d = dst;
+	for (size_t i = 0; i < n; i++) {
+		uint32_t u = vexlin_get_be32(p + 4 * i);
+		memcpy(d + 4 * i, &u, 4);
+	}
+}
+)c"},
+    {"vexlin_get_be64s", R"c(
+
+static void vexlin_get_be64s(void* dst, const uint8_t* p, size_t n) {
+#ifdef VEXLIN_SSSE3
+	if (__builtin_cpu_supports("ssse3")) {
+		vexlin_swap64_ssse3(dst, p, n);
+		return;
+	}
+#endif
+	uint8_t* d = dst;
+	for (size_t i = 0; i < n; i++) {
+		uint64_t u = vexlin_get_be64(p + 8 * i);
+		memcpy(d + 8 * i, &u, 8);
+	}
 }
 )c"},
     {"vexlin_get_fix32", R"c(
@@ -646,14 +850,10 @@ if ($f$.len != 0) {
 	p = vexlin_put_varint(p, $f$.len);
 #ifdef VEXLIN_ENDIAN
 	memcpy(p, $f$.list, $f$.len * $w$);
-	p += $f$.len * $w$;
 #else
-	for (size_t i = 0; i < $f$.len; i++) {
-		uint$bits$_t u;
-		memcpy(&u, &$f$.list[i], $w$);
-		p = vexlin_put_be$bits$(p, u);
-	}
+	vexlin_put_be$bits$s(p, $f$.list, $f$.len);
 #endif
+	p += $f$.len * $w$;
 }
 )c";
 
@@ -806,10 +1006,7 @@ if (h == $header$) {
 #ifdef VEXLIN_ENDIAN
 	if (b != NULL) memcpy(b, p, n * $w$);
 #else
-	for (size_t i = 0; i < n; i++) {
-		uint$bits$_t u = vexlin_get_be$bits$(p + i * $w$);
-		memcpy(&b[i], &u, $w$);
-	}
+	if (b != NULL) vexlin_get_be$bits$s(b, p, n);
 #endif
 	$f$.list = b;
 	$f$.len = n;

@@ -1,0 +1,57 @@
+#!/bin/sh
+# setup.sh: installs the protobuf peers of the side-by-side benchmark at pinned
+# versions. Idempotent; run it by hand (as root for the Debian packages) before
+# bench/compare/run.sh. CI never runs it.
+#
+#   protoc, protoc-c      Debian protobuf-compiler, protobuf-c-compiler
+#   C runtime             Debian libprotobuf-c-dev
+#   Java runtime          Debian libprotobuf-java: /usr/share/java/protobuf.jar
+#   Go plugin             Debian protoc-gen-go (/usr/bin/protoc-gen-go)
+#   Go runtime            google.golang.org/protobuf, the plugin's version, put into
+#                         the module cache so that a harness builds with GOPROXY=off
+#   ECMAScript            npm protobufjs and protobufjs-cli (package.json beside
+#                         this file, locked by package-lock.json) into node_modules/
+#   /usr/bin/time         Debian time, for the compile benchmark's peak memory
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+
+debs="protobuf-compiler=3.21.12-3+deb12u1
+protobuf-c-compiler=1.4.1-1+b1
+libprotobuf-c-dev=1.4.1-1+b1
+libprotobuf-dev=3.21.12-3+deb12u1
+libprotobuf-java=3.21.12-3+deb12u1
+protoc-gen-go=1.28.1-3+b2
+golang-google-protobuf-dev=1.28.1-3
+time=1.9-0.2"
+go_protobuf=v1.28.1
+
+missing=
+for d in $debs; do
+  name=${d%%=*} version=${d#*=}
+  have=$(dpkg-query -W -f '${Status} ${Version}' "$name" 2>/dev/null || true)
+  [ "$have" = "install ok installed $version" ] || missing="$missing $d"
+done
+if [ -n "$missing" ]; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --allow-downgrades $missing
+fi
+
+PATH=$PATH:/usr/local/go/bin
+if command -v go >/dev/null; then
+  # A throwaway module that imports the runtime pulls every go.mod of its graph
+  # into the cache, so that go.sum lines and offline builds resolve.
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  printf 'module warm\n\ngo 1.21\n\nrequire google.golang.org/protobuf %s\n' $go_protobuf >"$tmp/go.mod"
+  printf 'package warm\n\nimport _ "google.golang.org/protobuf/proto"\n' >"$tmp/warm.go"
+  (cd "$tmp" && GOFLAGS=-mod=mod GOWORK=off go mod tidy)
+fi
+
+if command -v npm >/dev/null; then
+  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+protoc --version
+protoc-c --version | head -1
+protoc-gen-go --version
+(cd "$here" && npm ls --depth=0)
