@@ -113,7 +113,7 @@ std::string docLines(const std::vector<std::string>& docs) {
   for (const std::string& line : docs) {
     if (line.size() >= 3 && line.compare(0, 3, "// ") == 0) {
       const std::string safe = commentSafe(std::string_view(line).substr(3));
-      out += safe.empty() ? "//" : "// " + safe;
+      out += safe.empty() ? std::string(kDocEmpty) : std::string(kDocPrefix) + safe;
     }
     out += '\n';
   }
@@ -429,7 +429,7 @@ struct Slots {
 };
 
 Slots slotsOf(const Field& f) {
-  return {"o->" + f.NameNative, hexByte(f.Index), hexByte(f.Index | 0x80),
+  return {std::string(kSelf) + f.NameNative, hexByte(f.Index), hexByte(f.Index | 0x80),
           f.TypeRef ? f.TypeRef->NameNative : ""};
 }
 
@@ -824,7 +824,7 @@ std::string renderSource(const Packages& pkgs, const Limits& limits) {
     bool any = false;
     for (Package* pkg : pkgs) {
       for (auto& s : pkg->Structs) {
-        if (!any) p.Raw("\n");
+        if (!any) p.Raw(kForwardStaticsOpen);
         any = true;
         p.Emit(kForwardStatics, {{"S", s->NameNative}});
       }

@@ -53,6 +53,10 @@ typedef struct {
 
 $forwards$)c";
 
+// A doc line of the schema, in the output's comments.
+inline constexpr std::string_view kDocPrefix = "// ";
+inline constexpr std::string_view kDocEmpty = "//";
+
 inline constexpr std::string_view kSourceLine =
     "// The compiler used schema file $files$ for package $pkg$.\n";
 
@@ -630,6 +634,7 @@ inline constexpr std::string_view kLittleEndianOnly = R"c(
 #ifndef VEXLIN_ENDIAN$helper$#endif
 )c";
 
+inline constexpr std::string_view kForwardStaticsOpen = "\n";
 inline constexpr std::string_view kForwardStatics = R"c(
 static size_t $S$_len(const $S$* o, size_t depth);
 static size_t $S$_decode($S$* o, const uint8_t* data, size_t datalen, size_t depth);
@@ -696,6 +701,9 @@ inline constexpr std::string_view kUnused = "(void)o;\n";
 inline constexpr std::string_view kUnusedDecode = "(void)o;\n(void)end;\n";
 
 // ---- per field: size ----
+
+// The object whose member a per-field text reads: o->name.
+inline constexpr std::string_view kSelf = "o->";
 
 inline constexpr std::string_view kLenBool = "if ($f$ && !vexlin_add(&n, 1)) return vexlin_fail(EFBIG);\n";
 inline constexpr std::string_view kLenU8 = "if ($f$ != 0 && !vexlin_add(&n, 2)) return vexlin_fail(EFBIG);\n";
