@@ -92,6 +92,9 @@ for cc in gcc clang; do
     $cc $strict $san -I"$out/wire" -I"$t" "$t/vectors.c" "$t/alloc.c" "$out/$cc/portable.o" \
       -o "$out/$cc/portable"
     "$out/$cc/portable" "$src"/tests/vectors/*.txt
+    $cc $strict $san -I"$out/wire" -I"$t" "$t/behaviour.c" "$t/alloc.c" "$out/$cc/portable.o" \
+      -o "$out/$cc/portable-behaviour"
+    "$out/$cc/portable-behaviour"
   fi
   "$out/$cc/names"
   "$out/$cc/unicode"

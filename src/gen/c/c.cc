@@ -197,11 +197,11 @@ void collectList(const Field& f, Needs& n) {
   n.add({"vexlin_varint_len", "vexlin_put_varint", "vexlin_get_len"});
   switch (f.Kind) {
     case Kind::Float32:
-      n.le.insert({"vexlin_put_be32", "vexlin_get_be32", "vexlin_v16", "vexlin_swap32_ssse3",
+      n.le.insert({"vexlin_put_be32", "vexlin_get_be32", "vexlin_v32", "vexlin_swap32_avx2",
                    "vexlin_put_be32s", "vexlin_get_be32s"});
       return;
     case Kind::Float64:
-      n.le.insert({"vexlin_put_be64", "vexlin_get_be64", "vexlin_v16", "vexlin_swap64_ssse3",
+      n.le.insert({"vexlin_put_be64", "vexlin_get_be64", "vexlin_v32", "vexlin_swap64_avx2",
                    "vexlin_put_be64s", "vexlin_get_be64s"});
       return;
     case Kind::Text:
@@ -804,13 +804,13 @@ std::string renderSource(const Packages& pkgs, const Limits& limits) {
     const Needs needs = collect(pkgs);
     auto uses = [&needs](std::string_view h) { return needs.always.count(h) + needs.le.count(h) != 0; };
     const bool bswap = uses("vexlin_put_be32") || uses("vexlin_put_be64");
-    const bool ssse3 = uses("vexlin_v16");
+    const bool avx2 = uses("vexlin_v32");
     p.Emit(kSourceTop, {{"sources", sourceLines(pkgs)},
                         {"posix", ts ? kPosix : ""},
                         {"time_include", ts ? kTimeInclude : ""},
-                        {"bswap", [&p, bswap, ssse3] {
+                        {"bswap", [&p, bswap, avx2] {
                            if (bswap) p.Emit(kBswap);
-                           if (ssse3) p.Emit(kSsse3);
+                           if (avx2) p.Emit(kAvx2);
                          }},
                         {"size_max", limits.size},
                         {"list_max", limits.list}});

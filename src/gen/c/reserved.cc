@@ -64,7 +64,7 @@ constexpr std::string_view kMacros =
     "PIPE_BUF MAX_CANON MAX_INPUT WCONTINUED WEXITED WEXITSTATUS WIFCONTINUED WIFEXITED "
     "WIFSIGNALED WIFSTOPPED WNOHANG WNOWAIT WSTOPPED WSTOPSIG WTERMSIG WUNTRACED BIG_ENDIAN "
     "LITTLE_ENDIAN PDP_ENDIAN BYTE_ORDER FD_SETSIZE NFDBITS LONG_BIT WORD_BIT NZERO linux unix "
-    "i386 VEXLIN_H VEXLIN_ENDIAN VEXLIN_BSWAP VEXLIN_SSSE3";
+    "i386 VEXLIN_H VEXLIN_ENDIAN VEXLIN_BSWAP VEXLIN_AVX2";
 
 // Type names that member declarations use: a member of the same name
 // changes their meaning in C++.
@@ -95,7 +95,7 @@ constexpr std::string_view kGlobals =
     "vexlin_put_varint64 vexlin_put_be32 vexlin_put_be64 vexlin_put_fix32 vexlin_put_fix64 "
     "vexlin_get_u32 vexlin_get_u64 vexlin_get_m32 vexlin_get_m64 vexlin_get_len "
     "vexlin_get_be32 vexlin_get_be64 vexlin_get_fix32 vexlin_get_fix64 vexlin_i32 vexlin_i64 "
-    "vexlin_short_list vexlin_v16 vexlin_swap32_ssse3 vexlin_swap64_ssse3 vexlin_put_be32s "
+    "vexlin_short_list vexlin_v32 vexlin_swap32_avx2 vexlin_swap64_avx2 vexlin_put_be32s "
     "vexlin_put_be64s vexlin_get_be32s vexlin_get_be64s "
     // The parameters and locals of the generated functions, which would
     // hide a type of the same name.

@@ -154,12 +154,13 @@ inline constexpr std::string_view kBswap = R"c(
 #endif
 )c";
 
-inline constexpr std::string_view kSsse3 = R"c(
+inline constexpr std::string_view kAvx2 = R"c(
 
-// On x86 they swap a float list 16 bytes at a time in byte shuffles.
+// On x86 they swap a float list 32 bytes at a time in AVX2 byte shuffles,
+// where the processor has them.
 #if defined(VEXLIN_BSWAP) && (defined(__x86_64__) || defined(__i386__)) && \
 	(defined(__clang__) || __GNUC__ >= 12)
-#define VEXLIN_SSSE3
+#define VEXLIN_AVX2
 #endif
 )c";
 
@@ -434,42 +435,30 @@ static uint64_t vexlin_get_be64(const uint8_t* p) {
 #endif
 }
 )c"},
-    {"vexlin_v16", R"c(
+    {"vexlin_v32", R"c(
 
-#ifdef VEXLIN_SSSE3
-typedef uint8_t vexlin_v16 __attribute__((vector_size(16)));
+#ifdef VEXLIN_AVX2
+typedef uint8_t vexlin_v32 __attribute__((vector_size(32)));
 #endif
 )c"},
-    {"vexlin_swap32_ssse3", R"c(
+    {"vexlin_swap32_avx2", R"c(
 
-#ifdef VEXLIN_SSSE3
-// vexlin_swap32_ssse3 copies n 4-byte values, reversing the bytes of each,
-// four in one byte shuffle (SSSE3, in every x86-64 processor since 2006),
-// sixteen per round so that the shuffles overlap the unaligned stores.
-__attribute__((target("ssse3"))) static void vexlin_swap32_ssse3(void* dst, const void* src, size_t n) {
+#ifdef VEXLIN_AVX2
+// vexlin_swap32_avx2 copies n 4-byte values, reversing the bytes of each,
+// eight in one byte shuffle of AVX2, which the processor is asked for at
+// run time; two shuffles a round overlap the unaligned loads and stores.
+__attribute__((target("avx2"))) static void vexlin_swap32_avx2(void* dst, const void* src, size_t n) {
 	const uint8_t* s = src;
 	uint8_t* d = dst;
 	size_t i = 0;
 	for (; i + 16 <= n; i += 16) {
-		vexlin_v16 a, b, c, e;
-		memcpy(&a, s + 4 * i, 16);
-		memcpy(&b, s + 4 * i + 16, 16);
-		memcpy(&c, s + 4 * i + 32, 16);
-		memcpy(&e, s + 4 * i + 48, 16);
-		a = __builtin_shufflevector(a, a, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-		b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-		c = __builtin_shufflevector(c, c, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-		e = __builtin_shufflevector(e, e, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-		memcpy(d + 4 * i, &a, 16);
-		memcpy(d + 4 * i + 16, &b, 16);
-		memcpy(d + 4 * i + 32, &c, 16);
-		memcpy(d + 4 * i + 48, &e, 16);
-	}
-	for (; i + 4 <= n; i += 4) {
-		vexlin_v16 v;
-		memcpy(&v, s + 4 * i, 16);
-		v = __builtin_shufflevector(v, v, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-		memcpy(d + 4 * i, &v, 16);
+		vexlin_v32 a, b;
+		memcpy(&a, s + 4 * i, 32);
+		memcpy(&b, s + 4 * i + 32, 32);
+		a = __builtin_shufflevector(a, a, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+		b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+		memcpy(d + 4 * i, &a, 32);
+		memcpy(d + 4 * i + 32, &b, 32);
 	}
 	for (; i < n; i++) {
 		uint32_t u;
@@ -480,36 +469,24 @@ __attribute__((target("ssse3"))) static void vexlin_swap32_ssse3(void* dst, cons
 }
 #endif
 )c"},
-    {"vexlin_swap64_ssse3", R"c(
+    {"vexlin_swap64_avx2", R"c(
 
-#ifdef VEXLIN_SSSE3
-// vexlin_swap64_ssse3 does the same for 8-byte values, two at a time.
-__attribute__((target("ssse3"))) static void vexlin_swap64_ssse3(void* dst, const void* src, size_t n) {
+#ifdef VEXLIN_AVX2
+// vexlin_swap64_avx2 does the same for 8-byte values, four a shuffle.
+__attribute__((target("avx2"))) static void vexlin_swap64_avx2(void* dst, const void* src, size_t n) {
 	const uint8_t* s = src;
 	uint8_t* d = dst;
 	size_t i = 0;
 	for (; i + 8 <= n; i += 8) {
-		vexlin_v16 a, b, c, e;
-		memcpy(&a, s + 8 * i, 16);
-		memcpy(&b, s + 8 * i + 16, 16);
-		memcpy(&c, s + 8 * i + 32, 16);
-		memcpy(&e, s + 8 * i + 48, 16);
-		a = __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
-		b = __builtin_shufflevector(b, b, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
-		c = __builtin_shufflevector(c, c, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
-		e = __builtin_shufflevector(e, e, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
-		memcpy(d + 8 * i, &a, 16);
-		memcpy(d + 8 * i + 16, &b, 16);
-		memcpy(d + 8 * i + 32, &c, 16);
-		memcpy(d + 8 * i + 48, &e, 16);
+		vexlin_v32 a, b;
+		memcpy(&a, s + 8 * i, 32);
+		memcpy(&b, s + 8 * i + 32, 32);
+		a = __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
+		b = __builtin_shufflevector(b, b, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
+		memcpy(d + 8 * i, &a, 32);
+		memcpy(d + 8 * i + 32, &b, 32);
 	}
-	for (; i + 2 <= n; i += 2) {
-		vexlin_v16 v;
-		memcpy(&v, s + 8 * i, 16);
-		v = __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
-		memcpy(d + 8 * i, &v, 16);
-	}
-	if (i < n) {
+	for (; i < n; i++) {
 		uint64_t u;
 		memcpy(&u, s + 8 * i, 8);
 		u = __builtin_bswap64(u);
@@ -523,9 +500,9 @@ __attribute__((target("ssse3"))) static void vexlin_swap64_ssse3(void* dst, cons
 // vexlin_put_be32s writes the n 4-byte values at src, in host order, as
 // big-endian to p.
 static void vexlin_put_be32s(uint8_t* p, const void* src, size_t n) {
-#ifdef VEXLIN_SSSE3
-	if (__builtin_cpu_supports("ssse3")) {
-		vexlin_swap32_ssse3(p, src, n);
+#ifdef VEXLIN_AVX2
+	if (__builtin_cpu_supports("avx2")) {
+		vexlin_swap32_avx2(p, src, n);
 		return;
 	}
 #endif
@@ -540,9 +517,9 @@ static void vexlin_put_be32s(uint8_t* p, const void* src, size_t n) {
     {"vexlin_put_be64s", R"c(
 
 static void vexlin_put_be64s(uint8_t* p, const void* src, size_t n) {
-#ifdef VEXLIN_SSSE3
-	if (__builtin_cpu_supports("ssse3")) {
-		vexlin_swap64_ssse3(p, src, n);
+#ifdef VEXLIN_AVX2
+	if (__builtin_cpu_supports("avx2")) {
+		vexlin_swap64_avx2(p, src, n);
 		return;
 	}
 #endif
@@ -559,9 +536,9 @@ static void vexlin_put_be64s(uint8_t* p, const void* src, size_t n) {
 // vexlin_get_be32s reads n big-endian 4-byte values at p into dst, in host
 // order.
 static void vexlin_get_be32s(void* dst, const uint8_t* p, size_t n) {
-#ifdef VEXLIN_SSSE3
-	if (__builtin_cpu_supports("ssse3")) {
-		vexlin_swap32_ssse3(dst, p, n);
+#ifdef VEXLIN_AVX2
+	if (__builtin_cpu_supports("avx2")) {
+		vexlin_swap32_avx2(dst, p, n);
 		return;
 	}
 #endif
@@ -575,9 +552,9 @@ static void vexlin_get_be32s(void* dst, const uint8_t* p, size_t n) {
     {"vexlin_get_be64s", R"c(
 
 static void vexlin_get_be64s(void* dst, const uint8_t* p, size_t n) {
-#ifdef VEXLIN_SSSE3
-	if (__builtin_cpu_supports("ssse3")) {
-		vexlin_swap64_ssse3(dst, p, n);
+#ifdef VEXLIN_AVX2
+	if (__builtin_cpu_supports("avx2")) {
+		vexlin_swap64_avx2(dst, p, n);
 		return;
 	}
 #endif
