@@ -330,6 +330,55 @@ static void test_timestamps(void) {
 	}
 }
 
+// Float lists of every length around the blocks that the byte shuffles take
+// at a time: the bytes are those of each value's bits shifted out from the
+// top, and they decode to the same bits.
+static void test_float_lists(void) {
+	enum { MAX = 40 };
+	double d[MAX];
+	float f[MAX];
+	uint8_t out[2 + 8 * MAX + 1];
+	for (size_t i = 0; i < MAX; i++) {
+		d[i] = -1.0 / (double)(i + 3) + (double)i;
+		f[i] = (float)i * 0.375f - 7.0f;
+	}
+	reset_limits();
+	for (size_t n = 1; n <= MAX; n++) {
+		for (int wide = 0; wide < 2; wide++) {
+			wire_scalars o;
+			memset(&o, 0, sizeof o);
+			const size_t w = wide ? 8 : 4;
+			if (wide) {
+				o.f64s.list = d;
+				o.f64s.len = n;
+			} else {
+				o.f32s.list = f;
+				o.f32s.len = n;
+			}
+			size_t got = encode(&o, out, sizeof out);
+			int ok = got == 3 + w * n && out[0] == (wide ? 0x0C : 0x0F) && out[1] == n && out[got - 1] == 0x7F;
+			for (size_t i = 0; ok && i < n; i++) {
+				uint64_t bits = 0;
+				if (wide) {
+					memcpy(&bits, &d[i], 8);
+				} else {
+					uint32_t b32;
+					memcpy(&b32, &f[i], 4);
+					bits = b32;
+				}
+				for (size_t k = 0; k < w; k++) ok = ok && out[2 + w * i + k] == (uint8_t)(bits >> (8 * (w - 1 - k)));
+			}
+			wire_scalars back;
+			memset(&back, 0, sizeof back);
+			ok = ok && wire_scalars_unmarshal(&back, out, got) == got;
+			if (ok && wide) ok = back.f64s.len == n && memcmp(back.f64s.list, d, 8 * n) == 0;
+			if (ok && !wide) ok = back.f32s.len == n && memcmp(back.f32s.list, f, 4 * n) == 0;
+			expect(ok, "a list of %zu float%s", n, wide ? "64" : "32");
+			wire_scalars_release(&back);
+		}
+	}
+}
+
 static void test_encode_limits(void) {
 	static char text[300];
 	wire_scalars o;
@@ -423,6 +472,7 @@ int main(void) {
 	test_enomem();
 	test_partial_release();
 	test_timestamps();
+	test_float_lists();
 	test_encode_limits();
 	test_overflow();
 	printf("%d passed, %d failed\n", passed, failed);

@@ -15,6 +15,7 @@
 
 #include "gen/target.h"
 #include "gen/c/c.h"
+#include "gen/c/ident.h"
 #include "vexlin/error.h"
 #include "wire_model.h"
 
@@ -47,21 +48,24 @@ std::string readFile(const std::string& path) {
   return ss.str();
 }
 
-// generate runs GenerateC into a fresh folder and returns the header and
-// the source.
+// generate runs GenerateC and returns the header and the source that it
+// rendered, checking that it renders exactly those two files.
 std::pair<std::string, std::string> generate(Packages& pkgs) {
-  TempDir dir;
-  gen::WriteFiles(GenerateC(dir.path(), pkgs));
-  return {readFile(dir.path() + "/Vexlin.h"), readFile(dir.path() + "/Vexlin.c")};
+  gen::Files files = GenerateC("out", pkgs);
+  EXPECT_EQ(files.size(), 2u);
+  if (files.size() != 2) return {};
+  EXPECT_EQ(files[0].path, "out/Vexlin.h");
+  EXPECT_EQ(files[1].path, "out/Vexlin.c");
+  return {files[0].content, files[1].content};
 }
 
-// failure runs GenerateC and returns the message it throws.
+// failure runs GenerateC and returns the message it throws; a refusal
+// returns no file.
 std::string failure(Packages& pkgs) {
-  TempDir dir;
   try {
-    gen::WriteFiles(GenerateC(dir.path(), pkgs));
+    gen::Files files = GenerateC("out", pkgs);
+    ADD_FAILURE() << "rendered " << files.size() << " files";
   } catch (const Error& e) {
-    EXPECT_FALSE(fs::exists(dir.path() + "/Vexlin.h")) << "a refused schema writes nothing";
     return e.what();
   }
   return "";
@@ -81,6 +85,23 @@ TEST(IsCKeyword, ExactlyTheListedWords) {
   }
 }
 
+TEST(IsIdentifier, TheLettersOfC99AndCxx) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"a1", true},          {"_", true},           {"1a", false},
+      {"", false},           {"a-b", false},        {"\xff", false},
+      {"名前", true},        {"имя", true},         {"\u00E9t\u00E9", true},
+      {"x\u0E50", true},    {"\u0E50x", false},   // a Thai digit, not first in C99
+      {"x\u00B7", true},    {"\u00B7x", false},   // a middle dot, not first in C++
+      {"x\u0E4F", false},   // in C99's Thai range, a sign that C++ does not take
+      {"x\u01F6", false},   // a letter of C11 and C++, not of C99
+      {"x\u202A", false},   // a bidirectional control, which C++17 lists
+      {"x\u01C3", false},   // a letter that looks like "!"
+      {"\u4E00\u9FA5", true}, {"\u9FA6", false}, {"\uAC00\uD7A3", true},
+  };
+  for (const auto& [name, want] : cases) EXPECT_EQ(c_gen::IsIdentifier(name), want) << name;
+  EXPECT_EQ(c_gen::NFC("e\u0301"), "\u00E9");
+}
+
 TEST(GenerateC, FieldNames) {
   // Each field name with the C name it must get.
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -95,6 +116,11 @@ TEST(GenerateC, FieldNames) {
       {"x", "x"},                    {"Über", "über"},      {"E", "E"},
       {"demo_course", "demo_course_"}, {"linux", "linux_"}, {"INT_WIDTH", "INT_WIDTH_"},
       {"BIG_ENDIAN", "BIG_ENDIAN_"},
+      // Every letter that C99 and C++ both take stays, in its composed form.
+      {"名前", "名前"}, {"имя", "имя"}, {"Имена", "имена"}, {"e\u0301t\u00E9", "\u00E9t\u00E9"},
+      {"ɐ", "ɐ"}, {"ℵ", "ℵ"},
+      // A digit that may not come first gets a blank before it.
+      {"1st", "_1st"}, {"\u0E51x", "_\u0E51x"},
   };
   Packages pkgs;
   Package& p = addPackage(pkgs, "demo", "demo.vexl");
@@ -200,7 +226,8 @@ TEST(GenerateC, CommentsCannotEscape) {
   p.SchemaFiles.push_back("tri??" "/");
   Struct& s = addStruct(p, "doc");
   s.Docs = {"// ends in a backslash \\", "// ends in a trigraph ??" "/", "// spaces after \\  \t",
-            "// a tab\there, a */ and a \x01 control", "/* a block */", "//"};
+            "// a tab\there, a */ and a \x01 control", "/* a block */", "//",
+            "// bidi \u202E\u2066 turns", "// and back \u2069\u202C"};
   Field& f = addField(s, "x", "uint8");
   f.Docs = {"// \\"};
   auto [h, c] = generate(pkgs);
@@ -211,6 +238,8 @@ TEST(GenerateC, CommentsCannotEscape) {
       "// a tab\there, a */ and a \\x01 control\n"
       "\n"
       "\n"
+      "// bidi \\u202E\\u2066 turns\n"
+      "// and back \\u2069\\u202C\n"
       "struct demo_doc {\n"
       "\t// \\.\n"
       "\tuint8_t x;\n";
@@ -280,18 +309,38 @@ TEST(GenerateC, RefusesWhatWouldNotCompile) {
       {"a prefix that starts with a digit",
        [](Packages& pkgs) { addStruct(addPackage(pkgs, "9lives/demo", "t.vexl"), "t"); },
        "vexlin: C cannot name struct 9lives/demo.t: \"9lives_demo_t\" is not a C identifier"},
-      {"a letter beyond Latin",
+      {"a letter that C99 does not take",
        [](Packages& pkgs) {
-         addField(addStruct(addPackage(pkgs, "demo", "d.vexl"), "s"), "名前", "bool");
+         addField(addStruct(addPackage(pkgs, "demo", "d.vexl"), "s"), "\u1200", "bool");
        },
-       "vexlin: C cannot name field demo.s.名前: \"名前\" holds a character that C identifiers do not "
-       "take"},
+       "vexlin: C cannot name field demo.s.\u1200: \"\u1200\" holds a character that C identifiers do "
+       "not take"},
+      {"a homoglyph of an exclamation mark",
+       [](Packages& pkgs) {
+         addField(addStruct(addPackage(pkgs, "demo", "d.vexl"), "s"), "x\u01C3", "bool");
+       },
+       "vexlin: C cannot name field demo.s.x\u01C3: \"x\u01C3\" holds a character that C identifiers "
+       "do not take"},
+      {"a struct named in a script beyond C99",
+       [](Packages& pkgs) { addStruct(addPackage(pkgs, "demo", "d.vexl"), "\u1200"); },
+       "vexlin: C cannot name struct demo.\u1200: \"demo_\u1200\" is not a C identifier"},
+      {"a kind that the target does not know",
+       [](Packages& pkgs) {
+         Field& f = addField(addStruct(addPackage(pkgs, "demo", "d.vexl"), "s"), "x", "int16");
+         f.Kind = static_cast<Kind>(99);
+       },
+       "vexlin: the C target has no code for the type \"int16\" of field demo.s.x"},
+      {"a list of a kind that lists do not take",
+       [](Packages& pkgs) {
+         addField(addStruct(addPackage(pkgs, "demo", "d.vexl"), "s"), "x", "uint8", true);
+       },
+       "vexlin: the C target has no code for the type \"uint8\" of field demo.s.x"},
       {"more than 127 fields",
        [](Packages& pkgs) {
          Struct& s = addStruct(addPackage(pkgs, "demo", "d.vexl"), "s");
          for (int i = 0; i < 128; i++) addField(s, "f" + std::to_string(i), "bool");
        },
-       "vexlin: struct demo.s has 128 fields; a record holds at most 127"},
+       "vexlin: struct demo.s has 128 fields; the maximum is 127"},
       {"a size limit that is more than an expression",
        [](Packages& pkgs) {
          Package& p = addPackage(pkgs, "demo", "d.vexl");

@@ -16,7 +16,7 @@ done
 strict="-std=c99 -Wall -Wextra -Wpedantic -Werror"
 strictxx="-std=c++17 -Wall -Wextra -Wpedantic -Werror"
 san="-g -O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-hooks="-Dmalloc=vt_malloc -Dcalloc=vt_calloc"
+hooks="-Dmalloc=vt_malloc -Dcalloc=vt_calloc -Drealloc=vt_realloc"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
 rm -rf "$out"
@@ -33,6 +33,8 @@ fi
 "$vexl" -p shop/orders -b "$out/names" c "$src/tests/testdata/c_names.vexl" \
   "$src/tests/testdata/c_other.vexl"
 "$vexl" -b "$out/plain" c "$src/tests/testdata/c_plain.vexl"
+"$vexl" -b "$out/unicode" c "$src/tests/testdata/c_unicode.vexl"
+"$vexl" -b "$out/nested" c "$src/tests/testdata/c_nested.vexl"
 if grep -q -e timespec -e _POSIX_C_SOURCE "$out/plain/Vexlin.h" "$out/plain/Vexlin.c"; then
   echo "run.sh: code without timestamps asks for POSIX" >&2
   exit 1
@@ -41,14 +43,16 @@ fi
 # The stricter warnings and gcc's static analyzer, over every generated file in one run
 # each. Left out: casts that drop const, because release frees the const char* of a text
 # on purpose; gcc 12's null dereference report, because it loses the bound of a loop over
-# a block that malloc(0) may leave null; and clang's purely stylistic or layout warnings
+# a block that malloc(0) may leave null; its uninitialised-value report, because it loses
+# what memcpy wrote into a local of a vector type or of the byte-swapped lists; and clang's purely stylistic or layout warnings
 # (declarations after statements, padding), and float equality, because an encoder omits
 # a float that equals zero by design.
-gen="$out/wire/Vexlin.c $out/names/Vexlin.c $out/plain/Vexlin.c $src/examples/gen/c/Vexlin.c"
+gen="$out/wire/Vexlin.c $out/names/Vexlin.c $out/plain/Vexlin.c $out/unicode/Vexlin.c $out/nested/Vexlin.c $src/examples/gen/c/Vexlin.c"
 extra="-Wconversion -Wshadow -Wstrict-prototypes -Wmissing-prototypes"
 mkdir -p "$out/strict"
 (cd "$out/strict" &&
-  gcc $strict $extra -fanalyzer -Wno-analyzer-null-dereference -c $gen &&
+  gcc $strict $extra -fanalyzer -Wno-analyzer-null-dereference \
+    -Wno-analyzer-use-of-uninitialized-value -c $gen &&
   clang $strict -Weverything -Wno-declaration-after-statement -Wno-padded -Wno-float-equal \
     -Wno-cast-qual -c $gen)
 
@@ -66,6 +70,10 @@ for cc in gcc clang; do
     -o "$out/$cc/behaviour"
   $cc $strict $san -I"$out/names" "$out/names/Vexlin.c" "$t/names.c" -o "$out/$cc/names"
   $cxx $strictxx -fsyntax-only -I"$out/names" -x c++ "$t/names.c"
+  $cc $strict $san $hooks -c "$out/nested/Vexlin.c" -o "$out/$cc/nested.o"
+  $cc $strict $san -I"$out/nested" -I"$t" "$t/nested.c" "$t/alloc.c" "$out/$cc/nested.o" -o "$out/$cc/nested"
+  $cc $strict $san -I"$out/unicode" "$out/unicode/Vexlin.c" "$t/unicode.c" -o "$out/$cc/unicode"
+  $cxx $strictxx -fsyntax-only -I"$out/unicode" -x c++ "$t/unicode.c"
   $cc $strict -c "$out/plain/Vexlin.c" -o "$out/$cc/plain.o"
   $cc $strict -fsyntax-only -D__BIG_ENDIAN__ "$out/plain/Vexlin.c"
   $cxx $strictxx -fsyntax-only -x c++ "$out/plain/Vexlin.h"
@@ -77,5 +85,18 @@ for cc in gcc clang; do
     "$out/$cc/vectors" "$src"/tests/vectors/*.txt
   fi
   "$out/$cc/behaviour"
+  if [ $cc = clang ]; then
+    # The portable byte order code, as a compiler without the GNU builtins takes it (glibc's
+    # headers take clang without __GNUC__, gcc's do not).
+    $cc $strict $san $hooks -U__GNUC__ -c "$out/wire/Vexlin.c" -o "$out/$cc/portable.o"
+    $cc $strict $san -I"$out/wire" -I"$t" "$t/vectors.c" "$t/alloc.c" "$out/$cc/portable.o" \
+      -o "$out/$cc/portable"
+    "$out/$cc/portable" "$src"/tests/vectors/*.txt
+    $cc $strict $san -I"$out/wire" -I"$t" "$t/behaviour.c" "$t/alloc.c" "$out/$cc/portable.o" \
+      -o "$out/$cc/portable-behaviour"
+    "$out/$cc/portable-behaviour"
+  fi
   "$out/$cc/names"
+  "$out/$cc/unicode"
+  "$out/$cc/nested"
 done

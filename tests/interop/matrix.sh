@@ -35,5 +35,13 @@ for reader in $covered; do
     fi
   done
 done
+# Fields named beyond Latin, written and read by every target.
+if [ -n "${VEXL:-}" ]; then
+  if sh "$(dirname "$0")/unicode.sh" "$VEXL" "$VEXL_SOURCE" "$dir/unicode"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+  fi
+fi
 echo "interop: $passed passed, $failed failed" >&2
 [ "$failed" -eq 0 ] && [ -n "$covered" ]

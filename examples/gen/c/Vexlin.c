@@ -18,6 +18,20 @@
 #define VEXLIN_ENDIAN
 #endif
 
+// On little-endian hosts gcc and clang swap the bytes of a fixed-width
+// value in one instruction; other compilers take the portable shifts.
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && \
+	__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(VEXLIN_ENDIAN)
+#define VEXLIN_BSWAP
+#endif
+
+// On x86 they swap a float list 32 bytes at a time in AVX2 byte shuffles,
+// where the processor has them.
+#if defined(VEXLIN_BSWAP) && (defined(__x86_64__) || defined(__i386__)) && \
+	(defined(__clang__) || __GNUC__ >= 12)
+#define VEXLIN_AVX2
+#endif
+
 size_t vexlin_size_max = 16 * 1024 * 1024;
 size_t vexlin_list_max = 64 * 1024;
 size_t vexlin_depth_max = 100;
@@ -74,15 +88,32 @@ static uint8_t* vexlin_put_varint64(uint8_t* p, uint64_t x) {
 }
 
 static uint8_t* vexlin_put_be32(uint8_t* p, uint32_t x) {
+#ifdef VEXLIN_BSWAP
+	x = __builtin_bswap32(x);
+	memcpy(p, &x, 4);
+#else
 	p[0] = (uint8_t)(x >> 24);
 	p[1] = (uint8_t)(x >> 16);
 	p[2] = (uint8_t)(x >> 8);
 	p[3] = (uint8_t)x;
+#endif
 	return p + 4;
 }
 
 static uint8_t* vexlin_put_be64(uint8_t* p, uint64_t x) {
-	for (int i = 0; i < 8; i++) p[i] = (uint8_t)(x >> (56 - 8 * i));
+#ifdef VEXLIN_BSWAP
+	x = __builtin_bswap64(x);
+	memcpy(p, &x, 8);
+#else
+	p[0] = (uint8_t)(x >> 56);
+	p[1] = (uint8_t)(x >> 48);
+	p[2] = (uint8_t)(x >> 40);
+	p[3] = (uint8_t)(x >> 32);
+	p[4] = (uint8_t)(x >> 24);
+	p[5] = (uint8_t)(x >> 16);
+	p[6] = (uint8_t)(x >> 8);
+	p[7] = (uint8_t)x;
+#endif
 	return p + 8;
 }
 
@@ -204,14 +235,155 @@ static size_t vexlin_short_list(const uint8_t* p, const uint8_t* end, int enderr
 }
 
 static uint32_t vexlin_get_be32(const uint8_t* p) {
+#ifdef VEXLIN_BSWAP
+	uint32_t x;
+	memcpy(&x, p, 4);
+	return __builtin_bswap32(x);
+#else
 	return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
+#endif
 }
 
 static uint64_t vexlin_get_be64(const uint8_t* p) {
-	uint64_t x = 0;
-	for (int i = 0; i < 8; i++) x = x << 8 | p[i];
-	return x;
+#ifdef VEXLIN_BSWAP
+	uint64_t x;
+	memcpy(&x, p, 8);
+	return __builtin_bswap64(x);
+#else
+	return (uint64_t)p[0] << 56 | (uint64_t)p[1] << 48 | (uint64_t)p[2] << 40 | (uint64_t)p[3] << 32 |
+		(uint64_t)p[4] << 24 | (uint64_t)p[5] << 16 | (uint64_t)p[6] << 8 | (uint64_t)p[7];
+#endif
 }
+
+#ifndef VEXLIN_ENDIAN
+#ifdef VEXLIN_AVX2
+typedef uint8_t vexlin_v32 __attribute__((vector_size(32)));
+#endif
+#endif
+
+#ifndef VEXLIN_ENDIAN
+#ifdef VEXLIN_AVX2
+// vexlin_swap32_avx2 copies n 4-byte values, reversing the bytes of each,
+// eight in one byte shuffle of AVX2, which the processor is asked for at
+// run time; two shuffles a round overlap the unaligned loads and stores.
+__attribute__((target("avx2"))) static void vexlin_swap32_avx2(void* dst, const void* src, size_t n) {
+	const uint8_t* s = src;
+	uint8_t* d = dst;
+	size_t i = 0;
+	for (; i + 16 <= n; i += 16) {
+		vexlin_v32 a, b;
+		memcpy(&a, s + 4 * i, 32);
+		memcpy(&b, s + 4 * i + 32, 32);
+		a = __builtin_shufflevector(a, a, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+		b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+		memcpy(d + 4 * i, &a, 32);
+		memcpy(d + 4 * i + 32, &b, 32);
+	}
+	for (; i < n; i++) {
+		uint32_t u;
+		memcpy(&u, s + 4 * i, 4);
+		u = __builtin_bswap32(u);
+		memcpy(d + 4 * i, &u, 4);
+	}
+}
+#endif
+#endif
+
+#ifndef VEXLIN_ENDIAN
+#ifdef VEXLIN_AVX2
+// vexlin_swap64_avx2 does the same for 8-byte values, four a shuffle.
+__attribute__((target("avx2"))) static void vexlin_swap64_avx2(void* dst, const void* src, size_t n) {
+	const uint8_t* s = src;
+	uint8_t* d = dst;
+	size_t i = 0;
+	for (; i + 8 <= n; i += 8) {
+		vexlin_v32 a, b;
+		memcpy(&a, s + 8 * i, 32);
+		memcpy(&b, s + 8 * i + 32, 32);
+		a = __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
+		b = __builtin_shufflevector(b, b, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
+		memcpy(d + 8 * i, &a, 32);
+		memcpy(d + 8 * i + 32, &b, 32);
+	}
+	for (; i < n; i++) {
+		uint64_t u;
+		memcpy(&u, s + 8 * i, 8);
+		u = __builtin_bswap64(u);
+		memcpy(d + 8 * i, &u, 8);
+	}
+}
+#endif
+#endif
+
+#ifndef VEXLIN_ENDIAN
+// vexlin_put_be32s writes the n 4-byte values at src, in host order, as
+// big-endian to p.
+static void vexlin_put_be32s(uint8_t* p, const void* src, size_t n) {
+#ifdef VEXLIN_AVX2
+	if (__builtin_cpu_supports("avx2")) {
+		vexlin_swap32_avx2(p, src, n);
+		return;
+	}
+#endif
+	const uint8_t* s = src;
+	for (size_t i = 0; i < n; i++) {
+		uint32_t u;
+		memcpy(&u, s + 4 * i, 4);
+		vexlin_put_be32(p + 4 * i, u);
+	}
+}
+#endif
+
+#ifndef VEXLIN_ENDIAN
+static void vexlin_put_be64s(uint8_t* p, const void* src, size_t n) {
+#ifdef VEXLIN_AVX2
+	if (__builtin_cpu_supports("avx2")) {
+		vexlin_swap64_avx2(p, src, n);
+		return;
+	}
+#endif
+	const uint8_t* s = src;
+	for (size_t i = 0; i < n; i++) {
+		uint64_t u;
+		memcpy(&u, s + 8 * i, 8);
+		vexlin_put_be64(p + 8 * i, u);
+	}
+}
+#endif
+
+#ifndef VEXLIN_ENDIAN
+// vexlin_get_be32s reads n big-endian 4-byte values at p into dst, in host
+// order.
+static void vexlin_get_be32s(void* dst, const uint8_t* p, size_t n) {
+#ifdef VEXLIN_AVX2
+	if (__builtin_cpu_supports("avx2")) {
+		vexlin_swap32_avx2(dst, p, n);
+		return;
+	}
+#endif
+	uint8_t* d = dst;
+	for (size_t i = 0; i < n; i++) {
+		uint32_t u = vexlin_get_be32(p + 4 * i);
+		memcpy(d + 4 * i, &u, 4);
+	}
+}
+#endif
+
+#ifndef VEXLIN_ENDIAN
+static void vexlin_get_be64s(void* dst, const uint8_t* p, size_t n) {
+#ifdef VEXLIN_AVX2
+	if (__builtin_cpu_supports("avx2")) {
+		vexlin_swap64_avx2(dst, p, n);
+		return;
+	}
+#endif
+	uint8_t* d = dst;
+	for (size_t i = 0; i < n; i++) {
+		uint64_t u = vexlin_get_be64(p + 8 * i);
+		memcpy(d + 8 * i, &u, 8);
+	}
+}
+#endif
 
 static uint32_t vexlin_get_fix32(const uint8_t* p) {
 #ifdef VEXLIN_ENDIAN
@@ -243,13 +415,26 @@ static int64_t vexlin_i64(uint64_t u) {
 	return u <= INT64_MAX ? (int64_t)u : -(int64_t)~u - 1;
 }
 
+static size_t school_course_len(const school_course* o, size_t depth);
 static size_t school_course_decode(school_course* o, const uint8_t* data, size_t datalen, size_t depth);
+static size_t school_student_len(const school_student* o, size_t depth);
 static size_t school_student_decode(school_student* o, const uint8_t* data, size_t datalen, size_t depth);
+static size_t school_address_len(const school_address* o, size_t depth);
 static size_t school_address_decode(school_address* o, const uint8_t* data, size_t datalen, size_t depth);
+static size_t shop_order_len(const shop_order* o, size_t depth);
 static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datalen, size_t depth);
+static size_t shop_line_len(const shop_line* o, size_t depth);
 static size_t shop_line_decode(shop_line* o, const uint8_t* data, size_t datalen, size_t depth);
 
 size_t school_course_marshal_len(const school_course* o) {
+	return school_course_len(o, 0);
+}
+
+// The nesting limit holds for writing as for reading, so that a cycle
+// among the objects fails instead of overflowing the stack, and nothing
+// is written that the decoder would refuse.
+static size_t school_course_len(const school_course* o, size_t depth) {
+	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	size_t n = 1;
 	if (o->title.len > vexlin_size_max) return vexlin_fail(EFBIG);
 	if (o->title.len != 0 && (!vexlin_add(&n, 1 + vexlin_varint_len(o->title.len)) || !vexlin_add(&n, o->title.len))) {
@@ -264,7 +449,7 @@ size_t school_course_marshal_len(const school_course* o) {
 	if (o->students.len != 0) {
 		if (o->students.len > vexlin_list_max || !vexlin_add(&n, 1 + vexlin_varint_len(o->students.len))) return vexlin_fail(EFBIG);
 		for (size_t i = 0; i < o->students.len; i++) {
-			size_t m = school_student_marshal_len(&o->students.list[i]);
+			size_t m = school_student_len(&o->students.list[i], depth + 1);
 			if (m == 0) return 0;
 			if (!vexlin_add(&n, m)) return vexlin_fail(EFBIG);
 		}
@@ -334,14 +519,10 @@ size_t school_course_marshal(const school_course* o, void* buf) {
 		p = vexlin_put_varint(p, o->weights.len);
 	#ifdef VEXLIN_ENDIAN
 		memcpy(p, o->weights.list, o->weights.len * 8);
-		p += o->weights.len * 8;
 	#else
-		for (size_t i = 0; i < o->weights.len; i++) {
-			uint64_t u;
-			memcpy(&u, &o->weights.list[i], 8);
-			p = vexlin_put_be64(p, u);
-		}
+		vexlin_put_be64s(p, o->weights.list, o->weights.len);
 	#endif
+		p += o->weights.len * 8;
 	}
 	if (o->syllabus.len != 0) {
 		*p++ = 0x06;
@@ -419,24 +600,19 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 		p = vexlin_get_len(p, end, &n, 0);
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_list_max) return vexlin_fail(EFBIG);
-		if ((size_t)(end - p) <= n) {
-			// The data cannot hold n elements: find the failure by decoding them
-			// one at a time, without allocating for all of them.
-			for (;;) {
-				school_student e;
-				memset(&e, 0, sizeof e);
-				size_t m = school_student_decode(&e, p, (size_t)(end - p), depth + 1);
-				const int err = errno;
-				school_student_release(&e);
-				if (m == 0) return vexlin_fail(err == EWOULDBLOCK ? enderr : err);
-				p += m;
-			}
-		}
-		void* q = calloc(n, sizeof *o->students.list);
-		if (q == NULL && n != 0) return vexlin_fail(ENOMEM);
-		o->students.list = q;
-		o->students.len = n;
+		o->students.list = NULL;
+		o->students.len = 0;
+		size_t cap = 0;
 		for (size_t i = 0; i < n; i++) {
+			if (i == cap) {
+				cap = cap == 0 ? (n < 4 ? n : 4) : (cap > n / 2 ? n : cap * 2);
+				if (cap > SIZE_MAX / sizeof *o->students.list) return vexlin_fail(ENOMEM);
+				void* q = realloc(o->students.list, cap * sizeof *o->students.list);
+				if (q == NULL) return vexlin_fail(ENOMEM);
+				o->students.list = q;
+			}
+			memset(&o->students.list[i], 0, sizeof *o->students.list);
+			o->students.len = i + 1;
 			size_t m = school_student_decode(&o->students.list[i], p, (size_t)(end - p), depth + 1);
 			if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
 			p += m;
@@ -456,10 +632,7 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 	#ifdef VEXLIN_ENDIAN
 		if (b != NULL) memcpy(b, p, n * 8);
 	#else
-		for (size_t i = 0; i < n; i++) {
-			uint64_t u = vexlin_get_be64(p + i * 8);
-			memcpy(&b[i], &u, 8);
-		}
+		if (b != NULL) vexlin_get_be64s(b, p, n);
 	#endif
 		o->weights.list = b;
 		o->weights.len = n;
@@ -514,6 +687,14 @@ void school_course_release(school_course* o) {
 }
 
 size_t school_student_marshal_len(const school_student* o) {
+	return school_student_len(o, 0);
+}
+
+// The nesting limit holds for writing as for reading, so that a cycle
+// among the objects fails instead of overflowing the stack, and nothing
+// is written that the decoder would refuse.
+static size_t school_student_len(const school_student* o, size_t depth) {
+	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	size_t n = 1;
 	if (o->name.len > vexlin_size_max) return vexlin_fail(EFBIG);
 	if (o->name.len != 0 && (!vexlin_add(&n, 1 + vexlin_varint_len(o->name.len)) || !vexlin_add(&n, o->name.len))) {
@@ -521,7 +702,7 @@ size_t school_student_marshal_len(const school_student* o) {
 	}
 	if (o->number != 0 && !vexlin_add(&n, 1 + vexlin_varint_len(o->number < 0 ? 0u - (uint32_t)o->number : (uint32_t)o->number))) return vexlin_fail(EFBIG);
 	if (o->home != NULL) {
-		size_t m = school_address_marshal_len(o->home);
+		size_t m = school_address_len(o->home, depth + 1);
 		if (m == 0) return 0;
 		if (!vexlin_add(&n, 1) || !vexlin_add(&n, m)) return vexlin_fail(EFBIG);
 	}
@@ -560,14 +741,10 @@ size_t school_student_marshal(const school_student* o, void* buf) {
 		p = vexlin_put_varint(p, o->grades.len);
 	#ifdef VEXLIN_ENDIAN
 		memcpy(p, o->grades.list, o->grades.len * 4);
-		p += o->grades.len * 4;
 	#else
-		for (size_t i = 0; i < o->grades.len; i++) {
-			uint32_t u;
-			memcpy(&u, &o->grades.list[i], 4);
-			p = vexlin_put_be32(p, u);
-		}
+		vexlin_put_be32s(p, o->grades.list, o->grades.len);
 	#endif
+		p += o->grades.len * 4;
 	}
 	if (o->retired) *p++ = 0x04;
 	*p++ = 0x7F;
@@ -630,10 +807,7 @@ static size_t school_student_decode(school_student* o, const uint8_t* data, size
 	#ifdef VEXLIN_ENDIAN
 		if (b != NULL) memcpy(b, p, n * 4);
 	#else
-		for (size_t i = 0; i < n; i++) {
-			uint32_t u = vexlin_get_be32(p + i * 4);
-			memcpy(&b[i], &u, 4);
-		}
+		if (b != NULL) vexlin_get_be32s(b, p, n);
 	#endif
 		o->grades.list = b;
 		o->grades.len = n;
@@ -664,6 +838,14 @@ void school_student_release(school_student* o) {
 }
 
 size_t school_address_marshal_len(const school_address* o) {
+	return school_address_len(o, 0);
+}
+
+// The nesting limit holds for writing as for reading, so that a cycle
+// among the objects fails instead of overflowing the stack, and nothing
+// is written that the decoder would refuse.
+static size_t school_address_len(const school_address* o, size_t depth) {
+	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	size_t n = 1;
 	if (o->street.len > vexlin_size_max) return vexlin_fail(EFBIG);
 	if (o->street.len != 0 && (!vexlin_add(&n, 1 + vexlin_varint_len(o->street.len)) || !vexlin_add(&n, o->street.len))) {
@@ -776,6 +958,14 @@ void school_address_release(school_address* o) {
 }
 
 size_t shop_order_marshal_len(const shop_order* o) {
+	return shop_order_len(o, 0);
+}
+
+// The nesting limit holds for writing as for reading, so that a cycle
+// among the objects fails instead of overflowing the stack, and nothing
+// is written that the decoder would refuse.
+static size_t shop_order_len(const shop_order* o, size_t depth) {
+	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	size_t n = 1;
 	if (o->id != 0 && !vexlin_add(&n, 1 + (o->id < UINT64_C(0x2000000000000) ? vexlin_varint_len(o->id) : 8))) return vexlin_fail(EFBIG);
 	if (o->placed.tv_sec != 0 || o->placed.tv_nsec != 0) {
@@ -789,7 +979,7 @@ size_t shop_order_marshal_len(const shop_order* o) {
 	if (o->lines.len != 0) {
 		if (o->lines.len > vexlin_list_max || !vexlin_add(&n, 1 + vexlin_varint_len(o->lines.len))) return vexlin_fail(EFBIG);
 		for (size_t i = 0; i < o->lines.len; i++) {
-			size_t m = shop_line_marshal_len(&o->lines.list[i]);
+			size_t m = shop_line_len(&o->lines.list[i], depth + 1);
 			if (m == 0) return 0;
 			if (!vexlin_add(&n, m)) return vexlin_fail(EFBIG);
 		}
@@ -808,7 +998,7 @@ size_t shop_order_marshal_len(const shop_order* o) {
 	if (o->paid && !vexlin_add(&n, 1)) return vexlin_fail(EFBIG);
 	if (o->total != 0 && !vexlin_add(&n, 9)) return vexlin_fail(EFBIG);
 	if (o->ship != NULL) {
-		size_t m = school_address_marshal_len(o->ship);
+		size_t m = school_address_len(o->ship, depth + 1);
 		if (m == 0) return 0;
 		if (!vexlin_add(&n, 1) || !vexlin_add(&n, m)) return vexlin_fail(EFBIG);
 	}
@@ -933,24 +1123,19 @@ static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datal
 		p = vexlin_get_len(p, end, &n, 0);
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_list_max) return vexlin_fail(EFBIG);
-		if ((size_t)(end - p) <= n) {
-			// The data cannot hold n elements: find the failure by decoding them
-			// one at a time, without allocating for all of them.
-			for (;;) {
-				shop_line e;
-				memset(&e, 0, sizeof e);
-				size_t m = shop_line_decode(&e, p, (size_t)(end - p), depth + 1);
-				const int err = errno;
-				shop_line_release(&e);
-				if (m == 0) return vexlin_fail(err == EWOULDBLOCK ? enderr : err);
-				p += m;
-			}
-		}
-		void* q = calloc(n, sizeof *o->lines.list);
-		if (q == NULL && n != 0) return vexlin_fail(ENOMEM);
-		o->lines.list = q;
-		o->lines.len = n;
+		o->lines.list = NULL;
+		o->lines.len = 0;
+		size_t cap = 0;
 		for (size_t i = 0; i < n; i++) {
+			if (i == cap) {
+				cap = cap == 0 ? (n < 4 ? n : 4) : (cap > n / 2 ? n : cap * 2);
+				if (cap > SIZE_MAX / sizeof *o->lines.list) return vexlin_fail(ENOMEM);
+				void* q = realloc(o->lines.list, cap * sizeof *o->lines.list);
+				if (q == NULL) return vexlin_fail(ENOMEM);
+				o->lines.list = q;
+			}
+			memset(&o->lines.list[i], 0, sizeof *o->lines.list);
+			o->lines.len = i + 1;
 			size_t m = shop_line_decode(&o->lines.list[i], p, (size_t)(end - p), depth + 1);
 			if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
 			p += m;
@@ -1030,6 +1215,14 @@ void shop_order_release(shop_order* o) {
 }
 
 size_t shop_line_marshal_len(const shop_line* o) {
+	return shop_line_len(o, 0);
+}
+
+// The nesting limit holds for writing as for reading, so that a cycle
+// among the objects fails instead of overflowing the stack, and nothing
+// is written that the decoder would refuse.
+static size_t shop_line_len(const shop_line* o, size_t depth) {
+	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	size_t n = 1;
 	if (o->sku.len > vexlin_size_max) return vexlin_fail(EFBIG);
 	if (o->sku.len != 0 && (!vexlin_add(&n, 1 + vexlin_varint_len(o->sku.len)) || !vexlin_add(&n, o->sku.len))) {

@@ -1,6 +1,7 @@
 #include "gen/c/reserved.h"
 
 #include <string_view>
+#include <unordered_set>
 
 #include "gen/c/c.h"
 
@@ -13,21 +14,30 @@ constexpr std::string_view kCKeywords =
     "int long register return short signed sizeof static struct switch typedef union unsigned "
     "void volatile while";
 
-// inWords tests s against a list of words separated by single spaces.
-bool inWords(std::string_view words, std::string_view s) {
-  size_t i = 0;
-  while (i <= words.size()) {
-    size_t j = words.find(' ', i);
-    if (j == std::string_view::npos) j = words.size();
-    if (words.substr(i, j - i) == s) return true;
-    i = j + 1;
+// Words is a list of words separated by single spaces, as a set.
+class Words {
+ public:
+  explicit Words(std::string_view words) {
+    size_t i = 0;
+    while (i <= words.size()) {
+      size_t j = words.find(' ', i);
+      if (j == std::string_view::npos) j = words.size();
+      if (j > i) set_.insert(words.substr(i, j - i));
+      i = j + 1;
+    }
   }
-  return false;
-}
+  bool Has(std::string_view s) const { return set_.count(s) != 0; }
+
+ private:
+  std::unordered_set<std::string_view> set_;
+};
 
 }  // namespace
 
-bool IsCKeyword(std::string_view s) { return inWords(kCKeywords, s); }
+bool IsCKeyword(std::string_view s) {
+  static const Words words(kCKeywords);
+  return words.Has(s);
+}
 
 namespace c_gen {
 
@@ -54,7 +64,7 @@ constexpr std::string_view kMacros =
     "PIPE_BUF MAX_CANON MAX_INPUT WCONTINUED WEXITED WEXITSTATUS WIFCONTINUED WIFEXITED "
     "WIFSIGNALED WIFSTOPPED WNOHANG WNOWAIT WSTOPPED WSTOPSIG WTERMSIG WUNTRACED BIG_ENDIAN "
     "LITTLE_ENDIAN PDP_ENDIAN BYTE_ORDER FD_SETSIZE NFDBITS LONG_BIT WORD_BIT NZERO linux unix "
-    "i386 VEXLIN_H VEXLIN_ENDIAN";
+    "i386 VEXLIN_H VEXLIN_ENDIAN VEXLIN_BSWAP VEXLIN_AVX2";
 
 // Type names that member declarations use: a member of the same name
 // changes their meaning in C++.
@@ -85,7 +95,8 @@ constexpr std::string_view kGlobals =
     "vexlin_put_varint64 vexlin_put_be32 vexlin_put_be64 vexlin_put_fix32 vexlin_put_fix64 "
     "vexlin_get_u32 vexlin_get_u64 vexlin_get_m32 vexlin_get_m64 vexlin_get_len "
     "vexlin_get_be32 vexlin_get_be64 vexlin_get_fix32 vexlin_get_fix64 vexlin_i32 vexlin_i64 "
-    "vexlin_short_list "
+    "vexlin_short_list vexlin_v32 vexlin_swap32_avx2 vexlin_swap64_avx2 vexlin_put_be32s "
+    "vexlin_put_be64s vexlin_get_be32s vexlin_get_be64s "
     // The parameters and locals of the generated functions, which would
     // hide a type of the same name.
     "o buf data datalen depth n m i p h q b e u v s ns end enderr bound rest err x shift width "
@@ -119,12 +130,15 @@ bool isStandardMacro(std::string_view s) {
 }  // namespace
 
 bool IsReservedMember(std::string_view s) {
-  return IsCKeyword(s) || inWords(kLaterKeywords, s) || inWords(kMacros, s) ||
-         inWords(kMemberTypes, s) || isStandardMacro(s);
+  static const Words later(kLaterKeywords);
+  static const Words macros(kMacros);
+  static const Words types(kMemberTypes);
+  return IsCKeyword(s) || later.Has(s) || macros.Has(s) || types.Has(s) || isStandardMacro(s);
 }
 
 bool IsReservedGlobal(std::string_view s) {
-  return IsReservedMember(s) || inWords(kGlobals, s);
+  static const Words globals(kGlobals);
+  return IsReservedMember(s) || globals.Has(s);
 }
 
 }  // namespace c_gen

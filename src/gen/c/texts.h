@@ -53,6 +53,10 @@ typedef struct {
 
 $forwards$)c";
 
+// A doc line of the schema, in the output's comments.
+inline constexpr std::string_view kDocPrefix = "// ";
+inline constexpr std::string_view kDocEmpty = "//";
+
 inline constexpr std::string_view kSourceLine =
     "// The compiler used schema file $files$ for package $pkg$.\n";
 
@@ -67,7 +71,12 @@ inline constexpr std::string_view kTimeNote = R"c(
 inline constexpr std::string_view kForward = "typedef struct $S$ $S$;\n";
 
 inline constexpr std::string_view kStructOpen = "\n\n$docs$struct $S$ {\n";
-inline constexpr std::string_view kMember = "$docs$$decl$;\n";
+inline constexpr std::string_view kMember = "$docs$$type$ $name$;\n";
+inline constexpr std::string_view kMemberTimestamp = "$docs$struct timespec $name$;\n";
+inline constexpr std::string_view kMemberRef = "$docs$struct $T$* $name$;\n";
+inline constexpr std::string_view kMemberList = "$docs$struct { $type$* list; size_t len; } $name$;\n";
+inline constexpr std::string_view kMemberRefList =
+    "$docs$struct { struct $T$* list; size_t len; } $name$;\n";
 inline constexpr std::string_view kPlaceholder = R"c(
 // $display$ has no fields; C99 wants at least one member.
 char unused;
@@ -126,10 +135,33 @@ $time_include$
 	defined(__MIPSEB__) || defined(__SYSC_ZARCH__)
 #define VEXLIN_ENDIAN
 #endif
+$bswap$
 
 size_t vexlin_size_max = $size_max$;
 size_t vexlin_list_max = $list_max$;
 size_t vexlin_depth_max = 100;
+)c";
+
+// The byte-swap tests, emitted only where fixed-width values or float lists
+// are.
+inline constexpr std::string_view kBswap = R"c(
+
+// On little-endian hosts gcc and clang swap the bytes of a fixed-width
+// value in one instruction; other compilers take the portable shifts.
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && \
+	__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(VEXLIN_ENDIAN)
+#define VEXLIN_BSWAP
+#endif
+)c";
+
+inline constexpr std::string_view kAvx2 = R"c(
+
+// On x86 they swap a float list 32 bytes at a time in AVX2 byte shuffles,
+// where the processor has them.
+#if defined(VEXLIN_BSWAP) && (defined(__x86_64__) || defined(__i386__)) && \
+	(defined(__clang__) || __GNUC__ >= 12)
+#define VEXLIN_AVX2
+#endif
 )c";
 
 inline constexpr std::string_view kPosix = R"c(
@@ -214,17 +246,34 @@ static uint8_t* vexlin_put_varint64(uint8_t* p, uint64_t x) {
     {"vexlin_put_be32", R"c(
 
 static uint8_t* vexlin_put_be32(uint8_t* p, uint32_t x) {
+#ifdef VEXLIN_BSWAP
+	x = __builtin_bswap32(x);
+	memcpy(p, &x, 4);
+#else
 	p[0] = (uint8_t)(x >> 24);
 	p[1] = (uint8_t)(x >> 16);
 	p[2] = (uint8_t)(x >> 8);
 	p[3] = (uint8_t)x;
+#endif
 	return p + 4;
 }
 )c"},
     {"vexlin_put_be64", R"c(
 
 static uint8_t* vexlin_put_be64(uint8_t* p, uint64_t x) {
-	for (int i = 0; i < 8; i++) p[i] = (uint8_t)(x >> (56 - 8 * i));
+#ifdef VEXLIN_BSWAP
+	x = __builtin_bswap64(x);
+	memcpy(p, &x, 8);
+#else
+	p[0] = (uint8_t)(x >> 56);
+	p[1] = (uint8_t)(x >> 48);
+	p[2] = (uint8_t)(x >> 40);
+	p[3] = (uint8_t)(x >> 32);
+	p[4] = (uint8_t)(x >> 24);
+	p[5] = (uint8_t)(x >> 16);
+	p[6] = (uint8_t)(x >> 8);
+	p[7] = (uint8_t)x;
+#endif
 	return p + 8;
 }
 )c"},
@@ -364,15 +413,156 @@ static size_t vexlin_short_list(const uint8_t* p, const uint8_t* end, int enderr
     {"vexlin_get_be32", R"c(
 
 static uint32_t vexlin_get_be32(const uint8_t* p) {
+#ifdef VEXLIN_BSWAP
+	uint32_t x;
+	memcpy(&x, p, 4);
+	return __builtin_bswap32(x);
+#else
 	return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
+#endif
 }
 )c"},
     {"vexlin_get_be64", R"c(
 
 static uint64_t vexlin_get_be64(const uint8_t* p) {
-	uint64_t x = 0;
-	for (int i = 0; i < 8; i++) x = x << 8 | p[i];
-	return x;
+#ifdef VEXLIN_BSWAP
+	uint64_t x;
+	memcpy(&x, p, 8);
+	return __builtin_bswap64(x);
+#else
+	return (uint64_t)p[0] << 56 | (uint64_t)p[1] << 48 | (uint64_t)p[2] << 40 | (uint64_t)p[3] << 32 |
+		(uint64_t)p[4] << 24 | (uint64_t)p[5] << 16 | (uint64_t)p[6] << 8 | (uint64_t)p[7];
+#endif
+}
+)c"},
+    {"vexlin_v32", R"c(
+
+#ifdef VEXLIN_AVX2
+typedef uint8_t vexlin_v32 __attribute__((vector_size(32)));
+#endif
+)c"},
+    {"vexlin_swap32_avx2", R"c(
+
+#ifdef VEXLIN_AVX2
+// vexlin_swap32_avx2 copies n 4-byte values, reversing the bytes of each,
+// eight in one byte shuffle of AVX2, which the processor is asked for at
+// run time; two shuffles a round overlap the unaligned loads and stores.
+__attribute__((target("avx2"))) static void vexlin_swap32_avx2(void* dst, const void* src, size_t n) {
+	const uint8_t* s = src;
+	uint8_t* d = dst;
+	size_t i = 0;
+	for (; i + 16 <= n; i += 16) {
+		vexlin_v32 a, b;
+		memcpy(&a, s + 4 * i, 32);
+		memcpy(&b, s + 4 * i + 32, 32);
+		a = __builtin_shufflevector(a, a, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+		b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+		memcpy(d + 4 * i, &a, 32);
+		memcpy(d + 4 * i + 32, &b, 32);
+	}
+	for (; i < n; i++) {
+		uint32_t u;
+		memcpy(&u, s + 4 * i, 4);
+		u = __builtin_bswap32(u);
+		memcpy(d + 4 * i, &u, 4);
+	}
+}
+#endif
+)c"},
+    {"vexlin_swap64_avx2", R"c(
+
+#ifdef VEXLIN_AVX2
+// vexlin_swap64_avx2 does the same for 8-byte values, four a shuffle.
+__attribute__((target("avx2"))) static void vexlin_swap64_avx2(void* dst, const void* src, size_t n) {
+	const uint8_t* s = src;
+	uint8_t* d = dst;
+	size_t i = 0;
+	for (; i + 8 <= n; i += 8) {
+		vexlin_v32 a, b;
+		memcpy(&a, s + 8 * i, 32);
+		memcpy(&b, s + 8 * i + 32, 32);
+		a = __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
+		b = __builtin_shufflevector(b, b, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
+		memcpy(d + 8 * i, &a, 32);
+		memcpy(d + 8 * i + 32, &b, 32);
+	}
+	for (; i < n; i++) {
+		uint64_t u;
+		memcpy(&u, s + 8 * i, 8);
+		u = __builtin_bswap64(u);
+		memcpy(d + 8 * i, &u, 8);
+	}
+}
+#endif
+)c"},
+    {"vexlin_put_be32s", R"c(
+
+// vexlin_put_be32s writes the n 4-byte values at src, in host order, as
+// big-endian to p.
+static void vexlin_put_be32s(uint8_t* p, const void* src, size_t n) {
+#ifdef VEXLIN_AVX2
+	if (__builtin_cpu_supports("avx2")) {
+		vexlin_swap32_avx2(p, src, n);
+		return;
+	}
+#endif
+	const uint8_t* s = src;
+	for (size_t i = 0; i < n; i++) {
+		uint32_t u;
+		memcpy(&u, s + 4 * i, 4);
+		vexlin_put_be32(p + 4 * i, u);
+	}
+}
+)c"},
+    {"vexlin_put_be64s", R"c(
+
+static void vexlin_put_be64s(uint8_t* p, const void* src, size_t n) {
+#ifdef VEXLIN_AVX2
+	if (__builtin_cpu_supports("avx2")) {
+		vexlin_swap64_avx2(p, src, n);
+		return;
+	}
+#endif
+	const uint8_t* s = src;
+	for (size_t i = 0; i < n; i++) {
+		uint64_t u;
+		memcpy(&u, s + 8 * i, 8);
+		vexlin_put_be64(p + 8 * i, u);
+	}
+}
+)c"},
+    {"vexlin_get_be32s", R"c(
+
+// vexlin_get_be32s reads n big-endian 4-byte values at p into dst, in host
+// order.
+static void vexlin_get_be32s(void* dst, const uint8_t* p, size_t n) {
+#ifdef VEXLIN_AVX2
+	if (__builtin_cpu_supports("avx2")) {
+		vexlin_swap32_avx2(dst, p, n);
+		return;
+	}
+#endif
+	uint8_t* d = dst;
+	for (size_t i = 0; i < n; i++) {
+		uint32_t u = vexlin_get_be32(p + 4 * i);
+		memcpy(d + 4 * i, &u, 4);
+	}
+}
+)c"},
+    {"vexlin_get_be64s", R"c(
+
+static void vexlin_get_be64s(void* dst, const uint8_t* p, size_t n) {
+#ifdef VEXLIN_AVX2
+	if (__builtin_cpu_supports("avx2")) {
+		vexlin_swap64_avx2(dst, p, n);
+		return;
+	}
+#endif
+	uint8_t* d = dst;
+	for (size_t i = 0; i < n; i++) {
+		uint64_t u = vexlin_get_be64(p + 8 * i);
+		memcpy(d + 8 * i, &u, 8);
+	}
 }
 )c"},
     {"vexlin_get_fix32", R"c(
@@ -415,12 +605,29 @@ static int64_t vexlin_i64(uint64_t u) {
 )c"},
 };
 
-inline constexpr std::string_view kDecodeForward =
-    "static size_t $S$_decode($S$* o, const uint8_t* data, size_t datalen, size_t depth);\n";
+// A helper that only the little-endian code paths call.
+inline constexpr std::string_view kLittleEndianOnly = R"c(
+
+#ifndef VEXLIN_ENDIAN$helper$#endif
+)c";
+
+inline constexpr std::string_view kForwardStaticsOpen = "\n";
+inline constexpr std::string_view kForwardStatics = R"c(
+static size_t $S$_len(const $S$* o, size_t depth);
+static size_t $S$_decode($S$* o, const uint8_t* data, size_t datalen, size_t depth);
+)c";
 
 inline constexpr std::string_view kMarshalLen = R"c(
 
 size_t $S$_marshal_len(const $S$* o) {
+	return $S$_len(o, 0);
+}
+
+// The nesting limit holds for writing as for reading, so that a cycle
+// among the objects fails instead of overflowing the stack, and nothing
+// is written that the decoder would refuse.
+static size_t $S$_len(const $S$* o, size_t depth) {
+	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	size_t n = 1;
 	$fields$
 	if (n > vexlin_size_max) return vexlin_fail(EFBIG);
@@ -472,8 +679,20 @@ inline constexpr std::string_view kUnusedDecode = "(void)o;\n(void)end;\n";
 
 // ---- per field: size ----
 
-inline constexpr std::string_view kLenFixed =
-    "if ($test$ && !vexlin_add(&n, $size$)) return vexlin_fail(EFBIG);\n";
+// The object whose member a per-field text reads: o->name.
+inline constexpr std::string_view kSelf = "o->";
+
+inline constexpr std::string_view kLenBool = "if ($f$ && !vexlin_add(&n, 1)) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenU8 = "if ($f$ != 0 && !vexlin_add(&n, 2)) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenU16 =
+    "if ($f$ != 0 && !vexlin_add(&n, ($f$ < 256 ? 2 : 3))) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenU32 =
+    "if ($f$ != 0 && !vexlin_add(&n, 1 + ($f$ < 0x200000 ? vexlin_varint_len($f$) : 4))) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenU64 =
+    "if ($f$ != 0 && !vexlin_add(&n, 1 + ($f$ < UINT64_C(0x2000000000000) ? vexlin_varint_len($f$) : 8))) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenInt =
+    "if ($f$ != 0 && !vexlin_add(&n, 1 + $len$($f$ < 0 ? 0u - (uint$bits$_t)$f$ : (uint$bits$_t)$f$))) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenFloat = "if ($f$ != 0 && !vexlin_add(&n, $size$)) return vexlin_fail(EFBIG);\n";
 
 inline constexpr std::string_view kLenTimestamp = R"c(
 if ($f$.tv_sec != 0 || $f$.tv_nsec != 0) {
@@ -513,7 +732,7 @@ if ($f$.len != 0) {
 
 inline constexpr std::string_view kLenRef = R"c(
 if ($f$ != NULL) {
-	size_t m = $T$_marshal_len($f$);
+	size_t m = $T$_len($f$, depth + 1);
 	if (m == 0) return 0;
 	if (!vexlin_add(&n, 1) || !vexlin_add(&n, m)) return vexlin_fail(EFBIG);
 }
@@ -523,7 +742,7 @@ inline constexpr std::string_view kLenRefList = R"c(
 if ($f$.len != 0) {
 	if ($f$.len > vexlin_list_max || !vexlin_add(&n, 1 + vexlin_varint_len($f$.len))) return vexlin_fail(EFBIG);
 	for (size_t i = 0; i < $f$.len; i++) {
-		size_t m = $T$_marshal_len(&$f$.list[i]);
+		size_t m = $T$_len(&$f$.list[i], depth + 1);
 		if (m == 0) return 0;
 		if (!vexlin_add(&n, m)) return vexlin_fail(EFBIG);
 	}
@@ -533,11 +752,11 @@ if ($f$.len != 0) {
 
 // ---- per field: encoding ----
 
-inline constexpr std::string_view kPutBool = "if ($f$) *p++ = $h$;\n";
+inline constexpr std::string_view kPutBool = "if ($f$) *p++ = $header$;\n";
 
 inline constexpr std::string_view kPutU8 = R"c(
 if ($f$ != 0) {
-	*p++ = $h$;
+	*p++ = $header$;
 	*p++ = $f$;
 }
 )c";
@@ -545,10 +764,10 @@ if ($f$ != 0) {
 inline constexpr std::string_view kPutU16 = R"c(
 if ($f$ != 0) {
 	if ($f$ < 256) {
-		*p++ = $hf$;
+		*p++ = $flagged$;
 		*p++ = (uint8_t)$f$;
 	} else {
-		*p++ = $h$;
+		*p++ = $header$;
 		*p++ = (uint8_t)($f$ >> 8);
 		*p++ = (uint8_t)$f$;
 	}
@@ -558,10 +777,10 @@ if ($f$ != 0) {
 inline constexpr std::string_view kPutUint = R"c(
 if ($f$ != 0) {
 	if ($f$ < $limit$) {
-		*p++ = $h$;
+		*p++ = $header$;
 		p = vexlin_put_varint(p, $f$);
 	} else {
-		*p++ = $hf$;
+		*p++ = $flagged$;
 		p = vexlin_put_fix$bits$(p, $f$);
 	}
 }
@@ -569,10 +788,10 @@ if ($f$ != 0) {
 
 inline constexpr std::string_view kPutInt = R"c(
 if ($f$ < 0) {
-	*p++ = $hf$;
+	*p++ = $flagged$;
 	p = $put$(p, 0u - (uint$bits$_t)$f$);
 } else if ($f$ != 0) {
-	*p++ = $h$;
+	*p++ = $header$;
 	p = $put$(p, (uint$bits$_t)$f$);
 }
 )c";
@@ -581,7 +800,7 @@ inline constexpr std::string_view kPutFloat = R"c(
 if ($f$ != 0) {
 	uint$bits$_t u;
 	memcpy(&u, &$f$, $w$);
-	*p++ = $h$;
+	*p++ = $header$;
 	p = vexlin_put_fix$bits$(p, u);
 }
 )c";
@@ -591,10 +810,10 @@ if ($f$.tv_sec != 0 || $f$.tv_nsec != 0) {
 	uint32_t ns;
 	uint64_t s = vexlin_seconds(&$f$, &ns);
 	if (s < UINT64_C(0x100000000)) {
-		*p++ = $h$;
+		*p++ = $header$;
 		p = vexlin_put_be32(p, (uint32_t)s);
 	} else {
-		*p++ = $hf$;
+		*p++ = $flagged$;
 		p = vexlin_put_be64(p, s);
 	}
 	p = vexlin_put_be32(p, ns);
@@ -603,7 +822,7 @@ if ($f$.tv_sec != 0 || $f$.tv_nsec != 0) {
 
 inline constexpr std::string_view kPutBytes = R"c(
 if ($f$.len != 0) {
-	*p++ = $h$;
+	*p++ = $header$;
 	p = vexlin_put_varint(p, $f$.len);
 	memcpy(p, $f$.$data$, $f$.len);
 	p += $f$.len;
@@ -612,24 +831,20 @@ if ($f$.len != 0) {
 
 inline constexpr std::string_view kPutFloatList = R"c(
 if ($f$.len != 0) {
-	*p++ = $h$;
+	*p++ = $header$;
 	p = vexlin_put_varint(p, $f$.len);
 #ifdef VEXLIN_ENDIAN
 	memcpy(p, $f$.list, $f$.len * $w$);
-	p += $f$.len * $w$;
 #else
-	for (size_t i = 0; i < $f$.len; i++) {
-		uint$bits$_t u;
-		memcpy(&u, &$f$.list[i], $w$);
-		p = vexlin_put_be$bits$(p, u);
-	}
+	vexlin_put_be$bits$s(p, $f$.list, $f$.len);
 #endif
+	p += $f$.len * $w$;
 }
 )c";
 
 inline constexpr std::string_view kPutBytesList = R"c(
 if ($f$.len != 0) {
-	*p++ = $h$;
+	*p++ = $header$;
 	p = vexlin_put_varint(p, $f$.len);
 	for (size_t i = 0; i < $f$.len; i++) {
 		size_t m = $f$.list[i].len;
@@ -642,14 +857,14 @@ if ($f$.len != 0) {
 
 inline constexpr std::string_view kPutRef = R"c(
 if ($f$ != NULL) {
-	*p++ = $h$;
+	*p++ = $header$;
 	p += $T$_marshal($f$, p);
 }
 )c";
 
 inline constexpr std::string_view kPutRefList = R"c(
 if ($f$.len != 0) {
-	*p++ = $h$;
+	*p++ = $header$;
 	p = vexlin_put_varint(p, $f$.len);
 	for (size_t i = 0; i < $f$.len; i++) p += $T$_marshal(&$f$.list[i], p);
 }
@@ -665,14 +880,14 @@ h = *p++;
 )c";
 
 inline constexpr std::string_view kGetBool = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	$f$ = 1;
 	$next$
 }
 )c";
 
 inline constexpr std::string_view kGetU8 = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	if ((size_t)(end - p) < 2) return vexlin_fail(enderr);
 	$f$ = p[0];
 	p += 1;
@@ -681,12 +896,12 @@ if (h == $h$) {
 )c";
 
 inline constexpr std::string_view kGetU16 = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	if ((size_t)(end - p) < 3) return vexlin_fail(enderr);
 	$f$ = (uint16_t)((unsigned)p[0] << 8 | p[1]);
 	p += 2;
 	h = *p++;
-} else if (h == $hf$) {
+} else if (h == $flagged$) {
 	if ((size_t)(end - p) < 2) return vexlin_fail(enderr);
 	$f$ = p[0];
 	p += 1;
@@ -695,13 +910,13 @@ if (h == $h$) {
 )c";
 
 inline constexpr std::string_view kGetUint = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	uint$bits$_t v;
 	p = vexlin_get_u$bits$(p, end, &v);
 	if (p == NULL) return vexlin_fail(enderr);
 	$f$ = v;
 	$next$
-} else if (h == $hf$) {
+} else if (h == $flagged$) {
 	if ((size_t)(end - p) < $w1$) return vexlin_fail(enderr);
 	$f$ = vexlin_get_fix$bits$(p);
 	p += $w$;
@@ -710,7 +925,7 @@ if (h == $h$) {
 )c";
 
 inline constexpr std::string_view kGetInt = R"c(
-if ((h & 0x7F) == $h$) {
+if ((h & 0x7F) == $header$) {
 	uint$bits$_t v;
 	p = vexlin_get_m$bits$(p, end, &v);
 	if (p == NULL) return vexlin_fail(enderr);
@@ -720,7 +935,7 @@ if ((h & 0x7F) == $h$) {
 )c";
 
 inline constexpr std::string_view kGetFloat = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	if ((size_t)(end - p) < $w1$) return vexlin_fail(enderr);
 	uint$bits$_t u = vexlin_get_fix$bits$(p);
 	memcpy(&$f$, &u, $w$);
@@ -730,7 +945,7 @@ if (h == $h$) {
 )c";
 
 inline constexpr std::string_view kGetTimestamp = R"c(
-if ((h & 0x7F) == $h$) {
+if ((h & 0x7F) == $header$) {
 	if (h & 0x80) {
 		if ((size_t)(end - p) < 13) return vexlin_fail(enderr);
 		$f$.tv_sec = (time_t)vexlin_i64(vexlin_get_be64(p));
@@ -747,7 +962,7 @@ if ((h & 0x7F) == $h$) {
 )c";
 
 inline constexpr std::string_view kGetBytes = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	size_t n;
 	p = vexlin_get_len(p, end, &n, $bounded$);
 	if (p == NULL) return vexlin_fail(enderr);
@@ -764,7 +979,7 @@ if (h == $h$) {
 )c";
 
 inline constexpr std::string_view kGetFloatList = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	size_t n;
 	p = vexlin_get_len(p, end, &n, 0);
 	if (p == NULL) return vexlin_fail(enderr);
@@ -776,10 +991,7 @@ if (h == $h$) {
 #ifdef VEXLIN_ENDIAN
 	if (b != NULL) memcpy(b, p, n * $w$);
 #else
-	for (size_t i = 0; i < n; i++) {
-		uint$bits$_t u = vexlin_get_be$bits$(p + i * $w$);
-		memcpy(&b[i], &u, $w$);
-	}
+	if (b != NULL) vexlin_get_be$bits$s(b, p, n);
 #endif
 	$f$.list = b;
 	$f$.len = n;
@@ -792,7 +1004,7 @@ if (h == $h$) {
 // is zero-filled and stored at once, so that after a failure every entry is
 // complete or {NULL, 0} and can be released.
 inline constexpr std::string_view kGetBytesList = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	size_t n;
 	p = vexlin_get_len(p, end, &n, 0);
 	if (p == NULL) return vexlin_fail(enderr);
@@ -820,7 +1032,7 @@ if (h == $h$) {
 )c";
 
 inline constexpr std::string_view kGetRef = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	void* q = calloc(1, sizeof *$f$);
 	if (q == NULL) return vexlin_fail(ENOMEM);
 	$f$ = q;
@@ -831,32 +1043,30 @@ if (h == $h$) {
 }
 )c";
 
-// list and len are stored as soon as the block exists, so that a failed
-// call leaves everything it allocated reachable for the release.
+// The block grows as elements arrive, doubling up to the announced count,
+// so that what a decode allocates stays a constant multiple of the input
+// it has read, however deep the lists nest. list and len always name the
+// elements begun, so that a failed call leaves everything it allocated
+// reachable for the release.
 inline constexpr std::string_view kGetRefList = R"c(
-if (h == $h$) {
+if (h == $header$) {
 	size_t n;
 	p = vexlin_get_len(p, end, &n, 0);
 	if (p == NULL) return vexlin_fail(enderr);
 	if (n > vexlin_list_max) return vexlin_fail(EFBIG);
-	if ((size_t)(end - p) <= n) {
-		// The data cannot hold n elements: find the failure by decoding them
-		// one at a time, without allocating for all of them.
-		for (;;) {
-			$T$ e;
-			memset(&e, 0, sizeof e);
-			size_t m = $T$_decode(&e, p, (size_t)(end - p), depth + 1);
-			const int err = errno;
-			$T$_release(&e);
-			if (m == 0) return vexlin_fail(err == EWOULDBLOCK ? enderr : err);
-			p += m;
-		}
-	}
-	void* q = calloc(n, sizeof *$f$.list);
-	if (q == NULL && n != 0) return vexlin_fail(ENOMEM);
-	$f$.list = q;
-	$f$.len = n;
+	$f$.list = NULL;
+	$f$.len = 0;
+	size_t cap = 0;
 	for (size_t i = 0; i < n; i++) {
+		if (i == cap) {
+			cap = cap == 0 ? (n < 4 ? n : 4) : (cap > n / 2 ? n : cap * 2);
+			if (cap > SIZE_MAX / sizeof *$f$.list) return vexlin_fail(ENOMEM);
+			void* q = realloc($f$.list, cap * sizeof *$f$.list);
+			if (q == NULL) return vexlin_fail(ENOMEM);
+			$f$.list = q;
+		}
+		memset(&$f$.list[i], 0, sizeof *$f$.list);
+		$f$.len = i + 1;
 		size_t m = $T$_decode(&$f$.list[i], p, (size_t)(end - p), depth + 1);
 		if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
 		p += m;
