@@ -486,6 +486,9 @@ public class VexlinTest {
 			{"\uDC00\uD800", "0b023f3f7f"},
 			{"\uD83D\uDE00", "0b04f09f98807f"},
 			{"\u00e9\u20ac", "0b05c3a9e282ac7f"},
+			// chars of 0x100 and more whose low byte alone would pass for ASCII
+			{"A\u0141\u4e41", "0b0641c581e4b9817f"},
+			{repeat('a', 200) + "\u0141", "0bca01" + hex(repeat('a', 200).getBytes(StandardCharsets.US_ASCII), 0, 200) + "c5817f"},
 		};
 		for (String[] t : texts) {
 			s = new wire.Scalars();

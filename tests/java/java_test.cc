@@ -440,8 +440,10 @@ TEST(GenerateJava, PlatformNamesHiddenBySchemaNames) {
   Package& p = m.Pkg("demo");
   m.Add(p, "string", {{"v", "text"}, {"Float", "float32"}});
   m.Add(p, "serializable", {});
+  m.Add(p, "suppressWarnings", {});
   const Rendered r = render(m);
   const std::string src = r.of("out/demo/String.java");
+  EXPECT_NE(src.find("@java.lang.SuppressWarnings(\"deprecation\")"), std::string::npos);
   EXPECT_NE(src.find("public java.lang.String v;"), std::string::npos);
   EXPECT_NE(src.find("java.lang.Float.floatToRawIntBits(this.Float)"), std::string::npos);
   EXPECT_EQ(src.find("import java.io.Serializable;"), std::string::npos);

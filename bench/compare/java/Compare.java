@@ -12,8 +12,11 @@ import java.util.Arrays;
  * up and are dropped; each line gives the medians of the rest.
  *
  * <pre>
- * java Compare [LABEL [ROUNDS]]
+ * java Compare [LABEL [ROUNDS [textfree]]]
  * </pre>
+ *
+ * With {@code textfree} every text of the mixed record is empty on both
+ * sides, which shows what the rest of the record costs.
  */
 public class Compare {
 
@@ -30,35 +33,37 @@ public class Compare {
 	static byte[] out = new byte[1 << 16];
 	static long sink;
 
-	static void build() {
-		String note = "The quick brown fox jumps over the lazy dog. ".repeat(3);
+	static void build(boolean texts) {
+		String note = texts ? "The quick brown fox jumps over the lazy dog. ".repeat(3) : "";
 		byte[] blob = new byte[64];
 		for (int i = 0; i < 64; i++) blob[i] = (byte) ((i * 37 + 11) & 0xff);
-		String[] tags = {"alpha", "beta", "gamma", "delta", "epsilon"};
+		String[] tags = texts ? new String[] {"alpha", "beta", "gamma", "delta", "epsilon"} : new String[0];
 		double[] samples = new double[8];
 		for (int i = 0; i < 8; i++) samples[i] = 1.5 + 0.25 * i;
 		double[] floats = new double[FLOATS];
 		for (int i = 0; i < FLOATS; i++) floats[i] = 0.25 + 0.5 * i;
-		String city = "Z\u00fcrich";
+		String city = texts ? "Z\u00fcrich" : "";
+		String name = texts ? "a representative mixed record" : "";
 
 		compare.Line[] lines = new compare.Line[LINES];
 		RecordProto.Mixed.Builder pm = RecordProto.Mixed.newBuilder();
 		for (int i = 0; i < LINES; i++) {
-			lines[i] = new compare.Line().withSku("SKU-000" + i).withCount(i + 1).withPrice(1999 + 100 * i)
+			String sku = texts ? "SKU-000" + i : "";
+			lines[i] = new compare.Line().withSku(sku).withCount(i + 1).withPrice(1999 + 100 * i)
 				.withWeight(0.5f + i).withRatio(0.125 * (i + 1));
-			pm.addLines(RecordProto.Line.newBuilder().setSku("SKU-000" + i).setCount(i + 1).setPrice(1999 + 100 * i)
+			pm.addLines(RecordProto.Line.newBuilder().setSku(sku).setCount(i + 1).setPrice(1999 + 100 * i)
 				.setWeight(0.5f + i).setRatio(0.125 * (i + 1)));
 		}
 		vxMixed = new compare.Mixed().withId(1234567890123L).withAccount(4242).withKind((byte) 7)
 			.withPort((short) 8080).withDelta(-12345).withOffset(-9876543210L).withActive(true)
-			.withCreated(Instant.ofEpochSecond(1714979289L, 123456789)).withName("a representative mixed record")
+			.withCreated(Instant.ofEpochSecond(1714979289L, 123456789)).withName(name)
 			.withNote(note).withBlob(blob).withTags(tags).withSamples(samples)
 			.withOrigin(new compare.Place().withLat(47.375).withLon(8.5).withCity(city)).withLines(lines);
 		vxFloats = new compare.Floats().withValues(floats);
 
 		pm.setId(1234567890123L).setAccount(4242).setKind(7).setPort(8080).setDelta(-12345).setOffset(-9876543210L)
 			.setActive(true).setCreated(RecordProto.Timestamp.newBuilder().setSeconds(1714979289L).setNanos(123456789))
-			.setName("a representative mixed record").setNote(note).setBlob(ByteString.copyFrom(blob))
+			.setName(name).setNote(note).setBlob(ByteString.copyFrom(blob))
 			.addAllTags(Arrays.asList(tags)).setOrigin(RecordProto.Place.newBuilder().setLat(47.375).setLon(8.5)
 				.setCity(city));
 		for (double s : samples) pm.addSamples(s);
@@ -191,7 +196,7 @@ public class Compare {
 	public static void main(String[] args) throws Exception {
 		String label = args.length > 0 ? args[0] : "java";
 		int rounds = args.length > 1 ? Integer.parseInt(args[1]) : 31;
-		build();
+		build(!(args.length > 2 && args[2].equals("textfree")));
 		vxBytes[0] = vexl(0);
 		vxBytes[1] = vexl(1);
 		pbBytes[0] = pbMixed.toByteArray();

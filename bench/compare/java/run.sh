@@ -17,3 +17,8 @@ javac --release 11 -nowarn -cp "$jar" -d "$out/classes" "$out/gen/compare/pb/Rec
 javac --release 11 -Xlint:all -Werror -encoding UTF-8 -cp "$jar:$out/classes" -d "$out/classes" \
 	"$out"/gen/compare/*.java "$here/Compare.java"
 java -cp "$jar:$out/classes" Compare java "${ROUNDS:-31}"
+# TEXTFREE=1 adds the lines of the records with every text empty (label
+# java-textfree): what the rest of the mixed record costs on either side.
+if [ -n "${TEXTFREE:-}" ]; then
+	java -cp "$jar:$out/classes" Compare java-textfree "${ROUNDS:-31}" textfree
+fi

@@ -310,6 +310,7 @@ constexpr Platform kPlatform[] = {
     {"String", "java.lang.String", false},
     {"Object", "java.lang.Object", false},
     {"Override", "java.lang.Override", false},
+    {"SuppressWarnings", "java.lang.SuppressWarnings", false},
     {"Float", "java.lang.Float", false},
     {"Double", "java.lang.Double", false},
     {"System", "java.lang.System", false},

@@ -600,18 +600,23 @@ public class Line implements Serializable {
 	// _utf8 writes s as UTF-8 from buf[i] on and returns the index after it, or
 	// buf.length + 1 when the array runs out. A surrogate without its partner
 	// is written as '?'.
+	@SuppressWarnings("deprecation")
 	private static int _utf8(byte[] buf, int i, String s) {
-		int j = 0;
 		int m = s.length();
-		if (m <= buf.length - i) {
-			// ASCII, where the array has room for every char
-			for (; j < m; j++) {
-				char c = s.charAt(j);
-				if (c >= 0x80) break;
-				buf[i + j] = (byte) c;
-			}
-			i += j;
-		}
+		// UTF-8 takes at least a byte a char.
+		if (m > buf.length - i) return buf.length + 1;
+		int bits = 0;
+		for (int j = 0; j < m; j++) bits |= s.charAt(j);
+		if (bits >= 0x80) return _utf8(buf, i, s, 0);
+		// Only ASCII: the deprecated getBytes keeps just the low byte of each
+		// char, which here is all of it, and copies in bulk straight into buf.
+		s.getBytes(0, m, buf, i);
+		return i + m;
+	}
+
+	// _utf8 goes on from char j of s, which is to be written at buf[i].
+	private static int _utf8(byte[] buf, int i, String s, int j) {
+		int m = s.length();
 		try {
 			for (; j < m; j++) {
 				char c = s.charAt(j);
