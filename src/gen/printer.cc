@@ -27,18 +27,23 @@ void Printer::Emit(std::string_view tmpl, const std::vector<Var>& vars) {
 
 void Printer::Raw(std::string_view text) { put(text); }
 
+// put appends text a line at a time: the indentation goes before the first
+// character of each line, and empty lines stay empty.
 void Printer::put(std::string_view text) {
-  for (char c : text) {
-    if (c == '\n') {
-      out_ += '\n';
-      at_line_start_ = true;
-      continue;
+  while (!text.empty()) {
+    const size_t nl = text.find('\n');
+    const std::string_view line = text.substr(0, nl);
+    if (!line.empty()) {
+      if (at_line_start_) {
+        out_ += indent_;
+        at_line_start_ = false;
+      }
+      out_ += line;
     }
-    if (at_line_start_) {
-      out_ += indent_;
-      at_line_start_ = false;
-    }
-    out_ += c;
+    if (nl == std::string_view::npos) break;
+    out_ += '\n';
+    at_line_start_ = true;
+    text.remove_prefix(nl + 1);
   }
 }
 
