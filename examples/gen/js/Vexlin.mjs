@@ -168,7 +168,12 @@ export const school = new function() {
 			const a = o.weights;
 			bytes[at] = 5;
 			at = encodeVarint(bytes, at + 1, a.length);
-			for (let k = 0; k < a.length; k++, at += 8) view.setFloat64(at, a[k]);
+			if (a.length >= bulkFloats && a instanceof Float64Array) {
+				putFloats(bytes, at, a, 8);
+				at += 8 * a.length;
+			} else {
+				for (let k = 0; k < a.length; k++, at += 8) view.setFloat64(at, a[k]);
+			}
 		}
 		if (o.syllabus && o.syllabus.length) {
 			const a = o.syllabus;
@@ -265,7 +270,12 @@ export const school = new function() {
 			i = varintEnd;
 			if (i + 8 * l > data.length) fail(EOF);
 			const a = new Float64Array(l);
-			for (let n = 0; n < l; n++, i += 8) a[n] = view.getFloat64(i);
+			if (l >= bulkFloats) {
+				takeFloats(a, data, i, 8);
+				i += 8 * l;
+			} else {
+				for (let n = 0; n < l; n++, i += 8) a[n] = view.getFloat64(i);
+			}
 			o.weights = a;
 			if (i >= data.length) fail(EOF);
 			header = data[i++];
@@ -385,7 +395,12 @@ export const school = new function() {
 			const a = o.grades;
 			bytes[at] = 3;
 			at = encodeVarint(bytes, at + 1, a.length);
-			for (let k = 0; k < a.length; k++, at += 4) view.setFloat32(at, a[k]);
+			if (a.length >= bulkFloats && a instanceof Float32Array) {
+				putFloats(bytes, at, a, 4);
+				at += 4 * a.length;
+			} else {
+				for (let k = 0; k < a.length; k++, at += 4) view.setFloat32(at, a[k]);
+			}
 		}
 		if (o.retired) bytes[at++] = 4;
 		bytes[at] = 127;
@@ -435,7 +450,12 @@ export const school = new function() {
 			i = varintEnd;
 			if (i + 4 * l > data.length) fail(EOF);
 			const a = new Float32Array(l);
-			for (let n = 0; n < l; n++, i += 4) a[n] = view.getFloat32(i);
+			if (l >= bulkFloats) {
+				takeFloats(a, data, i, 4);
+				i += 4 * l;
+			} else {
+				for (let n = 0; n < l; n++, i += 4) a[n] = view.getFloat32(i);
+			}
 			o.grades = a;
 			if (i >= data.length) fail(EOF);
 			header = data[i++];
@@ -664,6 +684,34 @@ export const school = new function() {
 		}
 		for (let k = 7; k >= 0; k--, m *= 256) x += data[i + k] * m;
 		return x;
+	}
+
+	var littleEndian = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
+	var swapper = typeof Buffer === 'function' && typeof Buffer.prototype.swap64 === 'function' ?
+		Buffer : null;
+
+	// The element count from which a float list takes the copy and the swap; below, the
+	// DataView is quicker.
+	var bulkFloats = swapper !== null || !littleEndian ? 64 : Infinity;
+
+	// Reverses the bytes of each width-byte float in length bytes of buffer from offset on.
+	function swapFloats(buffer, offset, length, width) {
+		if (!littleEndian) return;
+		const b = swapper.from(buffer, offset, length);
+		if (width === 8) b.swap64();
+		else b.swap32();
+	}
+
+	// Writes the floats of the typed array a at index at of bytes in the record's byte order.
+	function putFloats(bytes, at, a, width) {
+		bytes.set(new Uint8Array(a.buffer, a.byteOffset, a.byteLength), at);
+		swapFloats(bytes.buffer, bytes.byteOffset + at, a.byteLength, width);
+	}
+
+	// Fills the typed array a with its floats from index i of data.
+	function takeFloats(a, data, i, width) {
+		new Uint8Array(a.buffer, a.byteOffset, a.byteLength).set(data.subarray(i, i + width * a.length));
+		swapFloats(a.buffer, a.byteOffset, a.byteLength, width);
 	}
 
 	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();

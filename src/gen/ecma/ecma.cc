@@ -54,7 +54,8 @@ constexpr std::string_view kLocals =
     "getFloat32 getFloat64 init p segs seg len j a b k u ms ns hi lo size out o data depth header "
     "i x l n e readHeader readVarint pos m reason v arguments view bytes at start varintEnd "
     "varintSize textEncoder textDecoder surrogate beyondASCII sizeUTF8 timeSize c d s msf ns0 more "
-    "units first c0 c1 c2 c3";
+    "units first c0 c1 c2 c3 littleEndian swapper bulkFloats swapFloats putFloats takeFloats "
+    "width";
 
 // The prefixes of the per-struct functions, as size$Course.
 constexpr std::string_view kPassPrefixes[] = {"size$", "write$", "read$"};
@@ -666,6 +667,16 @@ bool hasVarints(const Package& pkg) {
   return false;
 }
 
+// hasFloatList tells whether the records of a package hold float lists.
+bool hasFloatList(const Package& pkg) {
+  for (const auto& st : pkg.Structs) {
+    for (const auto& f : st->Fields) {
+      if (f->TypeList && (f->Kind == Kind::Float32 || f->Kind == Kind::Float64)) return true;
+    }
+  }
+  return false;
+}
+
 void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>& foreign) {
   out.Body(chunk([&](Printer& p) { p.Emit(kModuleDocs, {{"docs", docText(pkg.Docs)}}); }));
   out.Script(chunk([&](Printer& p) { p.Emit(kScriptOpen, {{"P", pkg.NameNative}}); }));
@@ -691,6 +702,7 @@ void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>
     p.Emit(kPrivate);
     if (hasVarints(pkg)) p.Emit(kVarints);
     if (pkg.HasTimestamp()) p.Emit(kTime);
+    if (hasFloatList(pkg)) p.Emit(kFloats);
     p.Emit(kUTF8);
   }));
   out.Script(chunk([&](Printer& p) { p.Emit(kScriptClose, {{"P", pkg.NameNative}}); }));

@@ -427,8 +427,15 @@ if (o.$prop$ && o.$prop$.length) {
 	at = encodeVarint(bytes, at + 1, a.length);
 )";
 
+// A long typed array goes over in one copy and one byte swap; anything else, one element at
+// a time through the DataView.
 inline constexpr std::string_view kWriteFloatList = R"(
-	for (let k = 0; k < a.length; k++, at += $width$) view.setFloat$bits$(at, a[k]);
+	if (a.length >= bulkFloats && a instanceof Float$bits$Array) {
+		putFloats(bytes, at, a, $width$);
+		at += $width$ * a.length;
+	} else {
+		for (let k = 0; k < a.length; k++, at += $width$) view.setFloat$bits$(at, a[k]);
+	}
 }
 )";
 
@@ -623,7 +630,12 @@ if (header === $header$) {
 inline constexpr std::string_view kReadFloatList = R"(
 	if (i + $width$ * l > data.length) fail(EOF);
 	const a = new Float$bits$Array(l);
-	for (let n = 0; n < l; n++, i += $width$) a[n] = view.getFloat$bits$(i);
+	if (l >= bulkFloats) {
+		takeFloats(a, data, i, $width$);
+		i += $width$ * l;
+	} else {
+		for (let n = 0; n < l; n++, i += $width$) a[n] = view.getFloat$bits$(i);
+	}
 	o.$prop$ = a;
 	if (i >= data.length) fail(EOF);
 	header = data[i++];
@@ -782,6 +794,40 @@ inline constexpr std::string_view kTime = R"(
 		}
 		for (let k = 7; k >= 0; k--, m *= 256) x += data[i + k] * m;
 		return x;
+	}
+)";
+
+// A typed array holds its floats in the host's byte order, the reverse of the record's on a
+// little-endian host. Node.js swaps a run of them natively (Buffer's swap32 and swap64), far
+// faster than a DataView takes them one by one; without it every list takes the DataView.
+inline constexpr std::string_view kFloats = R"(
+
+	var littleEndian = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
+	var swapper = typeof Buffer === 'function' && typeof Buffer.prototype.swap64 === 'function' ?
+		Buffer : null;
+
+	// The element count from which a float list takes the copy and the swap; below, the
+	// DataView is quicker.
+	var bulkFloats = swapper !== null || !littleEndian ? 64 : Infinity;
+
+	// Reverses the bytes of each width-byte float in length bytes of buffer from offset on.
+	function swapFloats(buffer, offset, length, width) {
+		if (!littleEndian) return;
+		const b = swapper.from(buffer, offset, length);
+		if (width === 8) b.swap64();
+		else b.swap32();
+	}
+
+	// Writes the floats of the typed array a at index at of bytes in the record's byte order.
+	function putFloats(bytes, at, a, width) {
+		bytes.set(new Uint8Array(a.buffer, a.byteOffset, a.byteLength), at);
+		swapFloats(bytes.buffer, bytes.byteOffset + at, a.byteLength, width);
+	}
+
+	// Fills the typed array a with its floats from index i of data.
+	function takeFloats(a, data, i, width) {
+		new Uint8Array(a.buffer, a.byteOffset, a.byteLength).set(data.subarray(i, i + width * a.length));
+		swapFloats(a.buffer, a.byteOffset, a.byteLength, width);
 	}
 )";
 
