@@ -552,3 +552,28 @@ test('long float lists go over in bulk with the bytes and values of one at a tim
     }
   }
 });
+
+test('texts of every length convert alike, whichever converter takes them', () => {
+  const utf8 = new TextEncoder();
+  for (const unit of ['a', '\u00E9', '\u20AC', '\uD83D\uDE00', 'ab\u00E9']) {
+    for (let n = 1; n <= 70; n++) {
+      const s = unit.repeat(n);
+      const text = utf8.encode(s);
+      const data = course({title: s}).marshal();
+      // The title's header, its varint byte count, its bytes and the end mark.
+      const count = text.length < 128 ? [text.length] : [(text.length & 127) | 128, text.length >> 7];
+      assert.equal(hexOf(data), hexOf([0x0A, ...count, ...text, 0x7F]), JSON.stringify(s));
+      const back = course();
+      assert.equal(back.unmarshal(data), data.length);
+      assert.equal(back.title, s);
+    }
+  }
+  // Malformed bytes of any length become '?' as the hand-written conversion makes them.
+  for (let n = 1; n <= 70; n++) {
+    const raw = new Uint8Array(n).fill(0x62);
+    raw[n - 1] = 0xC3;
+    const c = course();
+    c.unmarshal(Uint8Array.from([0x0A, n, ...raw, 0x7F]));
+    assert.equal(c.title, 'b'.repeat(n - 1) + '?', 'length ' + n);
+  }
+});

@@ -717,6 +717,10 @@ var school = new function() {
 	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
 	var textDecoder = typeof TextDecoder === 'undefined' ? null :
 		new TextDecoder('utf-8', {ignoreBOM: true});
+	// Node.js converts between strings and the UTF-8 of any byte array natively, without the
+	// view that TextEncoder and TextDecoder need; it is quicker for all but the shortest texts.
+	var nodeUTF8 = typeof Buffer === 'function' && typeof Buffer.prototype.utf8Slice === 'function' &&
+		typeof Buffer.prototype.utf8Write === 'function' ? Buffer.prototype : null;
 	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[\u0080-\uFFFF]/;
 
 	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
@@ -761,9 +765,15 @@ var school = new function() {
 		}
 		const n = sizeUTF8(s);
 		at = encodeVarint(bytes, at, n);
-		if (n > 32 && textEncoder !== null && (n === s.length || !surrogate.test(s))) {
-			textEncoder.encodeInto(s, bytes.subarray(at, at + n));
-			return at + n;
+		if (n > 32 && (n === s.length || !surrogate.test(s))) {
+			if (nodeUTF8 !== null) {
+				nodeUTF8.utf8Write.call(bytes, s, at, n);
+				return at + n;
+			}
+			if (textEncoder !== null) {
+				textEncoder.encodeInto(s, bytes.subarray(at, at + n));
+				return at + n;
+			}
 		}
 		for (k = 0; k < s.length; k++) {
 			let c = s.charCodeAt(k);
@@ -800,8 +810,8 @@ var school = new function() {
 	function decodeUTF8(data, start, end) {
 		let k = start;
 		// Short ASCII texts are quickest by hand, four characters at a time; longer texts go
-		// through the TextDecoder.
-		if (end - start <= 32) {
+		// through Node.js or the TextDecoder.
+		if (end - start <= (nodeUTF8 !== null ? 16 : 32)) {
 			let s = '';
 			for (; k + 4 <= end; k += 4) {
 				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
@@ -810,6 +820,9 @@ var school = new function() {
 			}
 			for (; k < end && data[k] < 0x80; k++) s += String.fromCharCode(data[k]);
 			if (k === end) return s;
+		} else if (nodeUTF8 !== null) {
+			const s = nodeUTF8.utf8Slice.call(data, start, end);
+			if (s.indexOf('\uFFFD') < 0) return s;
 		} else if (textDecoder !== null) {
 			const s = textDecoder.decode(data.subarray(start, end));
 			if (s.indexOf('\uFFFD') < 0) return s;
@@ -1415,6 +1428,10 @@ var shop = new function() {
 	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
 	var textDecoder = typeof TextDecoder === 'undefined' ? null :
 		new TextDecoder('utf-8', {ignoreBOM: true});
+	// Node.js converts between strings and the UTF-8 of any byte array natively, without the
+	// view that TextEncoder and TextDecoder need; it is quicker for all but the shortest texts.
+	var nodeUTF8 = typeof Buffer === 'function' && typeof Buffer.prototype.utf8Slice === 'function' &&
+		typeof Buffer.prototype.utf8Write === 'function' ? Buffer.prototype : null;
 	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[\u0080-\uFFFF]/;
 
 	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
@@ -1459,9 +1476,15 @@ var shop = new function() {
 		}
 		const n = sizeUTF8(s);
 		at = encodeVarint(bytes, at, n);
-		if (n > 32 && textEncoder !== null && (n === s.length || !surrogate.test(s))) {
-			textEncoder.encodeInto(s, bytes.subarray(at, at + n));
-			return at + n;
+		if (n > 32 && (n === s.length || !surrogate.test(s))) {
+			if (nodeUTF8 !== null) {
+				nodeUTF8.utf8Write.call(bytes, s, at, n);
+				return at + n;
+			}
+			if (textEncoder !== null) {
+				textEncoder.encodeInto(s, bytes.subarray(at, at + n));
+				return at + n;
+			}
 		}
 		for (k = 0; k < s.length; k++) {
 			let c = s.charCodeAt(k);
@@ -1498,8 +1521,8 @@ var shop = new function() {
 	function decodeUTF8(data, start, end) {
 		let k = start;
 		// Short ASCII texts are quickest by hand, four characters at a time; longer texts go
-		// through the TextDecoder.
-		if (end - start <= 32) {
+		// through Node.js or the TextDecoder.
+		if (end - start <= (nodeUTF8 !== null ? 16 : 32)) {
 			let s = '';
 			for (; k + 4 <= end; k += 4) {
 				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
@@ -1508,6 +1531,9 @@ var shop = new function() {
 			}
 			for (; k < end && data[k] < 0x80; k++) s += String.fromCharCode(data[k]);
 			if (k === end) return s;
+		} else if (nodeUTF8 !== null) {
+			const s = nodeUTF8.utf8Slice.call(data, start, end);
+			if (s.indexOf('\uFFFD') < 0) return s;
 		} else if (textDecoder !== null) {
 			const s = textDecoder.decode(data.subarray(start, end));
 			if (s.indexOf('\uFFFD') < 0) return s;
