@@ -809,10 +809,16 @@ var school = new function() {
 	// go to the string in chunks, which is much faster than one at a time.
 	function decodeUTF8(data, start, end) {
 		let k = start;
-		// Short ASCII texts are quickest by hand, four characters at a time; longer texts go
-		// through Node.js or the TextDecoder.
+		// Short ASCII texts are quickest by hand, eight or four characters at a time; longer
+		// texts go through Node.js or the TextDecoder.
 		if (end - start <= (nodeUTF8 !== null ? 16 : 32)) {
 			let s = '';
+			for (; k + 8 <= end; k += 8) {
+				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
+				const c4 = data[k + 4], c5 = data[k + 5], c6 = data[k + 6], c7 = data[k + 7];
+				if ((c0 | c1 | c2 | c3 | c4 | c5 | c6 | c7) >= 0x80) break;
+				s += String.fromCharCode(c0, c1, c2, c3, c4, c5, c6, c7);
+			}
 			for (; k + 4 <= end; k += 4) {
 				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
 				if ((c0 | c1 | c2 | c3) >= 0x80) break;
@@ -1520,10 +1526,16 @@ var shop = new function() {
 	// go to the string in chunks, which is much faster than one at a time.
 	function decodeUTF8(data, start, end) {
 		let k = start;
-		// Short ASCII texts are quickest by hand, four characters at a time; longer texts go
-		// through Node.js or the TextDecoder.
+		// Short ASCII texts are quickest by hand, eight or four characters at a time; longer
+		// texts go through Node.js or the TextDecoder.
 		if (end - start <= (nodeUTF8 !== null ? 16 : 32)) {
 			let s = '';
+			for (; k + 8 <= end; k += 8) {
+				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
+				const c4 = data[k + 4], c5 = data[k + 5], c6 = data[k + 6], c7 = data[k + 7];
+				if ((c0 | c1 | c2 | c3 | c4 | c5 | c6 | c7) >= 0x80) break;
+				s += String.fromCharCode(c0, c1, c2, c3, c4, c5, c6, c7);
+			}
 			for (; k + 4 <= end; k += 4) {
 				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
 				if ((c0 | c1 | c2 | c3) >= 0x80) break;

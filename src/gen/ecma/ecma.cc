@@ -55,7 +55,7 @@ constexpr std::string_view kLocals =
     "i x l n e readHeader readVarint pos m reason v arguments view bytes at start varintEnd "
     "varintSize textEncoder textDecoder surrogate beyondASCII sizeUTF8 timeSize c d s msf ns0 more "
     "units first c0 c1 c2 c3 littleEndian swapper bulkFloats swapFloats putFloats takeFloats "
-    "width nodeUTF8";
+    "width nodeUTF8 c4 c5 c6 c7";
 
 // The prefixes of the per-struct functions, as size$Course.
 constexpr std::string_view kPassPrefixes[] = {"size$", "write$", "read$"};
