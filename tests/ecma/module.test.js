@@ -515,7 +515,7 @@ test('long float lists go over in bulk with the bytes and values of one at a tim
     ['f64s', Float64Array, 8, 0x0D, [0, -0, 1.5, -2.25e-300, 5e-324, 1e300, -Infinity, NaN]],
   ];
   for (const [prop, Type, width, header, special] of lists) {
-    for (const n of [1, 63, 64, 65, 1000]) {
+    for (const n of [1, 127, 128, 129, 1000]) {
       const values = Array.from({length: n}, (_, k) => k < special.length ? special[k] : k * 0.75 - 100);
       // The list lies at a byte offset that no float width divides.
       const store = new Type(n + 3);

@@ -692,7 +692,7 @@ export const school = new function() {
 
 	// The element count from which a float list takes the copy and the swap; below, the
 	// DataView is quicker.
-	var bulkFloats = swapper !== null || !littleEndian ? 64 : Infinity;
+	var bulkFloats = swapper !== null || !littleEndian ? 128 : Infinity;
 
 	// Reverses the bytes of each width-byte float in length bytes of buffer from offset on.
 	function swapFloats(buffer, offset, length, width) {
