@@ -105,7 +105,7 @@ class ECMATest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // files renders the three files in memory, by name.
+  // files renders the four files in memory, by name.
   std::map<std::string, std::string> files(Packages& pkgs) {
     std::map<std::string, std::string> out;
     for (auto& f : GenerateECMA(dir_, pkgs)) {
@@ -117,7 +117,7 @@ class ECMATest : public ::testing::Test {
 
   std::string generate(Packages& pkgs) {
     auto out = files(pkgs);
-    EXPECT_EQ(out.size(), 3u);
+    EXPECT_EQ(out.size(), 4u);
     return out["Vexlin.js"];
   }
 
@@ -380,6 +380,35 @@ TEST_F(ECMATest, ScriptModuleAndDeclarations) {
   }
   const size_t other = dts.find("export declare namespace other {");
   EXPECT_EQ(dts.find("vexlinListMax", other), std::string::npos);
+  // Vexlin.d.mts declares the same for Vexlin.mjs.
+  std::string dmts = out["Vexlin.d.mts"];
+  const std::string of = "// TypeScript declarations of Vexlin.mjs.\n";
+  ASSERT_EQ(dmts.find(of), dmts.find('\n') + 1);
+  dmts.replace(dmts.find(of), of.size(), "// TypeScript declarations of Vexlin.js.\n");
+  EXPECT_EQ(dmts, dts);
+}
+
+// Inside the namespace of town, its struct Spot would hide package Spot: the declarations
+// reach that package through an alias, and nothing else changes.
+TEST_F(ECMATest, DeclarationsReachHiddenPackages) {
+  Packages pkgs = build({{"town", {{"spot", {{"name", "text"}}},
+                                   {"road", {{"to", "Spot.pin"}, {"via", "Spot.pin", true},
+                                             {"stops", "town.spot", true}}}}},
+                         {"Spot", {{"pin", {{"x", "float64"}}}}}});
+  auto out = files(pkgs);
+  for (const char* name : {"Vexlin.d.ts", "Vexlin.d.mts"}) {
+    const std::string d = out[name];
+    for (const char* want : {"\t\tto: $Spot.Pin | null;\n", "\t\tvia: $Spot.Pin[];\n",
+                             "\t\t\tto?: $Spot.Pin | null;\n", "\t\tstops: town.Spot[];\n"}) {
+      EXPECT_NE(d.find(want), std::string::npos) << name << ": " << want;
+    }
+    EXPECT_EQ(d.find(" Spot.Pin"), std::string::npos) << name;
+    const std::string alias = "\nimport $Spot = Spot;\n";
+    ASSERT_NE(d.find(alias), std::string::npos) << name;
+    EXPECT_EQ(d.find(alias), d.size() - alias.size()) << name;
+    EXPECT_EQ(d.find("import $town"), std::string::npos) << name;
+  }
+  EXPECT_NE(out["Vexlin.js"].find("Spot.Pin.$vexlin.size(o.to, depth + 1)"), std::string::npos);
 }
 
 // Text from schema files and their names lands in comments and string literals only: a

@@ -25,7 +25,8 @@ module.exports = [
     languageOptions: {
       ecmaVersion: 2015,
       sourceType: 'module',
-      globals: {...globals.browser},
+      // Node.js's Buffer, where there is one, swaps the bytes of long float lists.
+      globals: {...globals.browser, Buffer: 'readonly'},
     },
     rules,
   },

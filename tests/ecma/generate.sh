@@ -18,6 +18,7 @@ run reserved js "$td/ecma_reserved.vexl"
 run plain js "$td/ecma_plain.vexl"
 run tree js "$td/ecma_tree.vexl"
 run examples js "$src/examples"
+run hide js "$td/ecma_hide_town.vexl" "$td/ecma_hide_spot.vexl"
 for f in "$td"/*.vexl; do
   name=$(basename "$f" .vexl)
   err=$out/testdata/$name.err

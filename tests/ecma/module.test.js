@@ -508,3 +508,72 @@ test('long texts pass through the decoder in chunks', () => {
   assert.equal(c.unmarshal(record), 6004);
   assert.equal(c.title, 'a'.repeat(4095) + '\u2861' + 'a'.repeat(5999 - 4098) + '?');
 });
+
+test('long float lists go over in bulk with the bytes and values of one at a time', () => {
+  const lists = [
+    ['f32s', Float32Array, 4, 0x0C, [0, -0, 1.5, -2.5e-40, 1e-45, 3e38, -3e38, NaN]],
+    ['f64s', Float64Array, 8, 0x0D, [0, -0, 1.5, -2.25e-300, 5e-324, 1e300, -Infinity, NaN]],
+  ];
+  for (const [prop, Type, width, header, special] of lists) {
+    for (const n of [1, 127, 128, 129, 1000]) {
+      const values = Array.from({length: n}, (_, k) => k < special.length ? special[k] : k * 0.75 - 100);
+      // The list lies at a byte offset that no float width divides.
+      const store = new Type(n + 3);
+      const typed = new Type(store.buffer, 3 * width, n);
+      typed.set(values);
+      const expected = [header];
+      for (let x = n; ; x = Math.floor(x / 128)) {
+        if (x < 128) {
+          expected.push(x);
+          break;
+        }
+        expected.push((x & 127) | 128);
+      }
+      const body = new DataView(new ArrayBuffer(width * n));
+      for (let k = 0; k < n; k++) {
+        if (width === 4) body.setFloat32(4 * k, typed[k]);
+        else body.setFloat64(8 * k, typed[k]);
+      }
+      expected.push(...new Uint8Array(body.buffer), 0x7F);
+      const fromTyped = course({[prop]: typed}).marshal();
+      assert.equal(hexOf(fromTyped), hexOf(expected), prop + ' of ' + n + ' from a typed array');
+      assert.equal(hexOf(course({[prop]: Array.from(typed)}).marshal()), hexOf(expected),
+        prop + ' of ' + n + ' from an Array');
+      // The record starts at an odd offset of a larger buffer.
+      const shifted = new Uint8Array(fromTyped.length + 5);
+      shifted.set(fromTyped, 1);
+      const back = course();
+      assert.equal(back.unmarshal(shifted.subarray(1, 1 + fromTyped.length)), fromTyped.length);
+      assert.ok(back[prop] instanceof Type && back[prop].length === n);
+      for (let k = 0; k < n; k++) assert.ok(Object.is(back[prop][k], typed[k]), prop + '[' + k + ']');
+      assert.equal(back[prop].buffer.byteLength, width * n, 'the list owns its buffer alone');
+      assert.equal(shifted[1], fromTyped[0], 'unmarshal leaves its input as it was');
+      assert.equal(hexOf(shifted.subarray(1, 1 + fromTyped.length)), hexOf(fromTyped));
+    }
+  }
+});
+
+test('texts of every length convert alike, whichever converter takes them', () => {
+  const utf8 = new TextEncoder();
+  for (const unit of ['a', '\u00E9', '\u20AC', '\uD83D\uDE00', 'ab\u00E9']) {
+    for (let n = 1; n <= 70; n++) {
+      const s = unit.repeat(n);
+      const text = utf8.encode(s);
+      const data = course({title: s}).marshal();
+      // The title's header, its varint byte count, its bytes and the end mark.
+      const count = text.length < 128 ? [text.length] : [(text.length & 127) | 128, text.length >> 7];
+      assert.equal(hexOf(data), hexOf([0x0A, ...count, ...text, 0x7F]), JSON.stringify(s));
+      const back = course();
+      assert.equal(back.unmarshal(data), data.length);
+      assert.equal(back.title, s);
+    }
+  }
+  // Malformed bytes of any length become '?' as the hand-written conversion makes them.
+  for (let n = 1; n <= 70; n++) {
+    const raw = new Uint8Array(n).fill(0x62);
+    raw[n - 1] = 0xC3;
+    const c = course();
+    c.unmarshal(Uint8Array.from([0x0A, n, ...raw, 0x7F]));
+    assert.equal(c.title, 'b'.repeat(n - 1) + '?', 'length ' + n);
+  }
+});

@@ -168,7 +168,12 @@ var school = new function() {
 			const a = o.weights;
 			bytes[at] = 5;
 			at = encodeVarint(bytes, at + 1, a.length);
-			for (let k = 0; k < a.length; k++, at += 8) view.setFloat64(at, a[k]);
+			if (a.length >= bulkFloats && a instanceof Float64Array) {
+				putFloats(bytes, at, a, 8);
+				at += 8 * a.length;
+			} else {
+				for (let k = 0; k < a.length; k++, at += 8) view.setFloat64(at, a[k]);
+			}
 		}
 		if (o.syllabus && o.syllabus.length) {
 			const a = o.syllabus;
@@ -265,7 +270,12 @@ var school = new function() {
 			i = varintEnd;
 			if (i + 8 * l > data.length) fail(EOF);
 			const a = new Float64Array(l);
-			for (let n = 0; n < l; n++, i += 8) a[n] = view.getFloat64(i);
+			if (l >= bulkFloats) {
+				takeFloats(a, data, i, 8);
+				i += 8 * l;
+			} else {
+				for (let n = 0; n < l; n++, i += 8) a[n] = view.getFloat64(i);
+			}
 			o.weights = a;
 			if (i >= data.length) fail(EOF);
 			header = data[i++];
@@ -385,7 +395,12 @@ var school = new function() {
 			const a = o.grades;
 			bytes[at] = 3;
 			at = encodeVarint(bytes, at + 1, a.length);
-			for (let k = 0; k < a.length; k++, at += 4) view.setFloat32(at, a[k]);
+			if (a.length >= bulkFloats && a instanceof Float32Array) {
+				putFloats(bytes, at, a, 4);
+				at += 4 * a.length;
+			} else {
+				for (let k = 0; k < a.length; k++, at += 4) view.setFloat32(at, a[k]);
+			}
 		}
 		if (o.retired) bytes[at++] = 4;
 		bytes[at] = 127;
@@ -435,7 +450,12 @@ var school = new function() {
 			i = varintEnd;
 			if (i + 4 * l > data.length) fail(EOF);
 			const a = new Float32Array(l);
-			for (let n = 0; n < l; n++, i += 4) a[n] = view.getFloat32(i);
+			if (l >= bulkFloats) {
+				takeFloats(a, data, i, 4);
+				i += 4 * l;
+			} else {
+				for (let n = 0; n < l; n++, i += 4) a[n] = view.getFloat32(i);
+			}
 			o.grades = a;
 			if (i >= data.length) fail(EOF);
 			header = data[i++];
@@ -666,9 +686,41 @@ var school = new function() {
 		return x;
 	}
 
+	var littleEndian = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
+	var swapper = typeof Buffer === 'function' && typeof Buffer.prototype.swap64 === 'function' ?
+		Buffer : null;
+
+	// The element count from which a float list takes the copy and the swap; below, the
+	// DataView is quicker.
+	var bulkFloats = swapper !== null || !littleEndian ? 128 : Infinity;
+
+	// Reverses the bytes of each width-byte float in length bytes of buffer from offset on.
+	function swapFloats(buffer, offset, length, width) {
+		if (!littleEndian) return;
+		const b = swapper.from(buffer, offset, length);
+		if (width === 8) b.swap64();
+		else b.swap32();
+	}
+
+	// Writes the floats of the typed array a at index at of bytes in the record's byte order.
+	function putFloats(bytes, at, a, width) {
+		bytes.set(new Uint8Array(a.buffer, a.byteOffset, a.byteLength), at);
+		swapFloats(bytes.buffer, bytes.byteOffset + at, a.byteLength, width);
+	}
+
+	// Fills the typed array a with its floats from index i of data.
+	function takeFloats(a, data, i, width) {
+		new Uint8Array(a.buffer, a.byteOffset, a.byteLength).set(data.subarray(i, i + width * a.length));
+		swapFloats(a.buffer, a.byteOffset, a.byteLength, width);
+	}
+
 	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
 	var textDecoder = typeof TextDecoder === 'undefined' ? null :
 		new TextDecoder('utf-8', {ignoreBOM: true});
+	// Node.js converts between strings and the UTF-8 of any byte array natively, without the
+	// view that TextEncoder and TextDecoder need; it is quicker for all but the shortest texts.
+	var nodeUTF8 = typeof Buffer === 'function' && typeof Buffer.prototype.utf8Slice === 'function' &&
+		typeof Buffer.prototype.utf8Write === 'function' ? Buffer.prototype : null;
 	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[\u0080-\uFFFF]/;
 
 	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
@@ -713,9 +765,15 @@ var school = new function() {
 		}
 		const n = sizeUTF8(s);
 		at = encodeVarint(bytes, at, n);
-		if (n > 32 && textEncoder !== null && (n === s.length || !surrogate.test(s))) {
-			textEncoder.encodeInto(s, bytes.subarray(at, at + n));
-			return at + n;
+		if (n > 32 && (n === s.length || !surrogate.test(s))) {
+			if (nodeUTF8 !== null) {
+				nodeUTF8.utf8Write.call(bytes, s, at, n);
+				return at + n;
+			}
+			if (textEncoder !== null) {
+				textEncoder.encodeInto(s, bytes.subarray(at, at + n));
+				return at + n;
+			}
 		}
 		for (k = 0; k < s.length; k++) {
 			let c = s.charCodeAt(k);
@@ -751,10 +809,16 @@ var school = new function() {
 	// go to the string in chunks, which is much faster than one at a time.
 	function decodeUTF8(data, start, end) {
 		let k = start;
-		// Short ASCII texts are quickest by hand, four characters at a time; longer texts go
-		// through the TextDecoder.
-		if (end - start <= 32) {
+		// Short ASCII texts are quickest by hand, eight or four characters at a time; longer
+		// texts go through Node.js or the TextDecoder.
+		if (end - start <= (nodeUTF8 !== null ? 16 : 32)) {
 			let s = '';
+			for (; k + 8 <= end; k += 8) {
+				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
+				const c4 = data[k + 4], c5 = data[k + 5], c6 = data[k + 6], c7 = data[k + 7];
+				if ((c0 | c1 | c2 | c3 | c4 | c5 | c6 | c7) >= 0x80) break;
+				s += String.fromCharCode(c0, c1, c2, c3, c4, c5, c6, c7);
+			}
 			for (; k + 4 <= end; k += 4) {
 				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
 				if ((c0 | c1 | c2 | c3) >= 0x80) break;
@@ -762,6 +826,9 @@ var school = new function() {
 			}
 			for (; k < end && data[k] < 0x80; k++) s += String.fromCharCode(data[k]);
 			if (k === end) return s;
+		} else if (nodeUTF8 !== null) {
+			const s = nodeUTF8.utf8Slice.call(data, start, end);
+			if (s.indexOf('\uFFFD') < 0) return s;
 		} else if (textDecoder !== null) {
 			const s = textDecoder.decode(data.subarray(start, end));
 			if (s.indexOf('\uFFFD') < 0) return s;
@@ -1367,6 +1434,10 @@ var shop = new function() {
 	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
 	var textDecoder = typeof TextDecoder === 'undefined' ? null :
 		new TextDecoder('utf-8', {ignoreBOM: true});
+	// Node.js converts between strings and the UTF-8 of any byte array natively, without the
+	// view that TextEncoder and TextDecoder need; it is quicker for all but the shortest texts.
+	var nodeUTF8 = typeof Buffer === 'function' && typeof Buffer.prototype.utf8Slice === 'function' &&
+		typeof Buffer.prototype.utf8Write === 'function' ? Buffer.prototype : null;
 	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[\u0080-\uFFFF]/;
 
 	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
@@ -1411,9 +1482,15 @@ var shop = new function() {
 		}
 		const n = sizeUTF8(s);
 		at = encodeVarint(bytes, at, n);
-		if (n > 32 && textEncoder !== null && (n === s.length || !surrogate.test(s))) {
-			textEncoder.encodeInto(s, bytes.subarray(at, at + n));
-			return at + n;
+		if (n > 32 && (n === s.length || !surrogate.test(s))) {
+			if (nodeUTF8 !== null) {
+				nodeUTF8.utf8Write.call(bytes, s, at, n);
+				return at + n;
+			}
+			if (textEncoder !== null) {
+				textEncoder.encodeInto(s, bytes.subarray(at, at + n));
+				return at + n;
+			}
 		}
 		for (k = 0; k < s.length; k++) {
 			let c = s.charCodeAt(k);
@@ -1449,10 +1526,16 @@ var shop = new function() {
 	// go to the string in chunks, which is much faster than one at a time.
 	function decodeUTF8(data, start, end) {
 		let k = start;
-		// Short ASCII texts are quickest by hand, four characters at a time; longer texts go
-		// through the TextDecoder.
-		if (end - start <= 32) {
+		// Short ASCII texts are quickest by hand, eight or four characters at a time; longer
+		// texts go through Node.js or the TextDecoder.
+		if (end - start <= (nodeUTF8 !== null ? 16 : 32)) {
 			let s = '';
+			for (; k + 8 <= end; k += 8) {
+				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
+				const c4 = data[k + 4], c5 = data[k + 5], c6 = data[k + 6], c7 = data[k + 7];
+				if ((c0 | c1 | c2 | c3 | c4 | c5 | c6 | c7) >= 0x80) break;
+				s += String.fromCharCode(c0, c1, c2, c3, c4, c5, c6, c7);
+			}
 			for (; k + 4 <= end; k += 4) {
 				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
 				if ((c0 | c1 | c2 | c3) >= 0x80) break;
@@ -1460,6 +1543,9 @@ var shop = new function() {
 			}
 			for (; k < end && data[k] < 0x80; k++) s += String.fromCharCode(data[k]);
 			if (k === end) return s;
+		} else if (nodeUTF8 !== null) {
+			const s = nodeUTF8.utf8Slice.call(data, start, end);
+			if (s.indexOf('\uFFFD') < 0) return s;
 		} else if (textDecoder !== null) {
 			const s = textDecoder.decode(data.subarray(start, end));
 			if (s.indexOf('\uFFFD') < 0) return s;

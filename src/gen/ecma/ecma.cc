@@ -54,7 +54,8 @@ constexpr std::string_view kLocals =
     "getFloat32 getFloat64 init p segs seg len j a b k u ms ns hi lo size out o data depth header "
     "i x l n e readHeader readVarint pos m reason v arguments view bytes at start varintEnd "
     "varintSize textEncoder textDecoder surrogate beyondASCII sizeUTF8 timeSize c d s msf ns0 more "
-    "units first c0 c1 c2 c3";
+    "units first c0 c1 c2 c3 littleEndian swapper bulkFloats swapFloats putFloats takeFloats "
+    "width nodeUTF8 c4 c5 c6 c7";
 
 // The prefixes of the per-struct functions, as size$Course.
 constexpr std::string_view kPassPrefixes[] = {"size$", "write$", "read$"};
@@ -495,6 +496,22 @@ void emitStruct(Printer& p, const Struct& st, bool foreign) {
   p.Emit(kReadTail, {{"struct_s", display}});
 }
 
+// hidden tells whether a struct of package in is named as package named is: inside the
+// namespace of in, the struct's namespace hides the package's.
+bool hidden(const Package& in, const Package& named) {
+  for (const auto& st : in.Structs) {
+    if (st->NameTitle() == named.NameNative) return true;
+  }
+  return false;
+}
+
+// declRef names a field's struct in the declarations, through the package's alias where a
+// struct name of the field's package would hide the package.
+std::string declRef(const Field& f) {
+  if (!hidden(*f.Struct->Pkg, *f.TypeRef->Pkg)) return ref(f);
+  return fill(kDeclAliasRef, {{"P", f.TypeRef->Pkg->NameNative}, {"S", f.TypeRef->NameTitle()}});
+}
+
 // declType is the TypeScript type of a field's property.
 std::string declType(const Field& f) {
   std::string_view t;
@@ -555,7 +572,7 @@ std::string declType(const Field& f) {
     }
   }
   if (t.empty()) throw gen::UnhandledKind(f, "ECMAScript");
-  return fill(t, {{"ref", f.TypeRef ? ref(f) : std::string()}});
+  return fill(t, {{"ref", f.TypeRef ? declRef(f) : std::string()}});
 }
 
 void emitDecl(Printer& p, const Struct& st) {
@@ -591,7 +608,12 @@ class Output {
     put(js_, s);
     put(mjs_, s);
   }
-  void Decl(std::string_view s) { put(dts_, s); }
+  void Decl(std::string_view s) {
+    put(dts_, s);
+    put(dmts_, s);
+  }
+  void ScriptDecl(std::string_view s) { put(dts_, s); }
+  void ModuleDecl(std::string_view s) { put(dmts_, s); }
 
   // Write ends the counting and makes room for the sizes counted.
   void Write() {
@@ -599,11 +621,13 @@ class Output {
     js_.text.reserve(js_.size);
     mjs_.text.reserve(mjs_.size);
     dts_.text.reserve(dts_.size);
+    dmts_.text.reserve(dmts_.size);
   }
 
   std::string TakeScript() { return std::move(js_.text); }
   std::string TakeModule() { return std::move(mjs_.text); }
-  std::string TakeDecl() { return std::move(dts_.text); }
+  std::string TakeScriptDecl() { return std::move(dts_.text); }
+  std::string TakeModuleDecl() { return std::move(dmts_.text); }
 
  private:
   struct Text {
@@ -614,7 +638,7 @@ class Output {
     if (writing_) t.text += s;
     else t.size += s.size();
   }
-  Text js_, mjs_, dts_;
+  Text js_, mjs_, dts_, dmts_;
   bool writing_ = false;
 };
 
@@ -666,6 +690,16 @@ bool hasVarints(const Package& pkg) {
   return false;
 }
 
+// hasFloatList tells whether the records of a package hold float lists.
+bool hasFloatList(const Package& pkg) {
+  for (const auto& st : pkg.Structs) {
+    for (const auto& f : st->Fields) {
+      if (f->TypeList && (f->Kind == Kind::Float32 || f->Kind == Kind::Float64)) return true;
+    }
+  }
+  return false;
+}
+
 void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>& foreign) {
   out.Body(chunk([&](Printer& p) { p.Emit(kModuleDocs, {{"docs", docText(pkg.Docs)}}); }));
   out.Script(chunk([&](Printer& p) { p.Emit(kScriptOpen, {{"P", pkg.NameNative}}); }));
@@ -691,6 +725,7 @@ void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>
     p.Emit(kPrivate);
     if (hasVarints(pkg)) p.Emit(kVarints);
     if (pkg.HasTimestamp()) p.Emit(kTime);
+    if (hasFloatList(pkg)) p.Emit(kFloats);
     p.Emit(kUTF8);
   }));
   out.Script(chunk([&](Printer& p) { p.Emit(kScriptClose, {{"P", pkg.NameNative}}); }));
@@ -701,6 +736,8 @@ void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>
 void render(Output& out, const Packages& pkgs) {
   const auto foreign = foreignTargets(pkgs);
   out.Decl(chunk([&](Printer& p) { p.Emit(kDeclHead); }));
+  out.ScriptDecl(chunk([&](Printer& p) { p.Emit(kDeclOf, {{"file", "Vexlin.js"}}); }));
+  out.ModuleDecl(chunk([&](Printer& p) { p.Emit(kDeclOf, {{"file", "Vexlin.mjs"}}); }));
   out.Body(chunk([&](Printer& p) {
     p.Emit(kFileHead);
     for (const Package* pkg : pkgs) {
@@ -709,6 +746,21 @@ void render(Output& out, const Packages& pkgs) {
     }
   }));
   for (const Package* pkg : pkgs) renderModule(out, *pkg, foreign);
+  std::set<const Package*> aliased;
+  for (const Package* pkg : pkgs) {
+    for (const auto& st : pkg->Structs) {
+      for (const auto& f : st->Fields) {
+        if (f->TypeRef && hidden(*pkg, *f->TypeRef->Pkg)) aliased.insert(f->TypeRef->Pkg);
+      }
+    }
+  }
+  if (aliased.empty()) return;
+  out.Decl(chunk([&](Printer& p) {
+    p.Emit(kDeclAliases);
+    for (const Package* pkg : pkgs) {
+      if (aliased.count(pkg)) p.Emit(kDeclAlias, {{"P", pkg->NameNative}});
+    }
+  }));
 }
 
 }  // namespace
@@ -726,7 +778,8 @@ gen::Files GenerateECMA(const std::string& basedir, Packages& pkgs) {
   gen::Files files;
   files.push_back({gen::JoinPath(basedir, "Vexlin.js"), out.TakeScript()});
   files.push_back({gen::JoinPath(basedir, "Vexlin.mjs"), out.TakeModule()});
-  files.push_back({gen::JoinPath(basedir, "Vexlin.d.ts"), out.TakeDecl()});
+  files.push_back({gen::JoinPath(basedir, "Vexlin.d.ts"), out.TakeScriptDecl()});
+  files.push_back({gen::JoinPath(basedir, "Vexlin.d.mts"), out.TakeModuleDecl()});
   return files;
 }
 

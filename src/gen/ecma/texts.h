@@ -427,8 +427,15 @@ if (o.$prop$ && o.$prop$.length) {
 	at = encodeVarint(bytes, at + 1, a.length);
 )";
 
+// A long typed array goes over in one copy and one byte swap; anything else, one element at
+// a time through the DataView.
 inline constexpr std::string_view kWriteFloatList = R"(
-	for (let k = 0; k < a.length; k++, at += $width$) view.setFloat$bits$(at, a[k]);
+	if (a.length >= bulkFloats && a instanceof Float$bits$Array) {
+		putFloats(bytes, at, a, $width$);
+		at += $width$ * a.length;
+	} else {
+		for (let k = 0; k < a.length; k++, at += $width$) view.setFloat$bits$(at, a[k]);
+	}
 }
 )";
 
@@ -623,7 +630,12 @@ if (header === $header$) {
 inline constexpr std::string_view kReadFloatList = R"(
 	if (i + $width$ * l > data.length) fail(EOF);
 	const a = new Float$bits$Array(l);
-	for (let n = 0; n < l; n++, i += $width$) a[n] = view.getFloat$bits$(i);
+	if (l >= bulkFloats) {
+		takeFloats(a, data, i, $width$);
+		i += $width$ * l;
+	} else {
+		for (let n = 0; n < l; n++, i += $width$) a[n] = view.getFloat$bits$(i);
+	}
 	o.$prop$ = a;
 	if (i >= data.length) fail(EOF);
 	header = data[i++];
@@ -785,6 +797,40 @@ inline constexpr std::string_view kTime = R"(
 	}
 )";
 
+// A typed array holds its floats in the host's byte order, the reverse of the record's on a
+// little-endian host. Node.js swaps a run of them natively (Buffer's swap32 and swap64), far
+// faster than a DataView takes them one by one; without it every list takes the DataView.
+inline constexpr std::string_view kFloats = R"(
+
+	var littleEndian = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
+	var swapper = typeof Buffer === 'function' && typeof Buffer.prototype.swap64 === 'function' ?
+		Buffer : null;
+
+	// The element count from which a float list takes the copy and the swap; below, the
+	// DataView is quicker.
+	var bulkFloats = swapper !== null || !littleEndian ? 128 : Infinity;
+
+	// Reverses the bytes of each width-byte float in length bytes of buffer from offset on.
+	function swapFloats(buffer, offset, length, width) {
+		if (!littleEndian) return;
+		const b = swapper.from(buffer, offset, length);
+		if (width === 8) b.swap64();
+		else b.swap32();
+	}
+
+	// Writes the floats of the typed array a at index at of bytes in the record's byte order.
+	function putFloats(bytes, at, a, width) {
+		bytes.set(new Uint8Array(a.buffer, a.byteOffset, a.byteLength), at);
+		swapFloats(bytes.buffer, bytes.byteOffset + at, a.byteLength, width);
+	}
+
+	// Fills the typed array a with its floats from index i of data.
+	function takeFloats(a, data, i, width) {
+		new Uint8Array(a.buffer, a.byteOffset, a.byteLength).set(data.subarray(i, i + width * a.length));
+		swapFloats(a.buffer, a.byteOffset, a.byteLength, width);
+	}
+)";
+
 // TextEncoder and TextDecoder give the bytes and characters of these rules exactly where the
 // text is well-formed: a string without surrogates, bytes in which the decoder finds nothing
 // to replace. Everything else takes the conversion by hand.
@@ -793,6 +839,10 @@ inline constexpr std::string_view kUTF8 = R"(
 	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
 	var textDecoder = typeof TextDecoder === 'undefined' ? null :
 		new TextDecoder('utf-8', {ignoreBOM: true});
+	// Node.js converts between strings and the UTF-8 of any byte array natively, without the
+	// view that TextEncoder and TextDecoder need; it is quicker for all but the shortest texts.
+	var nodeUTF8 = typeof Buffer === 'function' && typeof Buffer.prototype.utf8Slice === 'function' &&
+		typeof Buffer.prototype.utf8Write === 'function' ? Buffer.prototype : null;
 	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[\u0080-\uFFFF]/;
 
 	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
@@ -837,9 +887,15 @@ inline constexpr std::string_view kUTF8 = R"(
 		}
 		const n = sizeUTF8(s);
 		at = encodeVarint(bytes, at, n);
-		if (n > 32 && textEncoder !== null && (n === s.length || !surrogate.test(s))) {
-			textEncoder.encodeInto(s, bytes.subarray(at, at + n));
-			return at + n;
+		if (n > 32 && (n === s.length || !surrogate.test(s))) {
+			if (nodeUTF8 !== null) {
+				nodeUTF8.utf8Write.call(bytes, s, at, n);
+				return at + n;
+			}
+			if (textEncoder !== null) {
+				textEncoder.encodeInto(s, bytes.subarray(at, at + n));
+				return at + n;
+			}
 		}
 		for (k = 0; k < s.length; k++) {
 			let c = s.charCodeAt(k);
@@ -875,10 +931,16 @@ inline constexpr std::string_view kUTF8 = R"(
 	// go to the string in chunks, which is much faster than one at a time.
 	function decodeUTF8(data, start, end) {
 		let k = start;
-		// Short ASCII texts are quickest by hand, four characters at a time; longer texts go
-		// through the TextDecoder.
-		if (end - start <= 32) {
+		// Short ASCII texts are quickest by hand, eight or four characters at a time; longer
+		// texts go through Node.js or the TextDecoder.
+		if (end - start <= (nodeUTF8 !== null ? 16 : 32)) {
 			let s = '';
+			for (; k + 8 <= end; k += 8) {
+				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
+				const c4 = data[k + 4], c5 = data[k + 5], c6 = data[k + 6], c7 = data[k + 7];
+				if ((c0 | c1 | c2 | c3 | c4 | c5 | c6 | c7) >= 0x80) break;
+				s += String.fromCharCode(c0, c1, c2, c3, c4, c5, c6, c7);
+			}
 			for (; k + 4 <= end; k += 4) {
 				const c0 = data[k], c1 = data[k + 1], c2 = data[k + 2], c3 = data[k + 3];
 				if ((c0 | c1 | c2 | c3) >= 0x80) break;
@@ -886,6 +948,9 @@ inline constexpr std::string_view kUTF8 = R"(
 			}
 			for (; k < end && data[k] < 0x80; k++) s += String.fromCharCode(data[k]);
 			if (k === end) return s;
+		} else if (nodeUTF8 !== null) {
+			const s = nodeUTF8.utf8Slice.call(data, start, end);
+			if (s.indexOf('\uFFFD') < 0) return s;
 		} else if (textDecoder !== null) {
 			const s = textDecoder.decode(data.subarray(start, end));
 			if (s.indexOf('\uFFFD') < 0) return s;
@@ -939,10 +1004,13 @@ inline constexpr std::string_view kModuleClose = R"(
 };
 )";
 
-// The fixed texts of Vexlin.d.ts, in the order in which they appear in the file: the
-// TypeScript declarations of both Vexlin.js and Vexlin.mjs. $type$ is a property's type.
+// The fixed texts of Vexlin.d.ts and Vexlin.d.mts, in the order in which they appear in the
+// files: the TypeScript declarations of Vexlin.js and of Vexlin.mjs, which differ in their
+// second line only. $type$ is a property's type.
 inline constexpr std::string_view kDeclHead = R"(// Code generated by vexl(1); DO NOT EDIT.
-// TypeScript declarations of Vexlin.js and Vexlin.mjs.
+)";
+
+inline constexpr std::string_view kDeclOf = R"(// TypeScript declarations of $file$.
 )";
 
 inline constexpr std::string_view kDeclOpen = R"(
@@ -1009,6 +1077,15 @@ inline constexpr std::string_view kDeclClose = R"(
 }
 )";
 
+// A package name begins with $ nowhere, so its alias cannot be hidden.
+inline constexpr std::string_view kDeclAliases = R"(
+// The packages that a struct of the same name hides inside another package's namespace,
+// under names that nothing hides.
+)";
+
+inline constexpr std::string_view kDeclAlias = R"(import $$$P$ = $P$;
+)";
+
 inline constexpr std::string_view kTypeBool = "boolean";
 inline constexpr std::string_view kTypeNumber = "number";
 inline constexpr std::string_view kTypeDate = "Date | null";
@@ -1020,5 +1097,6 @@ inline constexpr std::string_view kTypeFloat64List = "Float64Array";
 inline constexpr std::string_view kTypeTextList = "string[]";
 inline constexpr std::string_view kTypeBinaryList = "Uint8Array[]";
 inline constexpr std::string_view kTypeStructList = "$ref$[]";
+inline constexpr std::string_view kDeclAliasRef = "$$$P$.$S$";
 
 }  // namespace vexlin::ecma

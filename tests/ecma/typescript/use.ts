@@ -1,4 +1,5 @@
-// Every struct of the fixtures through the declarations of Vexlin.d.ts: the types of the
+// Every struct of the fixtures through the declarations of Vexlin.d.ts (and, as use.mts with
+// the imports of Vexlin.mjs, of Vexlin.d.mts): the types of the
 // properties as the code takes and gives them, the init objects, the methods and the limits.
 // tsc --strict --noEmit must accept it.
 import {demo, other} from './types/Vexlin.js';
@@ -7,6 +8,7 @@ import {plain} from './plain/Vexlin.js';
 import {tree} from './tree/Vexlin.js';
 import {wire} from './wire/Vexlin.js';
 import {school, shop} from './examples/Vexlin.js';
+import {Spot, town} from './hide/Vexlin.js';
 
 const part: demo.Part = new demo.Part({name: 'p', size: 3});
 const hop = new other.Hop({n: 1});
@@ -52,7 +54,12 @@ const student = new school.Student({name: 'n', number: 1, home: null, grades: ne
 const lesson = new school.Course({title: 't', code: 1, credits: 2, start: null, start_ns: 0,
   students: [student], weights: new Float64Array(0), syllabus: [new Uint8Array(0)]});
 
+// Inside the declarations of town, its struct Spot must not hide package Spot.
+const road = new town.Road({to: new Spot.Pin({x: 1}), via: [], stops: [new town.Spot({name: 's'})]});
+const pin: Spot.Pin | null = road.to;
+const spot: town.Spot = road.stops[0];
+
 const all = [when, ns, n, first, link, item, pair, none, shape, scalars, floats, wnode, empty,
-  order, lesson];
+  order, lesson, pin, spot];
 export const count: number = all.length + item.marshal().length + pair.marshal().length +
   node.marshal().length + shape.marshal().length + order.marshal().length;
