@@ -66,35 +66,32 @@ constexpr std::string_view kLiterals = "null true false";
 // An own property of these names would hide a method or replace the prototype.
 constexpr std::string_view kObjectNames = "marshal unmarshal __proto__";
 
-// isEscapedMark tells whether E2 b1 b2 is a line terminator (U+2028, U+2029) or a
-// bidirectional control (U+202A to U+202E, U+2066 to U+2069), which could make the code
-// read otherwise than it runs.
-bool isEscapedMark(char b1, char b2) {
-  const auto u1 = static_cast<unsigned char>(b1), u2 = static_cast<unsigned char>(b2);
-  return (u1 == 0x80 && u2 >= 0xA8 && u2 <= 0xAE) || (u1 == 0x81 && u2 >= 0xA6 && u2 <= 0xA9);
+// escapedInComment tells whether a rune is written as its escape in a comment: the line
+// terminators, which would end the comment's line, the bidirectional controls, which
+// could make the code read otherwise than it runs, and the other white space that
+// ECMAScript tools take for a mistake (ESLint's no-irregular-whitespace).
+bool escapedInComment(char32_t r) {
+  return r == '\n' || r == '\r' || r == 0x0B || r == 0x0C || r == 0x85 || r == 0xA0 ||
+         r == 0x1680 || r == 0x180E || (r >= 0x2000 && r <= 0x200B) ||
+         (r >= 0x2028 && r <= 0x202F) || r == 0x205F || (r >= 0x2066 && r <= 0x2069) ||
+         r == 0x3000 || r == 0xFEFF;
 }
 
 void appendEscape(std::string& out, unsigned unit);
 
-// commentSafe keeps text on its comment line and shown as it runs: every ECMAScript line
-// terminator and bidirectional control is written as its escape instead.
+// commentSafe keeps text on its comment line and shown as it runs.
 std::string commentSafe(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); i++) {
-    const char c = s[i];
-    if (c == '\n') {
-      out += "\\u000a";
-    } else if (c == '\r') {
-      out += "\\u000d";
-    } else if (c == '\xE2' && i + 2 < s.size() && isEscapedMark(s[i + 1], s[i + 2])) {
-      const unsigned unit = 0x2000 + ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) +
-                            (static_cast<unsigned char>(s[i + 2]) & 0x3F);
-      appendEscape(out, unit);
-      i += 2;
+  for (size_t i = 0; i < s.size();) {
+    size_t w;
+    const char32_t r = DecodeRune(s, i, &w);
+    if (escapedInComment(r)) {
+      appendEscape(out, static_cast<unsigned>(r));
     } else {
-      out += c;
+      out.append(s, i, w);
     }
+    i += w;
   }
   return out;
 }
