@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "gen/ecma/globals.h"
@@ -493,24 +495,34 @@ void emitStruct(Printer& p, const Struct& st, bool foreign) {
   p.Emit(kReadTail, {{"struct_s", display}});
 }
 
+// Titles holds the struct names of each package as its namespace declares them.
+using Titles = std::unordered_map<const Package*, std::unordered_set<std::string>>;
+
+Titles structTitles(const Packages& pkgs) {
+  Titles titles;
+  for (const Package* pkg : pkgs) {
+    auto& names = titles[pkg];
+    for (const auto& st : pkg->Structs) names.insert(st->NameTitle());
+  }
+  return titles;
+}
+
 // hidden tells whether a struct of package in is named as package named is: inside the
 // namespace of in, the struct's namespace hides the package's.
-bool hidden(const Package& in, const Package& named) {
-  for (const auto& st : in.Structs) {
-    if (st->NameTitle() == named.NameNative) return true;
-  }
-  return false;
+bool hidden(const Titles& titles, const Package& in, const Package& named) {
+  const auto it = titles.find(&in);
+  return it != titles.end() && it->second.count(named.NameNative) > 0;
 }
 
 // declRef names a field's struct in the declarations, through the package's alias where a
 // struct name of the field's package would hide the package.
-std::string declRef(const Field& f) {
-  if (!hidden(*f.Struct->Pkg, *f.TypeRef->Pkg)) return ref(f);
+std::string declRef(const Field& f, const Titles& titles) {
+  if (!hidden(titles, *f.Struct->Pkg, *f.TypeRef->Pkg)) return ref(f);
   return fill(kDeclAliasRef, {{"P", f.TypeRef->Pkg->NameNative}, {"S", f.TypeRef->NameTitle()}});
 }
 
 // declType is the TypeScript type of a field's property.
-std::string declType(const Field& f) {
+std::string declType(const Field& f, const Titles& titles) {
   std::string_view t;
   if (f.TypeList) {
     switch (f.Kind) {
@@ -569,17 +581,17 @@ std::string declType(const Field& f) {
     }
   }
   if (t.empty()) throw gen::UnhandledKind(f, "ECMAScript");
-  return fill(t, {{"ref", f.TypeRef ? declRef(f) : std::string()}});
+  return fill(t, {{"ref", f.TypeRef ? declRef(f, titles) : std::string()}});
 }
 
-void emitDecl(Printer& p, const Struct& st) {
+void emitDecl(Printer& p, const Struct& st, const Titles& titles) {
   const std::string title = st.NameTitle();
   p.Emit(kDeclStruct,
          {{"docs", [&] { p.Raw(docText(st.Docs)); }},
           {"S", title},
           {"fields", [&] {
              for (const auto& f : st.Fields) {
-               const std::string type = declType(*f);
+               const std::string type = declType(*f, titles);
                p.Emit(kDeclField, {{"docs", [&] { p.Raw(docText(f->Docs)); }},
                                    {"prop", f->NameNative},
                                    {"type", type}});
@@ -588,7 +600,7 @@ void emitDecl(Printer& p, const Struct& st) {
            }},
           {"init", [&] {
              for (const auto& f : st.Fields) {
-               p.Emit(kDeclInit, {{"prop", f->NameNative}, {"type", declType(*f)}});
+               p.Emit(kDeclInit, {{"prop", f->NameNative}, {"type", declType(*f, titles)}});
                if (isTime(*f)) p.Emit(kDeclInitNs, {{"prop", f->NameNative}});
              }
            }}});
@@ -697,7 +709,8 @@ bool hasFloatList(const Package& pkg) {
   return false;
 }
 
-void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>& foreign) {
+void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>& foreign,
+                  const Titles& titles) {
   out.Body(chunk([&](Printer& p) { p.Emit(kModuleDocs, {{"docs", docText(pkg.Docs)}}); }));
   out.Script(chunk([&](Printer& p) { p.Emit(kScriptOpen, {{"P", pkg.NameNative}}); }));
   out.Module(chunk([&](Printer& p) { p.Emit(kModuleOpen, {{"P", pkg.NameNative}}); }));
@@ -716,7 +729,7 @@ void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>
   }));
   for (const auto& st : pkg.Structs) {
     out.Body(chunk([&](Printer& p) { emitStruct(p, *st, foreign.count(st.get()) > 0); }));
-    out.Decl(chunk([&](Printer& p) { emitDecl(p, *st); }));
+    out.Decl(chunk([&](Printer& p) { emitDecl(p, *st, titles); }));
   }
   out.Body(chunk([&](Printer& p) {
     p.Emit(kPrivate);
@@ -732,6 +745,7 @@ void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>
 
 void render(Output& out, const Packages& pkgs) {
   const auto foreign = foreignTargets(pkgs);
+  const Titles titles = structTitles(pkgs);
   out.Decl(chunk([&](Printer& p) { p.Emit(kDeclHead); }));
   out.ScriptDecl(chunk([&](Printer& p) { p.Emit(kDeclOf, {{"file", "Vexlin.js"}}); }));
   out.ModuleDecl(chunk([&](Printer& p) { p.Emit(kDeclOf, {{"file", "Vexlin.mjs"}}); }));
@@ -742,12 +756,12 @@ void render(Output& out, const Packages& pkgs) {
              {{"files", commentSafe(pkg->SchemaFileList())}, {"name", commentSafe(pkg->Name)}});
     }
   }));
-  for (const Package* pkg : pkgs) renderModule(out, *pkg, foreign);
+  for (const Package* pkg : pkgs) renderModule(out, *pkg, foreign, titles);
   std::set<const Package*> aliased;
   for (const Package* pkg : pkgs) {
     for (const auto& st : pkg->Structs) {
       for (const auto& f : st->Fields) {
-        if (f->TypeRef && hidden(*pkg, *f->TypeRef->Pkg)) aliased.insert(f->TypeRef->Pkg);
+        if (f->TypeRef && hidden(titles, *pkg, *f->TypeRef->Pkg)) aliased.insert(f->TypeRef->Pkg);
       }
     }
   }
