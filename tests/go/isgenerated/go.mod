@@ -1,3 +1,3 @@
 module isgenerated
 
-go 1.21
+go 1.19

@@ -6,7 +6,6 @@ package main
 
 import (
 	"fmt"
-	"go/ast"
 	"go/parser"
 	"go/token"
 	"os"
@@ -25,7 +24,7 @@ func main() {
 			status = 1
 			continue
 		}
-		if !ast.IsGenerated(f) {
+		if !isGenerated(f) {
 			fmt.Fprintf(os.Stderr, "%s: go/ast.IsGenerated is false\n", name)
 			status = 1
 		}
