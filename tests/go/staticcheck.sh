@@ -6,11 +6,17 @@
 # the Go module proxy once per build tree.
 set -eu
 vexl=$1 src=$2 out=$3
-version=v0.8.2
 checks=all,-ST1000
 
 PATH=$PATH:/usr/local/go/bin
 command -v go >/dev/null || { echo "staticcheck.sh: the Go toolchain is not installed" >&2; exit 1; }
+# The newest staticcheck needs Go 1.26; an older Go (Debian 12 has 1.19) builds 2023.1.7.
+minor=$(go env GOVERSION | sed -n 's/^go1\.\([0-9]*\).*/\1/p')
+if [ "${minor:-0}" -ge 26 ]; then
+	version=v0.8.2
+else
+	version=v0.4.7
+fi
 export GOTOOLCHAIN=local GOWORK=off GOENV=off GOCACHE="${GOCACHE:-$out/cache}"
 tool=$out/tools/$version/bin/staticcheck
 if [ ! -x "$tool" ]; then
