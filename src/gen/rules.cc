@@ -82,11 +82,9 @@ std::vector<Token> tokens(std::string_view s) {
     bool matched = false;
     for (std::string_view op : kOps) {
       if (s.substr(i, op.size()) == op) {
-        // "==" and friends are operators; a lone "=" assigns.
-        if (i + op.size() < s.size() && s[i + op.size()] == '=' && op != "<" && op != ">" &&
-            op != "!" && op != "=") {
-          break;
-        }
+        // The comparisons matched above as the longer operators; an operator
+        // followed by "=" assigns ("+=", "<<="), and so does a lone "=".
+        if (i + op.size() < s.size() && s[i + op.size()] == '=') break;
         out.push_back({Tok::Op, op});
         i += op.size();
         matched = true;
