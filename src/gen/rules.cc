@@ -1,6 +1,7 @@
 #include "gen/rules.h"
 
 #include <cctype>
+#include <cstdio>
 #include <vector>
 
 #include "vexlin/quote.h"
@@ -100,14 +101,18 @@ std::vector<Token> tokens(std::string_view s) {
   return out;
 }
 
-bool isUnary(std::string_view op) {
-  return op == "-" || op == "+" || op == "!" || op == "~" || op == "^";
+bool among(std::string_view op, std::initializer_list<std::string_view> ops) {
+  for (std::string_view o : ops) {
+    if (o == op) return true;
+  }
+  return false;
 }
 
 // Parser checks the grammar: expr = binary ["?" expr ":" expr];
 // binary = unary {op unary}; unary = {prefix} primary;
 // primary = number | name ["(" expr ")" where a call is allowed]
-//         | "(" expr ")" | "(" name ")" unary where casts are allowed.
+//         | "(" expr ")" | "(" type ")" unary for the language's casts.
+// Operators are those of the language alone.
 class Parser {
  public:
   Parser(std::vector<Token> toks, const LimitSyntax& syntax)
@@ -121,7 +126,7 @@ class Parser {
 
   bool expr(int depth) {
     if (depth > 100 || !binary(depth)) return false;
-    if (peek().kind == Tok::Op && peek().text == "?") {
+    if (syntax_.ternary && peek().kind == Tok::Op && peek().text == "?") {
       next();
       if (!expr(depth + 1)) return false;
       if (peek().kind != Tok::Op || peek().text != ":") return false;
@@ -133,8 +138,7 @@ class Parser {
 
   bool binary(int depth) {
     if (!unary(depth)) return false;
-    while (peek().kind == Tok::Op && peek().text != "?" && peek().text != ":" &&
-           peek().text != "~" && peek().text != "!") {
+    while (peek().kind == Tok::Op && among(peek().text, syntax_.binary)) {
       next();
       if (!unary(depth)) return false;
     }
@@ -142,7 +146,7 @@ class Parser {
   }
 
   bool unary(int depth) {
-    while (peek().kind == Tok::Op && isUnary(peek().text)) next();
+    while (peek().kind == Tok::Op && among(peek().text, syntax_.unary)) next();
     return primary(depth);
   }
 
@@ -153,14 +157,11 @@ class Parser {
         return true;
       case Tok::Name:
         if (peek().kind != Tok::Open) return true;
-        for (std::string_view call : syntax_.calls) {
-          if (call == t.text) return group(depth);
-        }
-        return false;
+        return among(t.text, syntax_.calls) && group(depth);
       case Tok::Open: {
         const size_t at = pos_;
-        if (syntax_.casts && peek().kind == Tok::Name && toks_[at + 1].kind == Tok::Close &&
-            startsOperand(toks_[at + 2])) {
+        if (peek().kind == Tok::Name && among(peek().text, syntax_.casts) &&
+            toks_[at + 1].kind == Tok::Close && startsOperand(toks_[at + 2])) {
           pos_ = at + 2;
           return unary(depth + 1);
         }
@@ -184,9 +185,12 @@ class Parser {
     return true;
   }
 
-  static bool startsOperand(const Token& t) {
+  // startsOperand tells what may follow a cast: an operand, or a unary
+  // operator that is not also binary (after "(int)", "-1" would be read as
+  // a subtraction if int were a variable).
+  bool startsOperand(const Token& t) const {
     return t.kind == Tok::Number || t.kind == Tok::Name || t.kind == Tok::Open ||
-           (t.kind == Tok::Op && (t.text == "~" || t.text == "!"));
+           (t.kind == Tok::Op && among(t.text, syntax_.unary) && !among(t.text, syntax_.binary));
   }
 
   std::vector<Token> toks_;
@@ -195,6 +199,45 @@ class Parser {
 };
 
 }  // namespace
+
+const LimitSyntax kGoLimits{
+    "Go",
+    {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
+     "&", "&^"},
+    {"+", "-", "!", "^"},
+    false};
+const LimitSyntax kCLimits{
+    "C",
+    {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
+     "&"},
+    {"+", "-", "!", "~"},
+    true,
+    {"sizeof"},
+    {"size_t", "int", "long", "unsigned", "short", "char", "signed", "int32_t", "uint32_t",
+     "int64_t", "uint64_t", "intmax_t", "uintmax_t", "ptrdiff_t"}};
+const LimitSyntax kCppLimits{
+    "C++",
+    {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
+     "&"},
+    {"+", "-", "!", "~"},
+    true,
+    {"sizeof"},
+    {"size_t", "int", "long", "unsigned", "short", "char", "signed", "int32_t", "uint32_t",
+     "int64_t", "uint64_t", "intmax_t", "uintmax_t", "ptrdiff_t"}};
+const LimitSyntax kJavaLimits{
+    "Java",
+    {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
+     ">>>", "&"},
+    {"+", "-", "!", "~"},
+    true,
+    {},
+    {"int", "long", "short", "byte", "char"}};
+const LimitSyntax kECMALimits{
+    "ECMAScript",
+    {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
+     ">>>", "&"},
+    {"+", "-", "!", "~"},
+    true};
 
 void CheckLimitExpr(std::string_view expr, std::string_view what, const LimitSyntax& syntax) {
   if (!Parser(tokens(expr), syntax).Whole()) {
@@ -206,6 +249,71 @@ void CheckLimitExpr(std::string_view expr, std::string_view what, const LimitSyn
 void CheckLimits(const Package& p, const LimitSyntax& syntax) {
   CheckLimitExpr(p.SizeMax, "size limit", syntax);
   if (p.HasList()) CheckLimitExpr(p.ListMax, "list limit", syntax);
+}
+
+std::string HexByte(int64_t v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "0x%02X", static_cast<unsigned>(v & 0xFF));
+  return b;
+}
+
+bool IsBidiControl(char32_t r) {
+  return (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069);
+}
+
+RuneClass ClassifyRune(char32_t r) {
+  if (r == '\n' || r == '\r' || r == '\v' || r == '\f' || r == 0x85 || r == 0x2028 ||
+      r == 0x2029) {
+    return RuneClass::LineBreak;
+  }
+  if (IsBidiControl(r)) return RuneClass::Bidi;
+  if ((r < 0x20 && r != '\t') || (r >= 0x7F && r < 0xA0) || r == 0xFEFF) return RuneClass::Control;
+  return RuneClass::Plain;
+}
+
+std::string CommentSafe(std::string_view text, const CommentStyle& style) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    bool closed = false;
+    for (const auto& [closer, replacement] : style.closers) {
+      if (text.substr(i, closer.size()) == closer) {
+        out += replacement;
+        i += closer.size();
+        closed = true;
+        break;
+      }
+    }
+    if (closed) continue;
+    size_t w;
+    const char32_t r = DecodeRune(text, i, &w);
+    i += w;
+    const RuneClass c = ClassifyRune(r);
+    if (c == RuneClass::Plain) {
+      AppendRune(out, r);
+    } else {
+      out += style.escape(r, c);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> DocLines(const std::vector<std::string>& docs) {
+  std::vector<std::string> out;
+  if (DocText(docs, "").empty()) return out;
+  for (const std::string& line : docs) {
+    const bool kept = line.size() >= 3 && line.compare(0, 3, "// ") == 0;
+    out.push_back(kept ? line.substr(3) : std::string());
+  }
+  return out;
+}
+
+void NameScope::Claim(const std::string& name, const std::string& element) {
+  const auto [it, fresh] = taken_.emplace(name, element);
+  if (!fresh) {
+    throw Error("vexlin: " + it->second + " and " + element + " both have the " +
+                std::string(language_) + " name " + name);
+  }
 }
 
 }  // namespace vexlin::gen

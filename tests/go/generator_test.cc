@@ -295,7 +295,7 @@ TEST_F(GoGen, Refusals) {
 // A limit expression that passes the shared check but is still not Go
 // surfaces from the formatter, naming the file; nothing is written.
 TEST_F(GoGen, BadLimitExpressionNamesTheFile) {
-  for (const char* expr : {"1 >>> 2", "16 ? 1 : 2"}) {
+  for (const char* expr : {"1__0", "0x_"}) {
     Model t;
     Package& p = t.pkg("c");
     t.add(p, "s", {{"v", "text", true}});

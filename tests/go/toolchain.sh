@@ -22,11 +22,11 @@ rm -rf "$out/module" "$out/badlimit"
 # A size limit that is not Go ends the run with status 1 and one line that
 # names the generated file, which is not written.
 status=0
-"$vexl" -b "$out/badlimit" -s "1 >>> 2" go "$src/tests/vectors/wire.vexl" 2>"$out/badlimit.err" || status=$?
+"$vexl" -b "$out/badlimit" -s "1__0" go "$src/tests/vectors/wire.vexl" 2>"$out/badlimit.err" || status=$?
 want="vexlin: format \"$out/badlimit/wire/Vexlin.go\": "
 if [ "$status" != 1 ] || [ "$(wc -l <"$out/badlimit.err")" != 1 ] ||
 	[ "$(head -c ${#want} "$out/badlimit.err")" != "$want" ] || [ -e "$out/badlimit/wire/Vexlin.go" ]; then
-	echo "vexl -s '1 >>> 2': status $status, stderr:" >&2
+	echo "vexl -s '1__0': status $status, stderr:" >&2
 	cat "$out/badlimit.err" >&2
 	exit 1
 fi

@@ -789,7 +789,7 @@ Limits limitsOf(const Packages& pkgs) {
     l.list = pkgs[0]->ListMax;
   }
   // C declares both limits always.
-  const gen::LimitSyntax c{kLanguage, {"sizeof"}, true};
+  const gen::LimitSyntax& c = gen::kCLimits;
   gen::CheckLimitExpr(l.size, "size limit", c);
   gen::CheckLimitExpr(l.list, "list limit", c);
   return l;

@@ -781,7 +781,7 @@ void render(Output& out, const Packages& pkgs) {
 gen::Files GenerateECMA(const std::string& basedir, Packages& pkgs) {
   ecma::setNames(pkgs);
   ecma::check(pkgs);
-  for (const Package* p : pkgs) gen::CheckLimits(*p, {"ECMAScript"});
+  for (const Package* p : pkgs) gen::CheckLimits(*p, gen::kECMALimits);
   ecma::Output out;
   ecma::render(out, pkgs);
   out.Write();

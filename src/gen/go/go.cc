@@ -728,7 +728,7 @@ gen::Files GenerateGo(const std::string& basedir, Packages& pkgs) {
   std::vector<std::map<const Package*, std::string>> imports;
   for (Package* p : pkgs) {
     checkPackage(*p);
-    gen::CheckLimits(*p, {kLanguage});
+    gen::CheckLimits(*p, gen::kGoLimits);
     imports.push_back(importNames(*p));
     for (const auto& s : p->Structs) {
       for (const auto& f : s->Fields) {

@@ -1079,7 +1079,7 @@ gen::Files GenerateJava(const std::string& basedir, Packages& pkgs) {
     }
   }
   checkPackages(pkgs);
-  for (const Package* p : pkgs) gen::CheckLimits(*p, {"Java", {}, true});
+  for (const Package* p : pkgs) gen::CheckLimits(*p, gen::kJavaLimits);
 
   gen::Files files;
   Texts texts;
