@@ -53,11 +53,11 @@ using gen::Printer;
 constexpr std::string_view kLocals =
     "EOF fail limit vexlinSizeMax vexlinListMax vexlinDepthMax encodeVarint encodeTime "
     "decodeInt64 encodeUTF8 decodeUTF8 getUint32 floatView floatBytes putFloat32 putFloat64 "
-    "getFloat32 getFloat64 init p segs seg len j a b k u ms ns hi lo size out o data depth header "
-    "i x l n e readHeader readVarint pos m reason v arguments view bytes at start varintEnd "
-    "varintSize textEncoder textDecoder surrogate beyondASCII sizeUTF8 timeSize c d s msf ns0 more "
-    "units first c0 c1 c2 c3 littleEndian swapper bulkFloats swapFloats putFloats takeFloats "
-    "width nodeUTF8 c4 c5 c6 c7";
+    "getFloat32 getFloat64 init p segs seg len j a b k u ms ns hi lo size out o data depth "
+    "header i x l n e readHeader readVarint pos m reason v arguments view bytes at start "
+    "varintEnd varintSize textEncoder textDecoder sizeSurrogates beyondASCII sizeUTF8 "
+    "timeSize c d s msf ns0 more units first c0 c1 c2 c3 littleEndian swapper bulkFloats "
+    "swapFloats putFloats takeFloats highWord w width nodeUTF8 c4 c5 c6 c7";
 
 // The prefixes of the per-struct functions, as size$Course.
 constexpr std::string_view kPassPrefixes[] = {"size$", "write$", "read$"};
