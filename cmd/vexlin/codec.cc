@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -7,6 +8,43 @@
 #include "vexlin/quote.h"
 
 namespace vexlin::tool {
+
+namespace {
+
+// slotSize is what a field takes in a native struct (see StructPlan::size).
+uint64_t slotSize(const Field& f) {
+  if (f.TypeList) return 16;
+  const KindTraits& t = Traits(f.Kind);
+  switch (t.wire) {
+    case Wire::Presence:
+    case Wire::Fixed:
+    case Wire::Compact:
+    case Wire::VarintOrFixed:
+    case Wire::SignedVarint:
+    case Wire::Float:
+      return static_cast<uint64_t>(t.bits + 7) / 8;
+    case Wire::Time:
+    case Wire::Sized:
+      return 16;
+    case Wire::Record:
+      return 8;
+  }
+  throw UnhandledKind(f, "vexlin");
+}
+
+// entrySize is what one element takes in a list's entry array.
+uint64_t entrySize(const Field& f) {
+  const KindTraits& t = Traits(f.Kind);
+  switch (t.list) {
+    case ListForm::Packed: return static_cast<uint64_t>(t.width);
+    case ListForm::Sized: return 16;
+    case ListForm::Record: return 8;
+    case ListForm::None: break;
+  }
+  throw UnhandledKind(f, "vexlin");
+}
+
+}  // namespace
 
 const StructPlan& Codec::plan(const Struct& s) {
   auto& slot = plans_[&s];
@@ -22,9 +60,9 @@ const StructPlan& Codec::plan(const Struct& s) {
     fp.kind = KindOf(*f);
     fp.list = f->TypeList;
     fp.typeName = KindName(fp.kind);
-    fp.flagged = !fp.list && (fp.kind == Kind::Uint16 || fp.kind == Kind::Uint32 ||
-                              fp.kind == Kind::Uint64 || fp.kind == Kind::Int32 ||
-                              fp.kind == Kind::Int64 || fp.kind == Kind::Timestamp);
+    fp.flagged = !fp.list && Flagged(fp.kind);
+    if (fp.list) fp.entry = entrySize(*f);
+    p.size += slotSize(*f);
     fp.name = f->Name;
     fp.key = "\"" + f->Name + "\":";
     fp.nextKey = "," + fp.key;

@@ -1,5 +1,6 @@
 // vexlin turns Vexlin records into JSON and back, and compares schemas
 // for what their changes do to the records already written.
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,67 +48,96 @@ void flush(std::string* out) {
   }
 }
 
+// HexProblem is malformed hexadecimal input, told once the records
+// before it are decoded.
+struct HexProblem {
+  std::string message;
+};
+
 // Input reads the standard input in pieces, as bytes or as hexadecimal text.
 class Input {
  public:
   explicit Input(bool hex) : hex_(hex) {}
 
   // Fill appends up to want bytes to *buf, at least one unless the input
-  // has ended; it returns false at the end.
+  // has ended; it returns false at the end. It reads on while the input
+  // has more at hand, so that asked for what *buf already holds it doubles
+  // the buffer: a record read again from its start after each fill then
+  // costs as much from a pipe as from a file, and a slow writer's records
+  // are still decoded as they come.
   bool Fill(std::string* buf, size_t want) {
-    const size_t size = hex_ ? want * 2 : want;
-    if (size > rawSize_) {
-      // Not a string: what the read fills needs no zeroing first.
-      raw_ = std::make_unique<char[]>(size);
-      rawSize_ = size;
-    }
-    for (;;) {
-      ssize_t got;
-      do {
-        got = ::read(0, raw_.get(), size);
-      } while (got < 0 && errno == EINTR);
-      if (got < 0) throw Error("vexlin: read standard input: " + vexlin::ErrnoText(errno));
+    if (!problem_.empty()) throw HexProblem{problem_};
+    const size_t before = buf->size();
+    while (buf->size() - before < want) {
+      if (buf->size() > before && !ready()) break;
+      const size_t got = readSome();
       if (got == 0) {
-        if (hex_ && nibble_ >= 0) throw Error(std::string(texts::kHexOdd));
-        return false;
+        if (hex_ && nibble_ >= 0 && buf->size() == before) throw Error(std::string(texts::kHexOdd));
+        break;
       }
-      const std::string_view raw(raw_.get(), static_cast<size_t>(got));
+      const std::string_view raw(raw_.get(), got);
       if (!hex_) {
         buf->append(raw);
-        return true;
+        continue;
       }
-      const size_t before = buf->size();
-      for (const char c : raw) {
-        int v;
-        if (c >= '0' && c <= '9') {
-          v = c - '0';
-        } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
-          v = (c | 0x20) - 'a' + 10;
-        } else if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-          textPos_++;
-          continue;
-        } else {
-          throw Error(fill(fill(texts::kHexAt, "{c}", vexlin::Quote(std::string(1, c))), "{at}",
-                           std::to_string(textPos_)));
-        }
-        textPos_++;
-        if (nibble_ < 0) {
-          nibble_ = v;
-        } else {
-          buf->push_back(static_cast<char>(nibble_ << 4 | v));
-          nibble_ = -1;
-        }
-      }
-      if (buf->size() > before) return true;
+      if (!unhex(raw, buf)) break;
     }
+    if (buf->size() > before) return true;
+    if (!problem_.empty()) throw HexProblem{problem_};
+    return false;
   }
 
  private:
+  static constexpr size_t kRead = 1 << 16;
+
+  static bool ready() {
+    pollfd p{0, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
+
+  size_t readSome() {
+    if (!raw_) raw_ = std::make_unique<char[]>(kRead);
+    ssize_t got;
+    do {
+      got = ::read(0, raw_.get(), kRead);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) throw Error("vexlin: read standard input: " + vexlin::ErrnoText(errno));
+    return static_cast<size_t>(got);
+  }
+
+  // unhex appends the bytes of raw; at a character that is not a digit it
+  // keeps the bytes before it and the problem for the next Fill.
+  bool unhex(std::string_view raw, std::string* buf) {
+    for (const char c : raw) {
+      int v;
+      if (c >= '0' && c <= '9') {
+        v = c - '0';
+      } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+        v = (c | 0x20) - 'a' + 10;
+      } else if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+        textPos_++;
+        continue;
+      } else {
+        problem_ = fill(fill(texts::kHexAt, "{c}", vexlin::Quote(std::string(1, c))), "{at}",
+                        std::to_string(textPos_));
+        return false;
+      }
+      textPos_++;
+      if (nibble_ < 0) {
+        nibble_ = v;
+      } else {
+        buf->push_back(static_cast<char>(nibble_ << 4 | v));
+        nibble_ = -1;
+      }
+    }
+    return true;
+  }
+
   bool hex_;
   std::unique_ptr<char[]> raw_;
-  size_t rawSize_ = 0;
   int nibble_ = -1;
   uint64_t textPos_ = 0;
+  std::string problem_;
 };
 
 constexpr size_t kChunk = 1 << 16;
@@ -118,6 +148,14 @@ void decode(const vexlin::tool::Codec& codec, bool hex) {
   size_t pos = 0;
   uint64_t base = 0, record = 0;
   bool ended = false;
+  const vexlin::tool::Sink write = [&out](std::string_view piece) {
+    out.append(piece);
+    if (out.size() >= kChunk) flush(&out);
+  };
+  const auto at = [&] {
+    return fill(fill(texts::kRecordAt, "{n}", std::to_string(record + 1)), "{at}",
+                std::to_string(base));
+  };
   try {
     for (;;) {
       if (pos == buf.size()) {
@@ -127,7 +165,7 @@ void decode(const vexlin::tool::Codec& codec, bool hex) {
         continue;
       }
       vexlin::tool::Outcome o = codec.Decode(reinterpret_cast<const uint8_t*>(buf.data()) + pos,
-                                             buf.size() - pos, &out);
+                                             buf.size() - pos, write);
       if (o.cls == vexlin::tool::Outcome::kOk) {
         out.push_back('\n');
         pos += o.length;
@@ -144,8 +182,7 @@ void decode(const vexlin::tool::Codec& codec, bool hex) {
         if (!in.Fill(&buf, std::max(kChunk, buf.size()))) ended = true;
         continue;
       }
-      std::string line = fill(fill(texts::kRecordAt, "{n}", std::to_string(record + 1)), "{at}",
-                              std::to_string(base));
+      std::string line = at();
       switch (o.cls) {
         case vexlin::tool::Outcome::kEof:
           line += texts::kEOF;
@@ -158,8 +195,11 @@ void decode(const vexlin::tool::Codec& codec, bool hex) {
       }
       throw Error(line);
     }
-  } catch (...) {
+  } catch (const HexProblem& p) {
     // The records before the failure stay printed.
+    flush(&out);
+    throw Error(at() + p.message);
+  } catch (...) {
     flush(&out);
     throw;
   }

@@ -62,7 +62,7 @@ inline constexpr std::string_view kRecordAt = "vexlin: record {n} at byte {at}: 
 inline constexpr std::string_view kEOF = "EOF";
 inline constexpr std::string_view kUnknownHeader = "unknown header at byte ";
 inline constexpr std::string_view kHexAt =
-    "vexlin: hexadecimal input: invalid character {c} at byte {at}";
+    "hexadecimal input: invalid character {c} at byte {at} of the text";
 inline constexpr std::string_view kHexOdd = "vexlin: hexadecimal input: odd number of digits";
 inline constexpr std::string_view kLine = "vexlin: line {n}: ";
 
