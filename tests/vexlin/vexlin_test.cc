@@ -200,6 +200,34 @@ TEST(VexlinDecode, DeepRecordsNeedNoStack) {
   fs::remove_all(dir);
 }
 
+TEST(VexlinDecode, MemoryBudgetOfWideStructs) {
+  // One byte per element of a list of a struct of 121 lists: a decoder
+  // into native structs would need 1944 bytes per input byte, beyond the
+  // budget of 128 per byte and 1 MiB.
+  const std::string dir = tempDir();
+  std::string schema = "package m\n\ntype wide struct {\n";
+  for (int k = 0; k < 120; k++) schema += "\tt" + std::to_string(k) + " []text\n";
+  schema += "\tself []wide\n}\n\ntype tree struct {\n\tkids []tree\n\tname []text\n}\n";
+  writeFile(dir + "/m.vexl", schema);
+  const std::string wide = std::string("\x78\x80\x80\x04", 4) + std::string(65537, '\x7f');
+  const Result r = run({"decode", "m.wide", dir + "/m.vexl"}, wide);
+  EXPECT_EQ(r.err, "vexlin: record 1 at byte 0: m.wide allocation exceeds 128 x input + 1 MiB "
+                   "bytes\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  // Fewer elements stay within the 1 MiB: 500 are read.
+  const std::string some = std::string("\x78\xf4\x03", 3) + std::string(501, '\x7f');
+  EXPECT_EQ(run({"decode", "m.wide", dir + "/m.vexl"}, some).status, 0);
+  // Lists in lists and empty texts cost less than 128 bytes per byte.
+  std::string tree = std::string("\x00\x80\x80\x04", 4);
+  for (int k = 0; k < 65536; k++) tree += std::string("\x00\x01\x7f\x01\x01\x00\x7f", 7);
+  tree += "\x01\x80\x80\x04" + std::string(65536, '\0') + "\x7f";
+  const Result t = run({"decode", "m.tree", dir + "/m.vexl"}, tree);
+  EXPECT_EQ(t.err, "");
+  EXPECT_EQ(t.status, 0);
+  fs::remove_all(dir);
+}
+
 TEST(VexlinDecode, HexProblemAfterCompleteRecords) {
   // The records before the bad character stay printed, with the record
   // that it cut named.
