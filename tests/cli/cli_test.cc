@@ -426,6 +426,28 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+TEST(Format, TemporaryFilesOfAKilledRunAreRemoved) {
+  // A run killed between naming its temporary file and the rename leaves
+  // it beside the schema; the next run with -f removes it, whether the
+  // schema still needs formatting or not, and nothing else.
+  const std::string dir = TempDir();
+  const std::string messy = "package demo\ntype T struct{\n  y   int32\n}\n";
+  for (const std::string name : {"a.vexl", "b.vexl"}) {
+    WriteText(dir + "/" + name, messy);
+    WriteText(dir + "/." + name + ".vexl-Ab3xY9", "package demo\n");
+  }
+  WriteText(dir + "/.a.vexl.vexl-notours", "x");
+  WriteText(dir + "/.a.vexl.vexl-Ab3xY", "x");
+  ASSERT_EQ(vexltest::Run({"-f", "-b", "out", "go", "a.vexl"}, dir).status, 0);
+  EXPECT_FALSE(exists(dir + "/.a.vexl.vexl-Ab3xY9"));
+  EXPECT_TRUE(exists(dir + "/.b.vexl.vexl-Ab3xY9"));
+  EXPECT_TRUE(exists(dir + "/.a.vexl.vexl-notours"));
+  EXPECT_TRUE(exists(dir + "/.a.vexl.vexl-Ab3xY"));
+  WriteText(dir + "/.a.vexl.vexl-Zz0000", "package demo\n");
+  ASSERT_EQ(vexltest::Run({"-f", "-b", "out", "go", "a.vexl"}, dir).status, 0);
+  EXPECT_FALSE(exists(dir + "/.a.vexl.vexl-Zz0000"));
+}
+
 const char* const kSmall = "package demo\n\ntype S struct {\n\tx int32\n\tt []text\n}\n";
 
 TEST(Generate, VerboseRunSaysOnlyWhatItFound) {
