@@ -10,7 +10,7 @@
 
 #include "driver.h"
 #include "gen/target.h"
-#include "flags.h"
+#include "cli/flags.h"
 #include "schema/format.h"
 #include "schema/reader.h"
 #include "schema/sysfile.h"

@@ -1,8 +1,5 @@
 // vexlin turns Vexlin records into JSON and back, and compares schemas
 // for what their changes do to the records already written.
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -12,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "compat.h"
-#include "driver.h"
-#include "flags.h"
-#include "record.h"
+#include "cli/files.h"
+#include "cli/flags.h"
+#include "record/compat.h"
+#include "record/record.h"
+#include "record/stream.h"
 #include "schema/reader.h"
 #include "schema/sysfile.h"
 #include "texts.h"
@@ -37,226 +35,14 @@ std::string fill(std::string_view text, std::string_view slot, const std::string
   return s;
 }
 
-// flush writes out to the standard output and empties it.
-void flush(std::string* out) {
-  if (!out->empty() && std::fwrite(out->data(), 1, out->size(), stdout) != out->size()) {
+// writeOut writes s to the standard output, at once.
+void writeOut(std::string_view s) {
+  if (!s.empty() && std::fwrite(s.data(), 1, s.size(), stdout) != s.size()) {
     throw Error("vexlin: write standard output: " + vexlin::ErrnoText(errno));
   }
-  out->clear();
   if (std::fflush(stdout) != 0) {
     throw Error("vexlin: write standard output: " + vexlin::ErrnoText(errno));
   }
-}
-
-// HexProblem is malformed hexadecimal input, told once the records
-// before it are decoded.
-struct HexProblem {
-  std::string message;
-};
-
-// Input reads the standard input in pieces, as bytes or as hexadecimal text.
-class Input {
- public:
-  explicit Input(bool hex) : hex_(hex) {}
-
-  // Fill appends up to want bytes to *buf, at least one unless the input
-  // has ended; it returns false at the end. It reads on while the input
-  // has more at hand, so that asked for what *buf already holds it doubles
-  // the buffer: a record read again from its start after each fill then
-  // costs as much from a pipe as from a file, and a slow writer's records
-  // are still decoded as they come.
-  bool Fill(std::string* buf, size_t want) {
-    if (!problem_.empty()) throw HexProblem{problem_};
-    const size_t before = buf->size();
-    while (buf->size() - before < want) {
-      if (buf->size() > before && !ready()) break;
-      const size_t got = readSome();
-      if (got == 0) {
-        if (hex_ && nibble_ >= 0 && buf->size() == before) throw Error(std::string(texts::kHexOdd));
-        break;
-      }
-      const std::string_view raw(raw_.get(), got);
-      if (!hex_) {
-        buf->append(raw);
-        continue;
-      }
-      if (!unhex(raw, buf)) break;
-    }
-    if (buf->size() > before) return true;
-    if (!problem_.empty()) throw HexProblem{problem_};
-    return false;
-  }
-
- private:
-  static constexpr size_t kRead = 1 << 16;
-
-  static bool ready() {
-    pollfd p{0, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
-  }
-
-  size_t readSome() {
-    if (!raw_) raw_ = std::make_unique<char[]>(kRead);
-    ssize_t got;
-    do {
-      got = ::read(0, raw_.get(), kRead);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) throw Error("vexlin: read standard input: " + vexlin::ErrnoText(errno));
-    return static_cast<size_t>(got);
-  }
-
-  // unhex appends the bytes of raw; at a character that is not a digit it
-  // keeps the bytes before it and the problem for the next Fill.
-  bool unhex(std::string_view raw, std::string* buf) {
-    for (const char c : raw) {
-      int v;
-      if (c >= '0' && c <= '9') {
-        v = c - '0';
-      } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
-        v = (c | 0x20) - 'a' + 10;
-      } else if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-        textPos_++;
-        continue;
-      } else {
-        problem_ = fill(fill(texts::kHexAt, "{c}", vexlin::Quote(std::string(1, c))), "{at}",
-                        std::to_string(textPos_));
-        return false;
-      }
-      textPos_++;
-      if (nibble_ < 0) {
-        nibble_ = v;
-      } else {
-        buf->push_back(static_cast<char>(nibble_ << 4 | v));
-        nibble_ = -1;
-      }
-    }
-    return true;
-  }
-
-  bool hex_;
-  std::unique_ptr<char[]> raw_;
-  int nibble_ = -1;
-  uint64_t textPos_ = 0;
-  std::string problem_;
-};
-
-constexpr size_t kChunk = 1 << 16;
-
-void decode(const vexlin::tool::Codec& codec, bool hex) {
-  Input in(hex);
-  std::string buf, out;
-  size_t pos = 0;
-  uint64_t base = 0, record = 0;
-  bool ended = false;
-  const vexlin::tool::Sink write = [&out](std::string_view piece) {
-    out.append(piece);
-    if (out.size() >= kChunk) flush(&out);
-  };
-  const auto at = [&] {
-    return fill(fill(texts::kRecordAt, "{n}", std::to_string(record + 1)), "{at}",
-                std::to_string(base));
-  };
-  try {
-    for (;;) {
-      if (pos == buf.size()) {
-        buf.clear();
-        pos = 0;
-        if (ended || !in.Fill(&buf, kChunk)) break;
-        continue;
-      }
-      vexlin::tool::Outcome o = codec.Decode(reinterpret_cast<const uint8_t*>(buf.data()) + pos,
-                                             buf.size() - pos, write);
-      if (o.cls == vexlin::tool::Outcome::kOk) {
-        out.push_back('\n');
-        pos += o.length;
-        base += o.length;
-        record++;
-        if (out.size() >= kChunk) flush(&out);
-        continue;
-      }
-      if (o.cls == vexlin::tool::Outcome::kEof && !ended) {
-        // The record goes on in input not read yet: read more and begin it again.
-        flush(&out);
-        buf.erase(0, pos);
-        pos = 0;
-        if (!in.Fill(&buf, std::max(kChunk, buf.size()))) ended = true;
-        continue;
-      }
-      std::string line = at();
-      switch (o.cls) {
-        case vexlin::tool::Outcome::kEof:
-          line += texts::kEOF;
-          break;
-        case vexlin::tool::Outcome::kMismatch:
-          line += std::string(texts::kUnknownHeader) + std::to_string(base + o.at);
-          break;
-        default:
-          line += o.message;
-      }
-      throw Error(line);
-    }
-  } catch (const HexProblem& p) {
-    // The records before the failure stay printed.
-    flush(&out);
-    throw Error(at() + p.message);
-  } catch (...) {
-    flush(&out);
-    throw;
-  }
-  flush(&out);
-}
-
-void encode(const vexlin::tool::Codec& codec, bool hex) {
-  static const char digits[] = "0123456789abcdef";
-  constexpr size_t kPad = vexlin::tool::Codec::kJsonPadding;
-  Input in(false);
-  // buf holds the input read so far, [pos, end) not yet encoded, and kPad
-  // bytes of room after it for the JSON reader.
-  std::string buf(kPad, ' '), out, rec;
-  size_t pos = 0, end = 0;
-  uint64_t line = 0;
-  bool ended = false;
-  try {
-    for (;;) {
-      const char* nl = static_cast<const char*>(std::memchr(buf.data() + pos, '\n', end - pos));
-      size_t stop = nl ? static_cast<size_t>(nl - buf.data()) : end;
-      if (!nl && !ended) {
-        buf.erase(0, pos);
-        end -= pos;
-        pos = 0;
-        buf.resize(end);
-        if (!in.Fill(&buf, std::max(kChunk, buf.size()))) ended = true;
-        end = buf.size();
-        buf.append(kPad, ' ');
-        continue;
-      }
-      if (!nl && pos == end) break;
-      line++;
-      std::string_view text(buf.data() + pos, stop - pos);
-      pos = std::min(stop + 1, end);
-      if (text.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-      rec.clear();
-      try {
-        codec.Encode(text, &rec, true);
-      } catch (const Error& e) {
-        throw Error(fill(texts::kLine, "{n}", std::to_string(line)) + e.what());
-      }
-      if (hex) {
-        for (const char c : rec) {
-          out.push_back(digits[static_cast<uint8_t>(c) >> 4]);
-          out.push_back(digits[c & 15]);
-        }
-        out.push_back('\n');
-      } else {
-        out.append(rec);
-      }
-      if (out.size() >= kChunk) flush(&out);
-    }
-  } catch (...) {
-    flush(&out);
-    throw;
-  }
-  flush(&out);
 }
 
 std::vector<std::string> schemaFiles(std::vector<std::string> operands) {
@@ -375,7 +161,7 @@ int run(int argc, char** argv) {
         failed |= c.severity == vexlin::tool::Change::kError ||
                   (o.strict && c.severity == vexlin::tool::Change::kWarning);
       }
-      flush(&out);
+      writeOut(out);
       return failed ? 1 : 0;
     }
     if (parsed.args.empty()) {
@@ -388,9 +174,9 @@ int run(int argc, char** argv) {
     const vexlin::tool::Codec codec(vexlin::tool::FindStruct(pkgs, parsed.args.front()),
                                     o.limits, o.pretty);
     if (command == "decode") {
-      decode(codec, o.hex);
+      vexlin::tool::DecodeStream(codec, 0, o.hex, writeOut);
     } else {
-      encode(codec, o.hex);
+      vexlin::tool::EncodeStream(codec, 0, o.hex, writeOut);
     }
     return 0;
   } catch (const Error& e) {

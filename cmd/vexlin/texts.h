@@ -58,12 +58,5 @@ inline constexpr std::string_view kNoStruct = "vexlin: missing the pkg.struct op
 inline constexpr std::string_view kNoOld = "vexlin: compat needs -old and -new";
 inline constexpr std::string_view kCompatOperands =
     "vexlin: compat takes no operands, only -old and -new";
-inline constexpr std::string_view kRecordAt = "vexlin: record {n} at byte {at}: ";
-inline constexpr std::string_view kEOF = "EOF";
-inline constexpr std::string_view kUnknownHeader = "unknown header at byte ";
-inline constexpr std::string_view kHexAt =
-    "hexadecimal input: invalid character {c} at byte {at} of the text";
-inline constexpr std::string_view kHexOdd = "vexlin: hexadecimal input: odd number of digits";
-inline constexpr std::string_view kLine = "vexlin: line {n}: ";
 
 }  // namespace vexlin::tool::texts

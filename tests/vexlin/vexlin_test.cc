@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "jsontext.h"
+#include "record/jsontext.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "plan.h"
+#include "record/plan.h"
 
 namespace vexlin::tool {
 

@@ -1,10 +1,10 @@
-#include "compat.h"
+#include "record/compat.h"
 
 #include <set>
 #include <string_view>
 #include <utility>
 
-#include "record.h"
+#include "record/record.h"
 
 namespace vexlin::tool {
 

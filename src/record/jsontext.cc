@@ -1,4 +1,4 @@
-#include "jsontext.h"
+#include "record/jsontext.h"
 
 #include <array>
 #include <charconv>

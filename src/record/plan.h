@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "record.h"
+#include "record/record.h"
 
 namespace vexlin::tool {
 

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
-#include "plan.h"
-#include "record.h"
+#include "record/plan.h"
+#include "record/record.h"
 #include "vexlin/error.h"
 #include "vexlin/quote.h"
 

@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "jsontext.h"
-#include "out.h"
-#include "plan.h"
-#include "record.h"
+#include "record/jsontext.h"
+#include "record/out.h"
+#include "record/plan.h"
+#include "record/record.h"
 #include "vexlin/error.h"
 #include "vexlin/quote.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "jsontext.h"
-#include "out.h"
-#include "plan.h"
-#include "record.h"
+#include "record/jsontext.h"
+#include "record/out.h"
+#include "record/plan.h"
+#include "record/record.h"
 
 namespace vexlin::tool {
 
