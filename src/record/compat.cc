@@ -51,13 +51,12 @@ class Readability {
       return a == b && Struct(*w.TypeRef, *r.TypeRef);
     }
     if (a == b) return true;
+    const KindTraits &ta = Traits(a), &tb = Traits(b);
     // The same bytes: a length and the data.
-    if ((a == Kind::Text || a == Kind::Binary) && (b == Kind::Text || b == Kind::Binary)) {
-      return true;
-    }
-    // A sign in the header and the magnitude as a varint, which a 64-bit
+    if (ta.wire == Wire::Sized && tb.wire == Wire::Sized) return true;
+    // A sign in the header and the magnitude as a varint, which a wider
     // reader takes whole.
-    return a == Kind::Int32 && b == Kind::Int64;
+    return ta.wire == Wire::SignedVarint && tb.wire == Wire::SignedVarint && ta.bits < tb.bits;
   }
 
   // Struct: every field that the writer has is read at its index with a

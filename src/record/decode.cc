@@ -32,6 +32,12 @@ uint32_t be32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 uint64_t be64(const uint8_t* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
+// beN reads m big-endian bytes, m at most 8.
+uint64_t beN(const uint8_t* p, uint64_t m) {
+  uint64_t v = 0;
+  for (uint64_t k = 0; k < m; k++) v = v << 8 | p[k];
+  return v;
+}
 
 void appendUint(Out* out, uint64_t v) {
   out->write(20, [v](char* w) { return std::to_chars(w, w + 20, v).ptr; });
@@ -356,62 +362,57 @@ class Decoder {
               int depth, bool* any) {
     Out& out = *out_;
     uint64_t& i = *at;
-    const bool wide = Wide(f.kind);
-    switch (f.kind) {
-      case Kind::Bool:
+    const KindTraits& t = Traits(f.kind);
+    const bool wide = t.bits == 64;
+    const uint64_t w = static_cast<uint64_t>(t.width);
+    switch (t.wire) {
+      case Wire::Presence:
         if (i >= n) eof(i);
         key(f, depth, any);
         if constexpr (kEmit) out.append("true");
         return;
-      case Kind::Uint8:
-        fixed(n, &i, 1);
-        if (kEmit && d[i - 1]) key(f, depth, any), appendUint(&out, d[i - 1]);
-        return;
-      case Kind::Uint16: {
-        uint32_t v;
-        if (plain) {
-          fixed(n, &i, 2);
-          v = uint32_t(d[i - 2]) << 8 | d[i - 1];
-        } else {
-          fixed(n, &i, 1);
-          v = d[i - 1];
-        }
+      case Wire::Fixed:
+      case Wire::Compact: {
+        // The compact form is one byte, flagged.
+        const uint64_t m = plain ? w : 1;
+        fixed(n, &i, m);
+        const uint64_t v = beN(d + i - m, m);
         if (kEmit && v) key(f, depth, any), appendUint(&out, v);
         return;
       }
-      case Kind::Uint32:
-      case Kind::Uint64: {
+      case Wire::VarintOrFixed: {
         uint64_t v;
         if (plain) {
           v = readValue(d, n, &i, wide);
         } else {
-          fixed(n, &i, wide ? 8 : 4);
-          v = wide ? be64(d + i - 8) : be32(d + i - 4);
+          fixed(n, &i, w);
+          v = beN(d + i - w, w);
         }
         if (kEmit && v) key(f, depth, any), appendUint64(&out, v);
         return;
       }
-      case Kind::Int32:
-      case Kind::Int64: {
+      case Wire::SignedVarint: {
         const uint64_t m = readValue(d, n, &i, wide);
         const int64_t v = wide ? static_cast<int64_t>(plain ? m : 0 - m)
                                : static_cast<int32_t>(static_cast<uint32_t>(plain ? m : 0 - m));
         if (kEmit && v) key(f, depth, any), appendInt64(&out, v);
         return;
       }
-      case Kind::Float32: {
-        fixed(n, &i, 4);
-        const uint32_t bits = be32(d + i - 4);
-        if (kEmit && (bits & 0x7FFFFFFF)) key(f, depth, any), appendFloat32(&out, bits);
+      case Wire::Float: {
+        fixed(n, &i, w);
+        const uint64_t bits = beN(d + i - w, w);
+        // A zero of either sign is left out.
+        if (kEmit && (bits & ((uint64_t{1} << (t.bits - 1)) - 1))) {
+          key(f, depth, any);
+          if (wide) {
+            appendFloat64(&out, bits);
+          } else {
+            appendFloat32(&out, static_cast<uint32_t>(bits));
+          }
+        }
         return;
       }
-      case Kind::Float64: {
-        fixed(n, &i, 8);
-        const uint64_t bits = be64(d + i - 8);
-        if (kEmit && (bits & 0x7FFFFFFFFFFFFFFF)) key(f, depth, any), appendFloat64(&out, bits);
-        return;
-      }
-      case Kind::Timestamp: {
+      case Wire::Time: {
         int64_t s;
         if (plain) {
           fixed(n, &i, 8);
@@ -432,8 +433,7 @@ class Decoder {
         }
         return;
       }
-      case Kind::Text:
-      case Kind::Binary: {
+      case Wire::Sized: {
         const uint64_t m = readLen(d, n, &i);
         if (m > lim_.size) {
           limit(f.form + " size " + std::to_string(m) + " exceeds " + std::to_string(lim_.size) +
@@ -442,20 +442,25 @@ class Decoder {
         bytes(n, i, m);
         if (kEmit && m) {
           key(f, depth, any);
-          if (f.kind == Kind::Text) {
-            appendText(&out, d + i, m);
-          } else {
-            appendBase64(&out, d + i, m);
-          }
+          appendSized(f, d + i, m);
         }
         i += m;
         return;
       }
-      case Kind::Struct:
+      case Wire::Record:
         // Records are frames of their own (fields).
         break;
     }
     throw UnhandledKind(*f.field, "vexlin");
+  }
+
+  // appendSized writes a text or a binary value.
+  void appendSized(const FieldPlan& f, const uint8_t* s, size_t m) {
+    if (f.kind == Kind::Text) {
+      appendText(out_, s, m);
+    } else {
+      appendBase64(out_, s, m);
+    }
   }
 
   void list(const FieldPlan& f, const uint8_t* d, size_t n, uint64_t* at, uint64_t count,
@@ -503,11 +508,7 @@ class Decoder {
           charge(f.entry + m, frames_.back().start + i + m, f.form);
           if constexpr (kEmit) {
             element(depth + 2, k == 0);
-            if (f.kind == Kind::Text) {
-              appendText(&out, d + i, m);
-            } else {
-              appendBase64(&out, d + i, m);
-            }
+            appendSized(f, d + i, m);
           }
           i += m;
         }

@@ -414,47 +414,40 @@ class Encoder {
   void scalar(const FieldPlan& f, const element& v, uint64_t level) {
     Out& out = *out_;
     const std::string_view type = f.typeName;
+    const KindTraits& t = Traits(f.kind);
+    // The largest value of the kind's bits, and of their signed half.
+    const uint64_t max = t.bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << t.bits) - 1;
     bool neg;
-    switch (f.kind) {
-      case Kind::Bool:
+    switch (t.wire) {
+      case Wire::Presence:
         if (typeOf(v) != element_type::BOOL) want(type, v);
         if (v.get_bool().value_unsafe()) header(f);
         return;
-      case Kind::Uint8:
-        if (const uint64_t x = integer(type, v, 0xFF, 0, &neg)) {
+      case Wire::Fixed:
+        if (const uint64_t x = integer(type, v, max, 0, &neg)) {
           header(f);
-          out.push_back(static_cast<char>(x));
+          putBE(&out, x, t.width);
         }
         return;
-      case Kind::Uint16:
-        if (const uint64_t x = integer(type, v, 0xFFFF, 0, &neg)) {
-          header(f, x < 256);
-          putBE(&out, x, x < 256 ? 1 : 2);
+      case Wire::Compact:
+        if (const uint64_t x = integer(type, v, max, 0, &neg)) {
+          const bool compact = x < t.threshold;
+          header(f, compact);
+          putBE(&out, x, compact ? 1 : t.width);
         }
         return;
-      case Kind::Uint32:
-        if (const uint64_t x = integer(type, v, 0xFFFFFFFF, 0, &neg)) {
-          header(f, x >= (1 << 21));
-          if (x >= (1 << 21)) {
-            putBE(&out, x, 4);
+      case Wire::VarintOrFixed:
+        if (const uint64_t x = integer(type, v, max, 0, &neg)) {
+          header(f, x >= t.threshold);
+          if (x >= t.threshold) {
+            putBE(&out, x, t.width);
           } else {
             putVarint(&out, x);
           }
         }
         return;
-      case Kind::Uint64:
-        if (const uint64_t x = integer(type, v, ~uint64_t{0}, 0, &neg)) {
-          header(f, x >= (uint64_t{1} << 49));
-          if (x >= (uint64_t{1} << 49)) {
-            putBE(&out, x, 8);
-          } else {
-            putVarint(&out, x);
-          }
-        }
-        return;
-      case Kind::Int32:
-      case Kind::Int64: {
-        const uint64_t hi = f.kind == Kind::Int32 ? 0x7FFFFFFF : 0x7FFFFFFFFFFFFFFF;
+      case Wire::SignedVarint: {
+        const uint64_t hi = max >> 1;
         if (const uint64_t m = integer(type, v, hi, hi + 1, &neg)) {
           header(f, neg);
           if (m == (uint64_t{1} << 63)) {
@@ -466,64 +459,65 @@ class Encoder {
         }
         return;
       }
-      case Kind::Float32:
-        if (const uint32_t bits = float32(v); bits & 0x7FFFFFFF) {
+      case Wire::Float:
+        // A zero of either sign is left out.
+        if (const uint64_t bits = floatBits(t, v); bits & (max >> 1)) {
           header(f);
-          putBE(&out, bits, 4);
+          putBE(&out, bits, t.width);
         }
         return;
-      case Kind::Float64:
-        if (const uint64_t bits = float64(v); bits & 0x7FFFFFFFFFFFFFFF) {
-          header(f);
-          putBE(&out, bits, 8);
-        }
-        return;
-      case Kind::Timestamp: {
+      case Wire::Time: {
         if (typeOf(v) != element_type::STRING) want(type, v);
-        const auto t = ParseTime(str(v));
-        if (!t) want(type, v);
-        if (t->seconds == kGoZeroSeconds && t->nanos == 0) return;
-        const bool narrow = t->seconds >= 0 && t->seconds <= 0xFFFFFFFF;
+        const auto ts = ParseTime(str(v));
+        if (!ts) want(type, v);
+        if (ts->seconds == kGoZeroSeconds && ts->nanos == 0) return;
+        const bool narrow = ts->seconds >= 0 && static_cast<uint64_t>(ts->seconds) < t.threshold;
         header(f, !narrow);
-        putBE(&out, static_cast<uint64_t>(t->seconds), narrow ? 4 : 8);
-        putBE(&out, t->nanos, 4);
+        putBE(&out, static_cast<uint64_t>(ts->seconds), narrow ? 4 : 8);
+        putBE(&out, ts->nanos, 4);
         return;
       }
-      case Kind::Text:
-      case Kind::Binary: {
+      case Wire::Sized: {
         const Bytes b = bytes(f, v, type);
         if (!b.size) return;
         header(f);
         sized(f, b, v);
         return;
       }
-      case Kind::Struct:
+      case Wire::Record:
         header(f);
         record(*f.ref, v, level + 1);
         return;
     }
+    throw UnhandledKind(*f.field, "vexlin");
+  }
+
+  // floatBits reads a float of the kind's width.
+  uint64_t floatBits(const KindTraits& t, const element& v) {
+    return t.bits == 32 ? float32(v) : float64(v);
   }
 
   void listElement(const FieldPlan& f, const element& e, uint64_t level) {
     Out& out = *out_;
-    switch (f.kind) {
-      case Kind::Float32:
-        putBE(&out, float32(e), 4);
+    const KindTraits& t = Traits(f.kind);
+    switch (t.list) {
+      case ListForm::Packed:
+        putBE(&out, floatBits(t, e), t.width);
         return;
-      case Kind::Float64:
-        putBE(&out, float64(e), 8);
-        return;
-      case Kind::Text:
-      case Kind::Binary:
+      case ListForm::Sized:
         sized(f, bytes(f, e, f.typeName), e);
         return;
-      default:
+      case ListForm::Record:
         if (typeOf(e) == element_type::NULL_VALUE) {
           out.push_back(0x7F);
         } else {
           record(*f.ref, e, level + 1);
         }
+        return;
+      case ListForm::None:
+        break;
     }
+    throw UnhandledKind(*f.field, "vexlin");
   }
 
   void list(const FieldPlan& f, const element& v, uint64_t level) {
