@@ -54,6 +54,7 @@ std::string Usage(const std::string& cmd, const FlagSet& fs, bool styled) {
   help += B + "SYNOPSIS\n";
   help += "\t" + cmd + R + " [ " + U + "options" + R + " ] " + U + "language" + R + " [ " + U +
           "file" + R + " " + U + "..." + R + " ]\n";
+  help += "\t" + B + cmd + R + " -version\n";
   help += "\n";
   help += B + "DESCRIPTION\n";
   help += "\t" + R + "Generates source code for a " + U + "language" + R + ". The options are: " +

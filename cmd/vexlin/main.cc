@@ -11,6 +11,7 @@
 
 #include "cli/files.h"
 #include "cli/flags.h"
+#include "cli/version.h"
 #include "record/compat.h"
 #include "record/record.h"
 #include "record/stream.h"
@@ -118,6 +119,15 @@ std::string usage(const std::string& cmd) {
 }
 
 int run(int argc, char** argv) {
+  if (vexlin::cli::AsksVersion(argc, argv)) {
+    try {
+      writeOut(vexlin::cli::VersionLine());
+      return 0;
+    } catch (const Error& e) {
+      writeErr(vexlin::OneLine(e.what()) + "\n");
+      return 1;
+    }
+  }
   const std::string cmd = argc > 0 && argv[0] ? vexlin::ShowPath(argv[0]) : "vexlin";
   std::vector<std::string> args;
   for (int i = 1; i < argc; i++) args.emplace_back(argv[i]);

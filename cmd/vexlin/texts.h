@@ -12,6 +12,7 @@ SYNOPSIS
 	{cmd} decode [ -s size ] [ -l count ] [ -d levels ] [ -x ] [ -pretty ] pkg.struct [ file ... ]
 	{cmd} encode [ -s size ] [ -l count ] [ -d levels ] [ -x ] pkg.struct [ file ... ]
 	{cmd} compat [ -strict ] -old file ... -new file ...
+	{cmd} -version
 
 DESCRIPTION
 	decode reads Vexlin records of pkg.struct from the standard input, one

@@ -28,6 +28,7 @@ std::string styledUsage(const std::string& cmd) {
   t += B + "SYNOPSIS\n";
   t += "\t" + cmd + R + " [ " + U + "options" + R + " ] " + U + "language" + R + " [ " + U +
        "file" + R + " " + U + "..." + R + " ]\n";
+  t += "\t" + B + cmd + R + " -version\n";
   t += "\n";
   t += B + "DESCRIPTION\n";
   t += "\t" + R + "Generates source code for a " + U + "language" + R + ". The options are: " + B +
@@ -126,6 +127,20 @@ TEST(Usage, PrintedWithExitTwo) {
           {"help before the language", {"-v", "-h", "go"}, 2, u},
       },
       dir);
+}
+
+TEST(Usage, VersionOnStandardOutput) {
+  const std::string dir = TempDir();
+  for (const std::string flag : {"-version", "--version"}) {
+    const Result r = vexltest::Run({flag}, dir);
+    EXPECT_EQ(r.out, "vexl " VEXL_VERSION "\n") << flag;
+    EXPECT_EQ(r.err, "") << flag;
+    EXPECT_EQ(r.status, 0) << flag;
+  }
+  // Only as the first argument: elsewhere it is an option like any other.
+  const Result late = vexltest::Run({"-v", "-version"}, dir);
+  EXPECT_EQ(late.err, "flag provided but not defined: -version\n" + usage("vexl"));
+  EXPECT_EQ(late.status, 2);
 }
 
 TEST(Usage, EscapeCodesOnlyOnATerminal) {

@@ -580,6 +580,20 @@ TEST(VexlinCompat, StructsAndPackages) {
   fs::remove_all(dir);
 }
 
+TEST(VexlinCommand, Version) {
+  for (const std::string flag : {"-version", "--version"}) {
+    const Result r = run({flag}, "");
+    EXPECT_EQ(r.out, "vexl " VEXL_VERSION "\n") << flag;
+    EXPECT_EQ(r.err, "") << flag;
+    EXPECT_EQ(r.status, 0) << flag;
+  }
+  const Result usage = run({}, "");
+  EXPECT_NE(usage.err.find("\tvexlin compat [ -strict ] -old file ... -new file ...\n"
+                           "\tvexlin -version\n\nDESCRIPTION\n"),
+            std::string::npos)
+      << usage.err;
+}
+
 TEST(VexlinCommand, UsageAndOperands) {
   EXPECT_EQ(run({}, "").status, 2);
   const Result unknown = run({"convert"}, "");
