@@ -14,6 +14,7 @@
 #include "cli/version.h"
 #include "record/compat.h"
 #include "record/record.h"
+#include "record/sources.h"
 #include "record/stream.h"
 #include "schema/reader.h"
 #include "schema/sysfile.h"
@@ -46,9 +47,11 @@ void writeOut(std::string_view s) {
   }
 }
 
-std::vector<std::string> schemaFiles(std::vector<std::string> operands) {
-  if (operands.empty()) operands.emplace_back(".");
-  return vexlin::cli::CollectFiles(std::move(operands), [](const std::string&) {});
+// schemas reads and checks the schemas of the operands; REV:PATH operands
+// (compat) come from git.
+vexlin::Packages schemas(std::vector<std::string> operands, bool revisions) {
+  const vexlin::tool::Sources s = vexlin::tool::ReadSchemas(std::move(operands), revisions);
+  return vexlin::ParseSources(s.names, s.texts);
 }
 
 vexlin::cli::Flag number(uint64_t* dst, const std::string& name, std::string_view usage) {
@@ -84,6 +87,7 @@ struct Options {
   bool hex = false;
   bool pretty = false;
   bool strict = false;
+  bool json = false;
   std::vector<std::string> olds, news;
 };
 
@@ -104,6 +108,7 @@ void define(vexlin::cli::FlagSet* fs, Options* o, std::string_view command) {
     fs->Var(list(&o->olds, "old", texts::kUsageOld));
     fs->Var(list(&o->news, "new", texts::kUsageNew));
     fs->Bool(&o->strict, "strict", false, std::string(texts::kUsageStrict));
+    fs->Bool(&o->json, "json", false, std::string(texts::kUsageJson));
   }
 }
 
@@ -162,12 +167,12 @@ int run(int argc, char** argv) {
         writeErr(std::string(texts::kNoOld) + "\n");
         return 2;
       }
-      const vexlin::Packages olds = vexlin::ParseFiles(schemaFiles(o.olds));
-      const vexlin::Packages news = vexlin::ParseFiles(schemaFiles(o.news));
+      const vexlin::Packages olds = schemas(o.olds, true);
+      const vexlin::Packages news = schemas(o.news, true);
       bool failed = false;
       std::string out;
       for (const vexlin::tool::Change& c : vexlin::tool::Compare(olds, news)) {
-        out += vexlin::OneLine(c.Line()) + "\n";
+        out += (o.json ? c.Json() : vexlin::OneLine(c.Line())) + "\n";
         failed |= c.severity == vexlin::tool::Change::kError ||
                   (o.strict && c.severity == vexlin::tool::Change::kWarning);
       }
@@ -179,8 +184,7 @@ int run(int argc, char** argv) {
       writeErr(usage(cmd));
       return 2;
     }
-    const vexlin::Packages pkgs =
-        vexlin::ParseFiles(schemaFiles({parsed.args.begin() + 1, parsed.args.end()}));
+    const vexlin::Packages pkgs = schemas({parsed.args.begin() + 1, parsed.args.end()}, false);
     const vexlin::tool::Codec codec(vexlin::tool::FindStruct(pkgs, parsed.args.front()),
                                     o.limits, o.pretty);
     if (command == "decode") {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -84,13 +85,40 @@ const StructPlan& Codec::plan(const Struct& s) {
   return p;
 }
 
+namespace {
+
+// loose is a struct's form as its spellings in the targets share it: in
+// lower case, without underscores, so that Go's and Java's shop.LineItem
+// and C's shop_line_item are shop.line_item's.
+std::string loose(std::string_view form) {
+  std::string s = Lower(form);
+  s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '_' || c == '.'; }),
+          s.end());
+  return s;
+}
+
+}  // namespace
+
 const Struct& FindStruct(const Packages& pkgs, std::string_view form) {
+  std::vector<std::string> near;
+  const std::string want = loose(form);
+  // Without a package, the struct's name alone may match.
+  const bool bare = form.find('.') == std::string_view::npos;
   for (const Package* p : pkgs) {
     for (const auto& s : p->Structs) {
       if (s->String() == form) return *s;
+      if (loose(s->String()) == want || (bare && loose(s->Name) == want)) {
+        near.push_back(Quote(s->String()));
+      }
     }
   }
-  throw Error("vexlin: no struct " + Quote(form) + " in the schemas");
+  std::string line = "vexlin: no struct " + Quote(form) + " in the schemas";
+  if (!near.empty()) {
+    line += "; did you mean ";
+    for (size_t k = 0; k < near.size(); k++) line += (k ? " or " : "") + near[k];
+    line += "?";
+  }
+  throw Error(line);
 }
 
 }  // namespace vexlin::tool

@@ -4,13 +4,43 @@
 #include <string_view>
 #include <utility>
 
+#include "record/jsontext.h"
 #include "record/record.h"
+#include "vexlin/quote.h"
 
 namespace vexlin::tool {
 
+namespace {
+
+const char* const kSeverityWords[] = {"note", "warning", "error"};
+
+// jsonString is s as a JSON string; bytes that are not UTF-8 (a file name
+// may hold them) become U+FFFD.
+std::string jsonString(std::string_view s) {
+  std::string text;
+  for (size_t i = 0; i < s.size();) {
+    size_t w;
+    const char32_t r = DecodeRune(s, i, &w);
+    AppendRune(text, r);
+    i += w;
+  }
+  std::string out(QuotedMax(text.size()), '\0');
+  const auto* b = reinterpret_cast<const uint8_t*>(text.data());
+  out.resize(static_cast<size_t>(WriteQuoted(out.data(), b, text.size()) - out.data()));
+  return out;
+}
+
+std::string jsonPos(const std::string& pos) { return pos == "-" ? "null" : jsonString(pos); }
+
+}  // namespace
+
 std::string Change::Line() const {
-  static const char* const words[] = {"note", "warning", "error"};
-  return oldPos + ": " + newPos + ": " + words[severity] + ": " + message;
+  return oldPos + ": " + newPos + ": " + kSeverityWords[severity] + ": " + message;
+}
+
+std::string Change::Json() const {
+  return "{\"old\":" + jsonPos(oldPos) + ",\"new\":" + jsonPos(newPos) + ",\"severity\":\"" +
+         kSeverityWords[severity] + "\",\"message\":" + jsonString(message) + "}";
 }
 
 namespace {

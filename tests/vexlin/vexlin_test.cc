@@ -588,10 +588,85 @@ TEST(VexlinCommand, Version) {
     EXPECT_EQ(r.status, 0) << flag;
   }
   const Result usage = run({}, "");
-  EXPECT_NE(usage.err.find("\tvexlin compat [ -strict ] -old file ... -new file ...\n"
+  EXPECT_NE(usage.err.find("\tvexlin compat [ -strict ] [ -json ] -old file ... -new file ...\n"
                            "\tvexlin -version\n\nDESCRIPTION\n"),
             std::string::npos)
       << usage.err;
+}
+
+TEST(VexlinCommand, GuidesToWhatWasMeant) {
+  const std::string dir = tempDir();
+  writeFile(dir + "/s/shop.vexl", "package shop\n\ntype line_item struct {\n\tsku text\n}\n\n"
+                                  "type order struct {\n\tlines []line_item\n}\n");
+  writeFile(dir + "/order.bin", std::string("\x00\x01\x7f", 3));
+  writeFile(dir + "/latin1.vexl", "package shop\n// caf\xe9\n");
+  fs::create_directories(dir + "/empty");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"decode", "shop.order", "s", "order.bin"},
+       "vexlin: order.bin is no schema file (it holds NUL bytes): records are read from standard "
+       "input, as in vexlin decode pkg.struct schema.vexl <order.bin\n"},
+      {{"encode", "shop.order", "latin1.vexl"},
+       "vexlin: latin1.vexl is no schema file (it is not UTF-8): records are read from standard "
+       "input, as in vexlin decode pkg.struct schema.vexl <latin1.vexl\n"},
+      {{"decode", "shop.Order", "s"},
+       "vexlin: no struct \"shop.Order\" in the schemas; did you mean \"shop.order\"?\n"},
+      {{"decode", "shop.LineItem", "s"},
+       "vexlin: no struct \"shop.LineItem\" in the schemas; did you mean \"shop.line_item\"?\n"},
+      {{"decode", "shop_line_item", "s"},
+       "vexlin: no struct \"shop_line_item\" in the schemas; did you mean \"shop.line_item\"?\n"},
+      {{"decode", "order", "s"},
+       "vexlin: no struct \"order\" in the schemas; did you mean \"shop.order\"?\n"},
+      {{"decode", "shop.orders", "s"}, "vexlin: no struct \"shop.orders\" in the schemas\n"},
+      {{"decode", "shop.order", "empty"}, "vexlin: no schema file (*.vexl) found in empty\n"},
+      {{"compat", "-old", "empty", "-new", "s"},
+       "vexlin: no schema file (*.vexl) found in empty\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    const Result r = run(args, "", dir);
+    EXPECT_EQ(r.err, err) << args[1];
+    EXPECT_EQ(r.status, 1) << args[1];
+  }
+  fs::remove_all(dir);
+}
+
+TEST(VexlinCompat, JsonAndGitRevisions) {
+  const std::string dir = tempDir();
+  const auto git = [&](const std::string& args) {
+    return std::system(("cd '" + dir + "' && git -c user.name=t -c user.email=t@t " + args +
+                        " >/dev/null 2>&1").c_str());
+  };
+  if (git("init -q .") != 0) GTEST_SKIP() << "no git";
+  const std::string v1 = "package shop\n\ntype item struct {\n\tsku text\n\tn   uint32\n}\n";
+  const std::string v2 = "package shop\n\ntype item struct {\n\tsku text\n\tn   uint64\n}\n";
+  writeFile(dir + "/s/a.vexl", v1);
+  writeFile(dir + "/s/notes.txt", "not a schema");
+  ASSERT_EQ(git("add -A"), 0);
+  ASSERT_EQ(git("commit -q -m v1"), 0);
+  writeFile(dir + "/s/a.vexl", v2);
+  const std::string line = "5:2: s/a.vexl:5:2: error: field shop.item.n type changed from uint32 "
+                           "to uint64: new readers misread old records\n";
+  const Result file = run({"compat", "-old", "HEAD:s/a.vexl", "-new", "s/a.vexl"}, "", dir);
+  const Result folder = run({"compat", "-old", "HEAD:s", "-new", "s"}, "", dir);
+  EXPECT_EQ(file.out, "HEAD:s/a.vexl:" + line) << file.err;
+  EXPECT_EQ(folder.out, "HEAD:s/a.vexl:" + line) << folder.err;
+  EXPECT_EQ(file.status, 1);
+  const Result json = run({"compat", "-json", "-old", "HEAD:s", "-new", "s"}, "", dir);
+  EXPECT_EQ(json.out, "{\"old\":\"HEAD:s/a.vexl:5:2\",\"new\":\"s/a.vexl:5:2\",\"severity\":"
+                      "\"error\",\"message\":\"field shop.item.n type changed from uint32 to "
+                      "uint64: new readers misread old records\"}\n");
+  EXPECT_EQ(nlohmann::json::parse(json.out).at("old"), "HEAD:s/a.vexl:5:2");
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"--output=x:s", "vexlin: \"--output=x:s\" is no file and no REV:PATH of a git revision\n"},
+      {"HEAD:-s", "vexlin: \"HEAD:-s\" is no file and no REV:PATH of a git revision\n"},
+      {"nosuch:s", "vexlin: \"nosuch:s\": invalid object name 'nosuch'.\n"},
+  };
+  for (const auto& [old, err] : refused) {
+    const Result r = run({"compat", "-old", old, "-new", "s"}, "", dir);
+    EXPECT_EQ(r.err, err) << old;
+    EXPECT_EQ(r.status, 1) << old;
+  }
+  EXPECT_FALSE(fs::exists(dir + "/x"));
+  fs::remove_all(dir);
 }
 
 TEST(VexlinCommand, UsageAndOperands) {
