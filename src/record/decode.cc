@@ -176,7 +176,10 @@ class Decoder {
     }
     charge(p.size + entry, start + 1, p.form);
     frames_.push_back(Frame{&p, start, 1, d_[start], 0, false, depth, nullptr, 0, 0});
-    if constexpr (kEmit) out_->push_back('{');
+    if constexpr (kEmit) {
+      out_->push_back('{');
+      if (out_->size() >= kPiece) drain();
+    }
   }
 
   void nextHeader(Frame& fr) {
