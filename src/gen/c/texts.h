@@ -686,18 +686,16 @@ inline constexpr std::string_view kLenBool = "if ($f$ && !vexlin_add(&n, 1)) ret
 inline constexpr std::string_view kLenU8 = "if ($f$ != 0 && !vexlin_add(&n, 2)) return vexlin_fail(EFBIG);\n";
 inline constexpr std::string_view kLenU16 =
     "if ($f$ != 0 && !vexlin_add(&n, ($f$ < 256 ? 2 : 3))) return vexlin_fail(EFBIG);\n";
-inline constexpr std::string_view kLenU32 =
-    "if ($f$ != 0 && !vexlin_add(&n, 1 + ($f$ < 0x200000 ? vexlin_varint_len($f$) : 4))) return vexlin_fail(EFBIG);\n";
-inline constexpr std::string_view kLenU64 =
-    "if ($f$ != 0 && !vexlin_add(&n, 1 + ($f$ < UINT64_C(0x2000000000000) ? vexlin_varint_len($f$) : 8))) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenUint =
+    "if ($f$ != 0 && !vexlin_add(&n, 1 + ($f$ < $limit$ ? vexlin_varint_len($f$) : $w$))) return vexlin_fail(EFBIG);\n";
 inline constexpr std::string_view kLenInt =
     "if ($f$ != 0 && !vexlin_add(&n, 1 + $len$($f$ < 0 ? 0u - (uint$bits$_t)$f$ : (uint$bits$_t)$f$))) return vexlin_fail(EFBIG);\n";
-inline constexpr std::string_view kLenFloat = "if ($f$ != 0 && !vexlin_add(&n, $size$)) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenFloat = "if ($f$ != 0 && !vexlin_add(&n, $w1$)) return vexlin_fail(EFBIG);\n";
 
 inline constexpr std::string_view kLenTimestamp = R"c(
 if ($f$.tv_sec != 0 || $f$.tv_nsec != 0) {
 	uint32_t ns;
-	if (!vexlin_add(&n, vexlin_seconds(&$f$, &ns) < UINT64_C(0x100000000) ? 9 : 13)) return vexlin_fail(EFBIG);
+	if (!vexlin_add(&n, vexlin_seconds(&$f$, &ns) < $limit$ ? 9 : 13)) return vexlin_fail(EFBIG);
 }
 )c";
 
@@ -708,7 +706,7 @@ if ($f$.len != 0 && (!vexlin_add(&n, 1 + vexlin_varint_len($f$.len)) || !vexlin_
 }
 )c";
 
-inline constexpr std::string_view kLenFloatList = R"c(
+inline constexpr std::string_view kLenPackedList = R"c(
 if ($f$.len != 0) {
 	if ($f$.len > vexlin_list_max || $f$.len > SIZE_MAX / $w$ || !vexlin_add(&n, 1 + vexlin_varint_len($f$.len)) ||
 		!vexlin_add(&n, $f$.len * $w$)) {
@@ -809,7 +807,7 @@ inline constexpr std::string_view kPutTimestamp = R"c(
 if ($f$.tv_sec != 0 || $f$.tv_nsec != 0) {
 	uint32_t ns;
 	uint64_t s = vexlin_seconds(&$f$, &ns);
-	if (s < UINT64_C(0x100000000)) {
+	if (s < $limit$) {
 		*p++ = $header$;
 		p = vexlin_put_be32(p, (uint32_t)s);
 	} else {
@@ -829,7 +827,7 @@ if ($f$.len != 0) {
 }
 )c";
 
-inline constexpr std::string_view kPutFloatList = R"c(
+inline constexpr std::string_view kPutPackedList = R"c(
 if ($f$.len != 0) {
 	*p++ = $header$;
 	p = vexlin_put_varint(p, $f$.len);
@@ -978,7 +976,7 @@ if (h == $header$) {
 }
 )c";
 
-inline constexpr std::string_view kGetFloatList = R"c(
+inline constexpr std::string_view kGetPackedList = R"c(
 if (h == $header$) {
 	size_t n;
 	p = vexlin_get_len(p, end, &n, 0);
@@ -986,7 +984,7 @@ if (h == $header$) {
 	if (n > vexlin_list_max) return vexlin_fail(EFBIG);
 	const size_t rest = (size_t)(end - p);
 	if (rest == 0 || n > (rest - 1) / $w$) return vexlin_fail(enderr);
-	$ctype$* b = malloc(n * $w$);
+	$type$* b = malloc(n * $w$);
 	if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
 #ifdef VEXLIN_ENDIAN
 	if (b != NULL) memcpy(b, p, n * $w$);
@@ -1010,7 +1008,7 @@ if (h == $header$) {
 	if (p == NULL) return vexlin_fail(enderr);
 	if (n > vexlin_list_max) return vexlin_fail(EFBIG);
 	if ((size_t)(end - p) <= n) return vexlin_short_list(p, end, enderr);
-	$etype$* b = calloc(n, sizeof *b);
+	$type$* b = calloc(n, sizeof *b);
 	if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
 	$f$.list = b;
 	$f$.len = n;
