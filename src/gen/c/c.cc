@@ -460,7 +460,15 @@ std::string renderStruct(const Struct& s) {
   const std::string& S = s.NameNative;
   p.Emit(kMarshalLen, {{"S", S}, {"fields", fields(&Code::len, kUnused)}});
   p.Emit(kMarshal, {{"S", S}, {"fields", fields(&Code::put, kUnused)}});
-  p.Emit(kUnmarshal, {{"S", S}, {"fields", fields(&Code::get, kUnusedDecode)}});
+  // Only lists and references charge the decode's memory budget.
+  const bool charges = std::any_of(codes.begin(), codes.end(), [](const Code& c) {
+    return c.get.find("budget") != std::string_view::npos;
+  });
+  p.Emit(kUnmarshal, {{"S", S},
+                      {"unused_budget", [&p, charges] {
+                         if (!charges) p.Emit(kUnusedBudget);
+                       }},
+                      {"fields", fields(&Code::get, kUnusedDecode)}});
   p.Emit(kRelease, {{"S", S}, {"fields", fields(&Code::free, kUnused)}});
   return p.Take();
 }
