@@ -179,7 +179,7 @@ if v := o.$name$; v >= 1<<21 {
 } else if v != 0 {
 	buf[i] = $header$
 	i++
-	$varint$
+	$put_varint$
 }
 )";
 
@@ -191,7 +191,7 @@ if v := o.$name$; v >= 1<<49 {
 } else if v != 0 {
 	buf[i] = $header$
 	i++
-	$varint$
+	$put_varint$
 }
 )";
 
@@ -205,7 +205,7 @@ if o.$name$ != 0 {
 		buf[i] = $header$
 	}
 	i++
-	$varint$
+	$put_varint$
 }
 )";
 
@@ -251,7 +251,7 @@ if n := len(o.$name$); n != 0 {
 	buf[i] = $header$
 	i++
 	v := uint(n)
-	$varint$
+	$put_varint$
 	// One bounds check for the whole list; the appends stay within it.
 	b := buf[i : i+4*n][:0]
 	for _, f := range o.$name$ {
@@ -266,7 +266,7 @@ if n := len(o.$name$); n != 0 {
 	buf[i] = $header$
 	i++
 	v := uint(n)
-	$varint$
+	$put_varint$
 	// One bounds check for the whole list; the appends stay within it.
 	b := buf[i : i+8*n][:0]
 	for _, f := range o.$name$ {
@@ -299,7 +299,7 @@ if n := len(o.$name$); n != 0 {
 	buf[i] = $header$
 	i++
 	v := uint(n)
-	$varint$
+	$put_varint$
 	i += copy(buf[i:], o.$name$)
 }
 )";
@@ -309,10 +309,10 @@ if n := len(o.$name$); n != 0 {
 	buf[i] = $header$
 	i++
 	v := uint(n)
-	$varint$
+	$put_varint$
 	for _, e := range o.$name$ {
 		m := uint(len(e))
-		$varint_m$
+		$put_varint_m$
 		i += copy(buf[i:], e)
 	}
 }
@@ -323,7 +323,7 @@ if n := len(o.$name$); n != 0 {
 	buf[i] = $header$
 	i++
 	v := uint(n)
-	$varint$
+	$put_varint$
 	for k, e := range o.$name$ {
 		if e == nil {
 			e = new($elem$)
@@ -768,7 +768,7 @@ inline constexpr std::string_view kUnmarshalFloatList = R"(
 if header == $header$ {
 	$varint_n$
 	if limit := VexlinListMax; limit < 0 || n > uint(limit) {
-		return 0, VexlinMax(fmt.Sprintf($list_too_long$, n, limit))
+		return 0, VexlinMax(fmt.Sprintf($read_list_too_long$, n, limit))
 	}
 	if r := uint(len(data) - i); n > r/$width$ || n*$width$ >= r {
 		if n > uint(int(^uint(0)>>1)-i)/$width$ {
@@ -824,7 +824,7 @@ inline constexpr std::string_view kUnmarshalText = R"(
 if header == $header$ {
 	$varint_n$
 	if limit := VexlinSizeMax; limit < 0 || n > uint(limit) {
-		return 0, VexlinMax(fmt.Sprintf($value_too_long$, n, limit))
+		return 0, VexlinMax(fmt.Sprintf($read_value_too_long$, n, limit))
 	}
 	$short$
 	o.$name$ = string(data[i : i+int(n)])
@@ -838,7 +838,7 @@ inline constexpr std::string_view kUnmarshalBinary = R"(
 if header == $header$ {
 	$varint_n$
 	if limit := VexlinSizeMax; limit < 0 || n > uint(limit) {
-		return 0, VexlinMax(fmt.Sprintf($value_too_long$, n, limit))
+		return 0, VexlinMax(fmt.Sprintf($read_value_too_long$, n, limit))
 	}
 	$short$
 	v := make([]byte, n)
@@ -855,7 +855,7 @@ inline constexpr std::string_view kUnmarshalBytesList = R"(
 if header == $header$ {
 	$varint_n$
 	if limit := VexlinListMax; limit < 0 || n > uint(limit) {
-		return 0, VexlinMax(fmt.Sprintf($list_too_long$, n, limit))
+		return 0, VexlinMax(fmt.Sprintf($read_list_too_long$, n, limit))
 	}
 	c := n
 	if r := uint(len(data) - i); c > r {
@@ -901,7 +901,7 @@ inline constexpr std::string_view kUnmarshalStructList = R"(
 if header == $header$ {
 	$varint_n$
 	if limit := VexlinListMax; limit < 0 || n > uint(limit) {
-		return 0, VexlinMax(fmt.Sprintf($list_too_long$, n, limit))
+		return 0, VexlinMax(fmt.Sprintf($read_list_too_long$, n, limit))
 	}
 	c := n
 	if c > 16 {
