@@ -63,7 +63,7 @@ fi
 
 mod="$out/module/vt"
 mkdir -p "$mod" "$interop"
-"$vexl" -b "$out/module" -p vt go "$src/tests/vectors/wire.vexl" "$src"/tests/testdata/go_*.vexl "$src/tests/go/edge.vexl"
+"$vexl" -b "$out/module" -p vt go "$src/tests/vectors/wire.vexl" "$src"/tests/testdata/go_*.vexl "$src/tests/go/edge.vexl" "$src/tests/go/wide.vexl"
 cp -R "$src/tests/go/module/." "$mod/"
 cd "$mod"
 

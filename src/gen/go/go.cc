@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <functional>
@@ -52,7 +53,7 @@ const std::set<std::string, std::less<>> kDeclared = {
 // The methods of every generated struct type, which a field must not shadow.
 const std::set<std::string, std::less<>> kMethods = {
     "MarshalTo",       "MarshalLen",       "MarshalBinary", "Unmarshal",
-    "UnmarshalBinary", "VexlinUnmarshal", "VexlinMarshalLen",
+    "UnmarshalBinary", "VexlinUnmarshal", "VexlinMarshalLen", "VexlinUnmarshalBudget",
 };
 
 // The standard packages that a generated file imports by path.
@@ -334,7 +335,18 @@ struct Code {
   std::string_view ref;
   // store keeps one element of a sized list.
   std::string_view store;
+  // size is the memory that one element takes in a value or a list, as
+  // Go lays it out on a 64-bit platform; record is the struct that a
+  // struct element points to.
+  int size = 0;
+  const Struct* record = nullptr;
 };
+
+// kSliceSize is the memory of a slice header: the field of every list.
+constexpr int kSliceSize = 24;
+
+// kPointerSize is the memory of a pointer: each entry of a struct list.
+constexpr int kPointerSize = 8;
 
 // numberSlots are the slots of the blocks of a numeric kind, from its row.
 std::vector<std::pair<std::string_view, std::string>> numberSlots(const KindTraits& t) {
@@ -355,11 +367,13 @@ std::vector<std::pair<std::string_view, std::string>> numberSlots(const KindTrai
 
 using Slots = std::vector<std::pair<std::string_view, std::string>>;
 
-// code is the code of a field with the given blocks.
-Code code(std::string elem, std::string_view marshal, std::string_view len,
+// code is the code of a field with the given blocks, whose elements take
+// size bytes of memory.
+Code code(std::string elem, int size, std::string_view marshal, std::string_view len,
           std::string_view unmarshal, Slots slots = {}, std::string_view pkg = {}) {
   Code c;
   c.elem = std::move(elem);
+  c.size = size;
   c.marshal = marshal;
   c.len = len;
   c.unmarshal = unmarshal;
@@ -375,28 +389,28 @@ Code kindCode(const Field& f, const Package& p,
   const auto t = [&f] { return Traits(f.Kind); };
   const auto name = [&t] { return std::string(t().name); };
   switch (f.Kind) {
-    case Kind::Bool: return code(name(), kMarshalBool, kLenBool, kUnmarshalBool);
-    case Kind::Uint8: return code(name(), kMarshalUint8, kLenUint8, kUnmarshalUint8);
-    case Kind::Uint16: return code(name(), kMarshalUint16, kLenUint16, kUnmarshalUint16);
+    case Kind::Bool: return code(name(), 1, kMarshalBool, kLenBool, kUnmarshalBool);
+    case Kind::Uint8: return code(name(), 1, kMarshalUint8, kLenUint8, kUnmarshalUint8);
+    case Kind::Uint16: return code(name(), 2, kMarshalUint16, kLenUint16, kUnmarshalUint16);
     case Kind::Uint32:
-      return code(name(), kMarshalUint32, kLenVarint, kUnmarshalUint, numberSlots(t()));
+      return code(name(), t().bits / 8, kMarshalUint32, kLenVarint, kUnmarshalUint, numberSlots(t()));
     case Kind::Uint64:
-      return code(name(), kMarshalUint64, kLenVarint, kUnmarshalUint, numberSlots(t()));
-    case Kind::Int32: return code(name(), kMarshalInt32, kLenInt32, kUnmarshalInt, numberSlots(t()));
-    case Kind::Int64: return code(name(), kMarshalInt64, kLenInt64, kUnmarshalInt, numberSlots(t()));
+      return code(name(), t().bits / 8, kMarshalUint64, kLenVarint, kUnmarshalUint, numberSlots(t()));
+    case Kind::Int32: return code(name(), t().bits / 8, kMarshalInt32, kLenInt32, kUnmarshalInt, numberSlots(t()));
+    case Kind::Int64: return code(name(), t().bits / 8, kMarshalInt64, kLenInt64, kUnmarshalInt, numberSlots(t()));
     case Kind::Float32:
-      return code(name(), kMarshalFloat32, kLenFloat, kUnmarshalFloat, numberSlots(t()), "math");
+      return code(name(), t().bits / 8, kMarshalFloat32, kLenFloat, kUnmarshalFloat, numberSlots(t()), "math");
     case Kind::Float64:
-      return code(name(), kMarshalFloat64, kLenFloat, kUnmarshalFloat, numberSlots(t()), "math");
+      return code(name(), t().bits / 8, kMarshalFloat64, kLenFloat, kUnmarshalFloat, numberSlots(t()), "math");
     case Kind::Timestamp:
-      return code("time.Time", kMarshalTimestamp, kLenTimestamp, kUnmarshalTimestamp, {}, "time");
+      return code("time.Time", 24, kMarshalTimestamp, kLenTimestamp, kUnmarshalTimestamp, {}, "time");
     case Kind::Text: {
-      Code c = code("string", kMarshalBytes, kLenBytes, kUnmarshalText);
+      Code c = code("string", 16, kMarshalBytes, kLenBytes, kUnmarshalText);
       c.store = kStoreText;
       return c;
     }
     case Kind::Binary: {
-      Code c = code("[]byte", kMarshalBytes, kLenBytes, kUnmarshalBinary);
+      Code c = code("[]byte", kSliceSize, kMarshalBytes, kLenBytes, kUnmarshalBinary);
       c.store = kStoreBinary;
       return c;
     }
@@ -404,9 +418,10 @@ Code kindCode(const Field& f, const Package& p,
       if (!f.TypeRef) break;
       const Struct& s = *f.TypeRef;
       Code c = code(s.Pkg == &p ? s.NameNative : imports.at(s.Pkg) + "." + s.NameNative,
-             kMarshalStruct, kLenStruct, kUnmarshalStruct);
+                    kPointerSize, kMarshalStruct, kLenStruct, kUnmarshalStruct);
       c.next = kNextHeaderCheck;
       c.ref = "*";
+      c.record = &s;
       return c;
     }
   }
@@ -451,14 +466,25 @@ class FileWriter {
  public:
   // FileWriter chooses the code of every field of p, refusing a field that
   // it has none for before anything is rendered.
-  FileWriter(Package& p, std::map<const Package*, std::string> imports)
-      : p_(p), imports_(std::move(imports)) {
+  // It enters the memory that a value of each struct takes in sizes, which
+  // the writers of all packages share.
+  FileWriter(Package& p, std::map<const Package*, std::string> imports,
+             std::map<const Struct*, int>& sizes)
+      : p_(p), imports_(std::move(imports)), sizes_(sizes) {
     for (const auto& s : p.Structs) {
+      // Go aligns each field to its size, up to 8 bytes, and the struct to
+      // its widest field.
+      int size = 0, align = 1;
       for (const auto& f : s->Fields) {
         const Code& c = codes_.emplace(f.get(), fieldCode(*f, p, imports_)).first->second;
         f->TypeNative = c.elem;
         if (!c.pkg.empty()) std_.insert(c.pkg);
+        const int n = f->TypeList ? kSliceSize : c.size;
+        const int a = std::min(n, 8);
+        size = (size + a - 1) / a * a + n;
+        align = std::max(align, a);
       }
+      sizes_[s.get()] = (size + align - 1) / align * align;
     }
   }
 
@@ -656,6 +682,23 @@ class FileWriter {
         {"nested_short", message(kDecodeNestedShort, structForm)},
     };
     for (const auto& [slot, value] : c.slots) v.emplace_back(slot, value);
+    // The budget charges of a decoder block: the entries of a sized list
+    // once read, and the values and pointers of struct elements.
+    const std::string over = Quote(std::string(kDecodeOverBudget.head) + form +
+                                   std::string(kDecodeOverBudget.tail));
+    const auto charge = [this, over](std::string amount) -> Printer::Callback {
+      return [this, over, amount] { out_.Emit(kCharge, {{"charge", amount}, {"over_budget", over}}); };
+    };
+    const std::string n = std::to_string(c.size);
+    v.emplace_back("charge_entries", charge("int64(len(list)) * " + n));
+    if (c.record) {
+      const int size = sizes_.at(c.record);
+      const std::string record = std::to_string(size);
+      v.emplace_back("charge_block", charge("int64(c) * " + std::to_string(size + kPointerSize)));
+      v.emplace_back("charge_growth",
+                     charge(size == 0 ? "int64(c) * 8" : "int64(c-k)*" + record + " + int64(c)*8"));
+      v.emplace_back("charge_record", size == 0 ? Printer::Callback([] {}) : charge(record));
+    }
     return v;
   }
 
@@ -677,6 +720,7 @@ class FileWriter {
   const Package& p_;
   std::map<const Package*, std::string> imports_;
   std::map<const Field*, Code> codes_;
+  std::map<const Struct*, int>& sizes_;
   // std_ holds the standard packages that the fields' blocks call.
   std::set<std::string_view> std_;
   Printer out_;
@@ -699,10 +743,11 @@ gen::Files GenerateGo(const std::string& basedir, Packages& pkgs) {
   checkCycles(pkgs);
   std::vector<FileWriter> writers;
   writers.reserve(pkgs.size());
+  std::map<const Struct*, int> sizes;
   for (Package* p : pkgs) {
     checkPackage(*p);
     gen::CheckLimits(*p, gen::kGoLimits);
-    writers.emplace_back(*p, importNames(*p));
+    writers.emplace_back(*p, importNames(*p), sizes);
   }
 
   gen::Files files;

@@ -25,6 +25,8 @@ inline constexpr Message kDecodeValueTooLong = {"vexlin: ", " size %d exceeds %d
 inline constexpr Message kDecodeElementTooLong = {"vexlin: ", " element %d size %d exceeds %d bytes"};
 inline constexpr Message kDecodeNestedShort = {"vexlin: ", " size exceeds %d bytes"};
 inline constexpr Message kDecodeRecordTooLong = {"vexlin: struct ", " size exceeds %d bytes"};
+inline constexpr Message kDecodeOverBudget = {
+    "vexlin: ", " exceeds the memory budget of 128 bytes per input byte plus 1 MiB"};
 
 // The file head. The generated-code marker stands before the package
 // clause, apart from the package doc, where Go's tools look for it. The
@@ -571,14 +573,31 @@ func (o *$type$) UnmarshalBinary(data []byte) error {
 }
 )";
 
-// VexlinUnmarshal holds the decoder ("unmarshal-field" per field). Every
-// block verifies the bytes it needs before it reads them, and jumps to eof
-// with i at the first byte that the record must still contain.
+// VexlinUnmarshalBudget holds the decoder ("unmarshal-field" per field).
+// Every block verifies the bytes it needs before it reads them, and jumps
+// to eof with i at the first byte that the record must still contain.
+//
+// The memory budget is shared by the records of one input through a
+// pointer. It holds 1 MiB plus 127 bytes for each byte of the input, less
+// what the decoded records take; a charge may not make it less than 127
+// bytes for each byte not yet read, so that the records and the entries
+// of the lists never take more than 127 bytes per byte read plus 1 MiB.
+// The bytes of texts, binaries and float lists are not charged: each byte
+// read backs at most one of them.
 inline constexpr std::string_view kVexlinUnmarshal = R"(
 // VexlinUnmarshal is Unmarshal for a record at the given nesting level, the
 // top record being level 0. Records nested deeper than VexlinDepthMax are
 // refused with a $package$.VexlinMax error.
 func (o *$type$) VexlinUnmarshal(data []byte, level int) (int, error) {
+	budget := 1<<20 + 127*int64(len(data))
+	return o.VexlinUnmarshalBudget(data, level, &budget)
+}
+
+// VexlinUnmarshalBudget is VexlinUnmarshal for a record that shares the
+// memory budget of an input with the records around it. A decode may take
+// up to 128 bytes of memory for each byte that it reads, plus 1 MiB; one
+// that would take more is refused with a $package$.VexlinMax error.
+func (o *$type$) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (int, error) {
 	if limit := VexlinDepthMax; level > limit {
 		return 0, VexlinMax(fmt.Sprintf($too_deep$, limit))
 	}
@@ -807,6 +826,14 @@ if header == $header$ {
 }
 )";
 
+// kCharge takes $charge$ bytes from the budget, refusing the record when
+// what remains does not cover the bytes not yet read.
+inline constexpr std::string_view kCharge = R"(
+if *budget -= $charge$; *budget < 127*int64(len(data)-i) {
+	return 0, VexlinMax($over_budget$)
+}
+)";
+
 // kShort jumps to eof for a length n that runs past the input, with i
 // clamped to the int range.
 inline constexpr std::string_view kShort = R"(
@@ -850,7 +877,8 @@ if header == $header$ {
 )";
 
 // Every entry takes at least one byte, so a list gets no more entries up
-// front than bytes remain; a longer count cannot complete anyway.
+// front than bytes remain; a longer count cannot complete anyway. The
+// entries are charged to the budget once the bytes that back them are read.
 inline constexpr std::string_view kUnmarshalBytesList = R"(
 if header == $header$ {
 	$varint_n$
@@ -879,6 +907,7 @@ if header == $header$ {
 		$store$
 		i += int(m)
 	}
+	$charge_entries$
 	$next$
 }
 )";
@@ -907,6 +936,7 @@ if header == $header$ {
 	if c > 16 {
 		c = 16
 	}
+	$charge_block$
 	list := make([]*$elem$, 0, c)
 	values := make([]$elem$, c)
 	for k := uint(0); k < n; k++ {
@@ -915,6 +945,7 @@ if header == $header$ {
 			if c > n {
 				c = n
 			}
+			$charge_growth$
 			grown := make([]*$elem$, k, c)
 			copy(grown, list)
 			list = grown
@@ -922,7 +953,7 @@ if header == $header$ {
 		}
 		e := &values[0]
 		values = values[1:]
-		m, err := e.VexlinUnmarshal(data[i:], level+1)
+		m, err := e.VexlinUnmarshalBudget(data[i:], level+1, budget)
 		if err != nil {
 			if limit := VexlinSizeMax; err == io.EOF && len(data) >= limit {
 				return 0, VexlinMax(fmt.Sprintf($nested_short$, limit))
@@ -939,9 +970,10 @@ if header == $header$ {
 
 inline constexpr std::string_view kUnmarshalStruct = R"(
 if header == $header$ {
+	$charge_record$
 	e := new($elem$)
 	o.$name$ = e
-	m, err := e.VexlinUnmarshal(data[i:], level+1)
+	m, err := e.VexlinUnmarshalBudget(data[i:], level+1, budget)
 	if err != nil {
 		if limit := VexlinSizeMax; err == io.EOF && len(data) >= limit {
 			return 0, VexlinMax(fmt.Sprintf($nested_short$, limit))

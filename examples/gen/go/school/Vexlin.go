@@ -309,6 +309,15 @@ func (o *Course) UnmarshalBinary(data []byte) error {
 // top record being level 0. Records nested deeper than VexlinDepthMax are
 // refused with a school.VexlinMax error.
 func (o *Course) VexlinUnmarshal(data []byte, level int) (int, error) {
+	budget := 1<<20 + 127*int64(len(data))
+	return o.VexlinUnmarshalBudget(data, level, &budget)
+}
+
+// VexlinUnmarshalBudget is VexlinUnmarshal for a record that shares the
+// memory budget of an input with the records around it. A decode may take
+// up to 128 bytes of memory for each byte that it reads, plus 1 MiB; one
+// that would take more is refused with a school.VexlinMax error.
+func (o *Course) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (int, error) {
 	if limit := VexlinDepthMax; level > limit {
 		return 0, VexlinMax(fmt.Sprintf("vexlin: struct school.course exceeds %d levels of nesting", limit))
 	}
@@ -425,6 +434,9 @@ func (o *Course) VexlinUnmarshal(data []byte, level int) (int, error) {
 		if c > 16 {
 			c = 16
 		}
+		if *budget -= int64(c) * 72; *budget < 127*int64(len(data)-i) {
+			return 0, VexlinMax("vexlin: school.course.students exceeds the memory budget of 128 bytes per input byte plus 1 MiB")
+		}
 		list := make([]*Student, 0, c)
 		values := make([]Student, c)
 		for k := uint(0); k < n; k++ {
@@ -433,6 +445,9 @@ func (o *Course) VexlinUnmarshal(data []byte, level int) (int, error) {
 				if c > n {
 					c = n
 				}
+				if *budget -= int64(c-k)*64 + int64(c)*8; *budget < 127*int64(len(data)-i) {
+					return 0, VexlinMax("vexlin: school.course.students exceeds the memory budget of 128 bytes per input byte plus 1 MiB")
+				}
 				grown := make([]*Student, k, c)
 				copy(grown, list)
 				list = grown
@@ -440,7 +455,7 @@ func (o *Course) VexlinUnmarshal(data []byte, level int) (int, error) {
 			}
 			e := &values[0]
 			values = values[1:]
-			m, err := e.VexlinUnmarshal(data[i:], level+1)
+			m, err := e.VexlinUnmarshalBudget(data[i:], level+1, budget)
 			if err != nil {
 				if limit := VexlinSizeMax; err == io.EOF && len(data) >= limit {
 					return 0, VexlinMax(fmt.Sprintf("vexlin: school.course size exceeds %d bytes", limit))
@@ -565,6 +580,9 @@ func (o *Course) VexlinUnmarshal(data []byte, level int) (int, error) {
 			copy(e, data[i:])
 			list[k] = e
 			i += int(m)
+		}
+		if *budget -= int64(len(list)) * 24; *budget < 127*int64(len(data)-i) {
+			return 0, VexlinMax("vexlin: school.course.syllabus exceeds the memory budget of 128 bytes per input byte plus 1 MiB")
 		}
 		if i >= len(data) {
 			goto eof
@@ -756,6 +774,15 @@ func (o *Student) UnmarshalBinary(data []byte) error {
 // top record being level 0. Records nested deeper than VexlinDepthMax are
 // refused with a school.VexlinMax error.
 func (o *Student) VexlinUnmarshal(data []byte, level int) (int, error) {
+	budget := 1<<20 + 127*int64(len(data))
+	return o.VexlinUnmarshalBudget(data, level, &budget)
+}
+
+// VexlinUnmarshalBudget is VexlinUnmarshal for a record that shares the
+// memory budget of an input with the records around it. A decode may take
+// up to 128 bytes of memory for each byte that it reads, plus 1 MiB; one
+// that would take more is refused with a school.VexlinMax error.
+func (o *Student) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (int, error) {
 	if limit := VexlinDepthMax; level > limit {
 		return 0, VexlinMax(fmt.Sprintf("vexlin: struct school.student exceeds %d levels of nesting", limit))
 	}
@@ -832,9 +859,12 @@ func (o *Student) VexlinUnmarshal(data []byte, level int) (int, error) {
 		i++
 	}
 	if header == 0x02 {
+		if *budget -= 48; *budget < 127*int64(len(data)-i) {
+			return 0, VexlinMax("vexlin: school.student.home exceeds the memory budget of 128 bytes per input byte plus 1 MiB")
+		}
 		e := new(Address)
 		o.Home = e
-		m, err := e.VexlinUnmarshal(data[i:], level+1)
+		m, err := e.VexlinUnmarshalBudget(data[i:], level+1, budget)
 		if err != nil {
 			if limit := VexlinSizeMax; err == io.EOF && len(data) >= limit {
 				return 0, VexlinMax(fmt.Sprintf("vexlin: school.student size exceeds %d bytes", limit))
@@ -1048,6 +1078,15 @@ func (o *Address) UnmarshalBinary(data []byte) error {
 // top record being level 0. Records nested deeper than VexlinDepthMax are
 // refused with a school.VexlinMax error.
 func (o *Address) VexlinUnmarshal(data []byte, level int) (int, error) {
+	budget := 1<<20 + 127*int64(len(data))
+	return o.VexlinUnmarshalBudget(data, level, &budget)
+}
+
+// VexlinUnmarshalBudget is VexlinUnmarshal for a record that shares the
+// memory budget of an input with the records around it. A decode may take
+// up to 128 bytes of memory for each byte that it reads, plus 1 MiB; one
+// that would take more is refused with a school.VexlinMax error.
+func (o *Address) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (int, error) {
 	if limit := VexlinDepthMax; level > limit {
 		return 0, VexlinMax(fmt.Sprintf("vexlin: struct school.address exceeds %d levels of nesting", limit))
 	}
