@@ -359,6 +359,8 @@ std::vector<std::pair<std::string_view, std::string>> numberSlots(const KindTrai
       {"fixed_len", fixedLen},
       {"fixed_from", "1<<" + std::to_string(std::countr_zero(t.threshold))},
       {"getter", "Uint" + bits},
+      {"tobits", "Float" + bits + "bits"},
+      {"chunk", std::to_string(t.bits)},
       {"frombits", "Float" + bits + "frombits"},
       {"utype", "uint" + bits},
       {"last", Wide(t.kind) ? "b < 0x80 || shift == 56" : "b < 0x80"},
@@ -435,7 +437,7 @@ Code fieldCode(const Field& f, const Package& p,
   if (!f.TypeList) return c;
   switch (Traits(f.Kind).list) {
     case ListForm::Packed:
-      c.marshal = Wide(f.Kind) ? kMarshalFloat64List : kMarshalFloat32List;
+      c.marshal = kMarshalFloatList;
       c.len = kLenFloatList;
       c.unmarshal = kUnmarshalFloatList;
       return c;
@@ -682,6 +684,24 @@ class FileWriter {
         {"nested_short", message(kDecodeNestedShort, structForm)},
     };
     for (const auto& [slot, value] : c.slots) v.emplace_back(slot, value);
+    // The eight steps of a packed list's loop, from its element's row.
+    const int width = Traits(f.Kind).bits / 8;
+    const auto eight = [this, width, &f](bool put) -> Printer::Callback {
+      return [this, width, put, &f] {
+        const std::string bits = std::to_string(8 * width);
+        for (int k = 0; k < 8; k++) {
+          const std::string at = "b[" + std::to_string(k * width) + ":" +
+                                 std::to_string((k + 1) * width) + "]";
+          const std::string elem = "l[" + std::to_string(k) + "]";
+          out_.Raw(put ? "intconv.PutUint" + bits + "(" + at + ", math.Float" + bits + "bits(" +
+                             elem + "))\n"
+                       : elem + " = math.Float" + bits + "frombits(intconv.Uint" + bits + "(" +
+                             at + "))\n");
+        }
+      };
+    };
+    v.emplace_back("put_eight", eight(true));
+    v.emplace_back("get_eight", eight(false));
     // The budget charges of a decoder block: the entries of a sized list
     // once read, and the values and pointers of struct elements.
     const std::string over = Quote(std::string(kDecodeOverBudget.head) + form +

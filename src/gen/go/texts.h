@@ -248,33 +248,23 @@ if o.$name$ != 0 {
 }
 )";
 
-inline constexpr std::string_view kMarshalFloat32List = R"(
+// Float lists take one bounds check for the whole list, then eight
+// elements a step at offsets that the compiler sees within it.
+inline constexpr std::string_view kMarshalFloatList = R"(
 if n := len(o.$name$); n != 0 {
 	buf[i] = $header$
 	i++
 	v := uint(n)
 	$put_varint$
-	// One bounds check for the whole list; the appends stay within it.
-	b := buf[i : i+4*n][:0]
-	for _, f := range o.$name$ {
-		b = intconv.AppendUint32(b, math.Float32bits(f))
+	b, l := buf[i:i+$width$*n], o.$name$
+	for len(b) >= $chunk$ && len(l) >= 8 {
+		$put_eight$
+		b, l = b[$chunk$:], l[8:]
 	}
-	i += len(b)
-}
-)";
-
-inline constexpr std::string_view kMarshalFloat64List = R"(
-if n := len(o.$name$); n != 0 {
-	buf[i] = $header$
-	i++
-	v := uint(n)
-	$put_varint$
-	// One bounds check for the whole list; the appends stay within it.
-	b := buf[i : i+8*n][:0]
-	for _, f := range o.$name$ {
-		b = intconv.AppendUint64(b, math.Float64bits(f))
+	for k, f := range l {
+		intconv.Put$getter$(b[$width$*k:], math.$tobits$(f))
 	}
-	i += len(b)
+	i += $width$ * n
 }
 )";
 
@@ -798,11 +788,15 @@ if header == $header$ {
 		goto eof
 	}
 	list := make([]$elem$, n)
-	b := data[i : i+int(n)*$width$]
-	for k := range list {
-		list[k] = math.$frombits$(intconv.$getter$(b[$width$*k:]))
+	b, l := data[i:i+int(n)*$width$], list
+	for len(b) >= $chunk$ && len(l) >= 8 {
+		$get_eight$
+		b, l = b[$chunk$:], l[8:]
 	}
-	i += len(b)
+	for k := range l {
+		l[k] = math.$frombits$(intconv.$getter$(b[$width$*k:]))
+	}
+	i += int(n) * $width$
 	o.$name$ = list
 	$next$
 }
