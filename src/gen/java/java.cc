@@ -66,10 +66,6 @@ std::string validUTF8(std::string_view s) {
   return out;
 }
 
-// isBidi tells the bidirectional controls that can make source text read
-// otherwise than it compiles.
-bool isBidi(char32_t r) { return (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069); }
-
 std::string hexRune(char32_t r) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
@@ -77,56 +73,26 @@ std::string hexRune(char32_t r) {
   return out;
 }
 
-// docSafe renders text for a Javadoc body. Java reads \u escapes before
-// anything else, even in comments, and "*/" would end the comment; both
-// are written as HTML entities, which Javadoc shows as the original, and
-// so are bidirectional controls.
-std::string docSafe(std::string_view text) {
-  const std::string s = validUTF8(text);
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); i++) {
-    const char c = s[i];
-    size_t w = 1;
-    if (c == '\\') {
-      out += "&#92;";
-    } else if (c == '*' && i + 1 < s.size() && s[i + 1] == '/') {
-      out += "*&#47;";
-      i++;
-    } else if ((static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
-      out += ' ';
-    } else if (static_cast<unsigned char>(c) == 0xE2 && isBidi(DecodeRune(s, i, &w))) {
-      out += "&#x" + hexRune(DecodeRune(s, i, &w)) + ";";
-      i += w - 1;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+// A Javadoc body. Java reads \u escapes before anything else, even in
+// comments, and "*/" would end the comment; both are written as HTML
+// entities, which Javadoc shows as the original, and so are bidirectional
+// controls. The doc text's own line feeds separate its lines; any other
+// control is a space.
+const gen::CommentStyle kDocStyle = {
+    [](char32_t r, gen::RuneClass c) -> std::string {
+      if (c == gen::RuneClass::Bidi) return "&#x" + hexRune(r) + ";";
+      return r == '\n' ? "\n" : " ";
+    },
+    {{"\\", "&#92;"}, {"*/", "*&#47;"}}};
 
-// lineSafe renders text for the rest of a line comment: no line break, no
-// bidirectional control, and no backslash that could start a \u escape (a
-// doubled one cannot).
-std::string lineSafe(std::string_view text) {
-  const std::string s = validUTF8(text);
-  std::string out;
-  for (size_t i = 0; i < s.size(); i++) {
-    const char c = s[i];
-    size_t w = 1;
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      out += '?';
-    } else if (static_cast<unsigned char>(c) == 0xE2 && isBidi(DecodeRune(s, i, &w))) {
-      out += '?';
-      i += w - 1;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string docSafe(std::string_view text) { return gen::CommentSafe(text, kDocStyle); }
+
+// The rest of a line comment: no line break, no control, and no backslash
+// that could start a \u escape (a doubled one cannot).
+const gen::CommentStyle kLineStyle = {[](char32_t, gen::RuneClass) -> std::string { return "?"; },
+                                      {{"\\", "\\\\"}}};
+
+std::string lineSafe(std::string_view text) { return gen::CommentSafe(text, kLineStyle); }
 
 // literalBody escapes text for the inside of a Java string literal. Control
 // characters become octal escapes: a \u escape of a line break would end
@@ -149,7 +115,7 @@ std::string literalBody(std::string_view text) {
       out += static_cast<char>('0' + (u >> 6));
       out += static_cast<char>('0' + ((u >> 3) & 7));
       out += static_cast<char>('0' + (u & 7));
-    } else if (u == 0xE2 && isBidi(DecodeRune(s, i, &w))) {
+    } else if (u == 0xE2 && gen::IsBidiControl(DecodeRune(s, i, &w))) {
       out += "\\u" + hexRune(DecodeRune(s, i, &w));
       i += w - 1;
     } else {
