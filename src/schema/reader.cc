@@ -108,50 +108,53 @@ class Reader {
   }
 
   Packages Finish() {
-    std::unordered_map<std::string, Struct*> forms;
-    for (Package* p : pkgs_) {
-      for (auto& s : p->Structs) {
-        const auto [at, fresh] = forms.emplace(s->String(), s.get());
-        if (!fresh) {
-          throw Error("vexlin: duplicate struct definition " + Quote(s->String()) + " in file " +
-                      ShowPath(at->second->SchemaFile) + " and " + ShowPath(s->SchemaFile));
-        }
-      }
-    }
-    for (Package* p : pkgs_) {
-      for (auto& s : p->Structs) {
-        for (auto& f : s->Fields) resolve(*f, *p, forms);
-      }
-    }
+    Resolve(pkgs_);
     return std::move(pkgs_);
   }
 
  private:
-  static void resolve(Field& f, const Package& p,
-                      const std::unordered_map<std::string, Struct*>& forms) {
-    if (const std::optional<Kind> k = BuiltinKind(f.Type)) {
-      f.Kind = *k;
-      if (f.TypeList && !Listable(*k)) {
-        throw Error("vexlin: unsupported lists type " + Quote(f.Type) + " for field " +
-                    f.String());
-      }
-      return;
-    }
-    auto it = forms.find(f.Type);
-    if (it == forms.end()) it = forms.find(p.Name + "." + f.Type);
-    if (it == forms.end()) {
-      throw Error("vexlin: unknown datatype " + Quote(f.Type) + " for field " + f.String());
-    }
-    f.Kind = Kind::Struct;
-    f.TypeRef = it->second;
-  }
-
   syntax::FileSet fset_;
   Packages pkgs_;
   std::unordered_map<std::string, Package*> byName_;
 };
 
+void resolve(Field& f, const Package& p, const std::unordered_map<std::string, Struct*>& forms) {
+  if (const std::optional<Kind> k = BuiltinKind(f.Type)) {
+    f.Kind = *k;
+    if (f.TypeList && !Listable(*k)) {
+      throw Error("vexlin: unsupported lists type " + Quote(f.Type) + " for field " +
+                  f.String());
+    }
+    return;
+  }
+  auto it = forms.find(f.Type);
+  if (it == forms.end()) it = forms.find(p.Name + "." + f.Type);
+  if (it == forms.end()) {
+    throw Error("vexlin: unknown datatype " + Quote(f.Type) + " for field " + f.String());
+  }
+  f.Kind = Kind::Struct;
+  f.TypeRef = it->second;
+}
+
 }  // namespace
+
+void Resolve(Packages& pkgs) {
+  std::unordered_map<std::string, Struct*> forms;
+  for (Package* p : pkgs) {
+    for (auto& s : p->Structs) {
+      const auto [at, fresh] = forms.emplace(s->String(), s.get());
+      if (!fresh) {
+        throw Error("vexlin: duplicate struct definition " + Quote(s->String()) + " in file " +
+                    ShowPath(at->second->SchemaFile) + " and " + ShowPath(s->SchemaFile));
+      }
+    }
+  }
+  for (Package* p : pkgs) {
+    for (auto& s : p->Structs) {
+      for (auto& f : s->Fields) resolve(*f, *p, forms);
+    }
+  }
+}
 
 Packages ParseFiles(const std::vector<std::string>& files) {
   Reader r;
