@@ -189,3 +189,74 @@ export declare namespace shop {
 		}
 	}
 }
+
+// Package store is the quick-start schema: the orders of a web shop, in one
+// file of its own. The examples of the language pages in docs/ use it.
+export declare namespace store {
+	// The upper limit for serial byte sizes. The limits take numbers from 0 up.
+	let vexlinSizeMax: number;
+	// The upper limit for the number of elements in a list.
+	let vexlinListMax: number;
+	// The upper limit for the nesting of records: the top record is level 0.
+	let vexlinDepthMax: number;
+
+	// Order is one purchase.
+	interface Order {
+		// ID is unique per shop.
+		id: number;
+		placed: Date | null;
+		// The nanoseconds of placed below one millisecond, 0 to 999999.
+		placed_ns: number;
+		lines: store.Line[];
+		notes: string[];
+		// Serializes the object into an Uint8Array.
+		marshal(): Uint8Array;
+		// Deserializes the object from an Uint8Array and returns the number of bytes read.
+		// The nesting level of the record comes as depth; a top record leaves it out.
+		unmarshal(data: Uint8Array, depth?: number): number;
+	}
+
+	// The constructor: every enumerable property of init is copied onto the new object.
+	const Order: {
+		new (init?: Order.Init): Order;
+		readonly prototype: Order;
+	};
+
+	namespace Order {
+		// The properties of a Order that init may set.
+		interface Init {
+			id?: number;
+			placed?: Date | null;
+			placed_ns?: number;
+			lines?: store.Line[];
+			notes?: string[];
+		}
+	}
+
+	// Line is one article of an order.
+	interface Line {
+		sku: string;
+		count: number;
+		price: number;
+		// Serializes the object into an Uint8Array.
+		marshal(): Uint8Array;
+		// Deserializes the object from an Uint8Array and returns the number of bytes read.
+		// The nesting level of the record comes as depth; a top record leaves it out.
+		unmarshal(data: Uint8Array, depth?: number): number;
+	}
+
+	// The constructor: every enumerable property of init is copied onto the new object.
+	const Line: {
+		new (init?: Line.Init): Line;
+		readonly prototype: Line;
+	};
+
+	namespace Line {
+		// The properties of a Line that init may set.
+		interface Init {
+			sku?: string;
+			count?: number;
+			price?: number;
+		}
+	}
+}
