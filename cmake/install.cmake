@@ -14,7 +14,8 @@ foreach(page vexl vexlin)
 endforeach()
 
 # docs/README.md is the index of the user's pages; the top README is the developers'.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NEWS.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
   FILES_MATCHING PATTERN "*.md")
 
@@ -32,3 +33,5 @@ install(FILES ${PROJECT_BINARY_DIR}/cmake/vexlConfig.cmake
   ${PROJECT_BINARY_DIR}/cmake/vexlConfigVersion.cmake
   ${PROJECT_SOURCE_DIR}/cmake/vexlGenerate.cmake
   DESTINATION ${VEXL_CMAKE_DIR})
+
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
