@@ -41,9 +41,17 @@ function(expect_listed list)
   endforeach()
 endfunction()
 
-# expect_refused: the build fails over the schema demo.point.y of schema/point.vexl, which
-# names the schema file and gives vexl's message, with nothing of CMake's.
+# expect_refused: with a schema/point.vexl that vexl refuses, the build fails, naming the
+# schema file and giving vexl's message, with nothing of CMake's.
 function(expect_refused build)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
+  file(WRITE ${src}/schema/point.vexl "package demo
+
+type point struct {
+	x int32
+	y school.address
+}
+")
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} RESULT_VARIABLE status
     OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(APPEND out "${err}")
@@ -101,6 +109,7 @@ if(NOT licence MATCHES "^MIT License\n\nCopyright \\(c\\) 2026 The vexl authors\
 endif()
 
 file(COPY ${SOURCE_DIR}/tests/install/consumer/ DESTINATION ${src})
+file(READ ${src}/schema/point.vexl original)
 set(configure ${CMAKE_COMMAND} -S ${src} -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix}
   -DCMAKE_BUILD_TYPE=Release -B)
 
@@ -153,15 +162,7 @@ expect_listed("${announced}" gen/java/org/example/demo/Size.java)
 
 # A refused schema fails the build in Java and Go too, whose file lists come from
 # configuring; the schema is read again when it is mended.
-execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
 file(READ ${src}/schema/point.vexl mended)
-file(WRITE ${src}/schema/point.vexl "package demo
-
-type point struct {
-	x int32
-	y school.address
-}
-")
 expect_refused(${build})
 file(WRITE ${src}/schema/point.vexl "${mended}")
 step(${CMAKE_COMMAND} --build ${build})
@@ -178,13 +179,7 @@ expect("record of (3, -4), C and ECMAScript alone" "${out}" "01 03 82 04 7F\n")
 check_outputs(${fixed})
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
-file(WRITE ${src}/schema/point.vexl "package demo
-
-type point struct {
-	x int32
-	y int32
-}
-")
+file(WRITE ${src}/schema/point.vexl "${original}")
 step(${CMAKE_COMMAND} --build ${fixed})
 if(NOT out MATCHES "Generating C code from schema/point.vexl")
   message(FATAL_ERROR "the build did not generate the edited schema again:\n${out}")
@@ -196,24 +191,10 @@ step(${fixed}/point)
 expect("record of (3, -4) after the edit, C alone" "${out}" "00 03 81 04 7F\n")
 
 # A schema that vexl refuses fails the build.
-execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
-file(WRITE ${src}/schema/point.vexl "package demo
-
-type point struct {
-	x int32
-	y school.address
-}
-")
 expect_refused(${fixed})
 
 # A schema added to the folder is generated with the others.
-file(WRITE ${src}/schema/point.vexl "package demo
-
-type point struct {
-	x int32
-	y int32
-}
-")
+file(WRITE ${src}/schema/point.vexl "${original}")
 file(WRITE ${src}/schema/size.vexl "package demo
 
 type size struct {
