@@ -18,14 +18,6 @@
 # TARGET adds them to the sources of that target (a custom target too); for C it also puts
 # OUTPUT_DIR on the target's include path, so that its code can include "Vexlin.h".
 
-# The files of the languages whose file names are fixed, by the lower-cased operand. A
-# target with fixed names that is not listed here, such as a newly added one, is listed
-# by the configure-time run like Go and Java until its line is added.
-set(_vexl_files_c Vexlin.h Vexlin.c)
-set(_vexl_files_js Vexlin.js Vexlin.mjs Vexlin.d.ts Vexlin.d.mts)
-set(_vexl_files_ecmascript ${_vexl_files_js})
-set(_vexl_files_javascript ${_vexl_files_js})
-
 function(vexl_generate)
   cmake_parse_arguments(PARSE_ARGV 0 arg ""
     "LANGUAGE;OUTPUT_DIR;PREFIX;SIZE_MAX;LIST_MAX;SUPER_CLASS;TARGET;OUTPUT_FILES" "SCHEMAS")
@@ -45,6 +37,13 @@ function(vexl_generate)
     message(FATAL_ERROR "vexl_generate: vexl::vexl has no IMPORTED_LOCATION")
   endif()
   string(TOLOWER "${arg_LANGUAGE}" language)
+  # The files of the languages whose file names are fixed, by the lower-cased operand. A
+  # target with fixed names that is not listed here, such as a newly added one, is listed
+  # by the configure-time run like Go and Java until its line is added.
+  set(fixed_c Vexlin.h Vexlin.c)
+  set(fixed_js Vexlin.js Vexlin.mjs Vexlin.d.ts Vexlin.d.mts)
+  set(fixed_ecmascript ${fixed_js})
+  set(fixed_javascript ${fixed_js})
 
   get_filename_component(outdir "${arg_OUTPUT_DIR}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   # operands go to vexl as given, folders included; inputs are the files that they stand
@@ -87,8 +86,8 @@ function(vexl_generate)
   set(scratch "${CMAKE_CURRENT_BINARY_DIR}/vexl_generate.${key}")
 
   set(outputs "")
-  if(DEFINED _vexl_files_${language})
-    foreach(file IN LISTS _vexl_files_${language})
+  if(DEFINED fixed_${language})
+    foreach(file IN LISTS fixed_${language})
       list(APPEND outputs "${outdir}/${file}")
     endforeach()
   else()
