@@ -28,6 +28,12 @@ test) want="$build $test" ;;
 	;;
 esac
 
+if $list; then
+	for pkg in $want; do echo "$pkg"; done
+	[ "$1" = build ] || echo golang-go
+	exit 0
+fi
+
 need=""
 for pkg in $want; do
 	case $pkg in
@@ -42,19 +48,13 @@ if [ "$1" = test ] && ! command -v go >/dev/null 2>&1 && [ ! -x /usr/local/go/bi
 	need="$need golang-go"
 fi
 
-if $list; then
-	for pkg in $want; do echo "$pkg"; done
-	[ "$1" = test ] && echo golang-go
-	exit 0
-fi
 [ -n "$need" ] || exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
-export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 # The build takes no recommended package; the suite takes them as a desktop would, for
 # Chromium's fonts and the like.
 recommends=--no-install-recommends
 [ "$1" = build ] || recommends=
 # shellcheck disable=SC2086
-$sudo apt-get install -y -qq $recommends $need >/dev/null
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $recommends $need >/dev/null
