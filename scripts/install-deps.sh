@@ -7,12 +7,12 @@ set -eu
 # The dev preset configures the suite too, hence GoogleTest; a build with
 # -DBUILD_TESTING=OFF needs all but libgtest-dev.
 build="cmake ninja-build g++ libicu-dev nlohmann-json3-dev libsimdjson-dev libgtest-dev"
-# The target toolchains, the checkers of the manual pages and of the Debian package, and
-# what the suite fetches through: npm (playwright-core, ESLint, TypeScript from the npm
-# registry), the Go module proxy (staticcheck) over HTTPS, git for the old schemas of a
-# revision.
-test="clang libclang-rt-14-dev valgrind openjdk-17-jdk-headless nodejs npm chromium python3
-      mandoc lintian dpkg-dev file git ca-certificates"
+# The target toolchains, clang-tidy for the C gate, the checkers of the manual pages and
+# of the Debian package, and what the suite fetches through: npm (playwright-core,
+# ESLint and TypeScript from the npm registry), the Go module proxy (staticcheck) over
+# HTTPS, and git for the old schemas of a revision.
+test="clang clang-tidy libclang-rt-14-dev valgrind openjdk-17-jdk-headless nodejs npm
+      chromium python3 mandoc lintian dpkg-dev file git ca-certificates"
 
 list=false
 if [ "${1-}" = -n ]; then
