@@ -1,5 +1,5 @@
 #!/bin/sh
-# setup.sh: installs the protobuf peers of the side-by-side benchmark at pinned
+# setup.sh: installs the peers of the side-by-side benchmark at pinned
 # versions. Idempotent; run it by hand (as root for the Debian packages) before
 # bench/compare/run.sh. CI never runs it.
 #
@@ -11,6 +11,9 @@
 #                         the module cache so that a harness builds with GOPROXY=off
 #   ECMAScript            npm protobufjs and protobufjs-cli (package.json beside
 #                         this file, locked by package-lock.json) into node_modules/
+#   FlatBuffers           Debian flatbuffers-compiler (flatc), libflatbuffers-dev
+#   Cap'n Proto           Debian capnproto (capnp, capnpc-c++), libcapnp-dev
+#   MessagePack           Debian libmsgpack-dev (msgpack-c), libmsgpack-cxx-dev
 #   /usr/bin/time         Debian time, for the compile benchmark's peak memory
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,6 +25,12 @@ libprotobuf-dev=3.21.12-3+deb12u1
 libprotobuf-java=3.21.12-3+deb12u1
 protoc-gen-go=1.28.1-3+b2
 golang-google-protobuf-dev=1.28.1-3
+flatbuffers-compiler=2.0.8+dfsg1-2
+libflatbuffers-dev=2.0.8+dfsg1-2
+capnproto=0.9.2-2
+libcapnp-dev=0.9.2-2
+libmsgpack-dev=4.0.0-3
+libmsgpack-cxx-dev=4.1.3-1
 time=1.9-0.2"
 go_protobuf=v1.28.1
 
