@@ -9,6 +9,10 @@
 #   Go plugin             Debian protoc-gen-go (/usr/bin/protoc-gen-go)
 #   Go runtime            google.golang.org/protobuf, the plugin's version, put into
 #                         the module cache so that a harness builds with GOPROXY=off
+#   Go peers              github.com/google/flatbuffers (flatc's version) and
+#                         github.com/vmihailenco/msgpack/v5, into the module cache
+#                         (capnproto.org/go/capnp/v3 is left out: the module proxy
+#                         refuses its dependency zenhack.net/go/util)
 #   ECMAScript            npm protobufjs and protobufjs-cli (package.json beside
 #                         this file, locked by package-lock.json) into node_modules/
 #   FlatBuffers           Debian flatbuffers-compiler (flatc), libflatbuffers-dev
@@ -32,7 +36,8 @@ libcapnp-dev=0.9.2-2
 libmsgpack-dev=4.0.0-3
 libmsgpack-cxx-dev=4.1.3-1
 time=1.9-0.2"
-go_protobuf=v1.28.1
+go_modules="google.golang.org/protobuf@v1.28.1 github.com/google/flatbuffers@v2.0.8+incompatible
+github.com/vmihailenco/msgpack/v5@v5.4.1"
 
 missing=
 for d in $debs; do
@@ -51,8 +56,9 @@ if command -v go >/dev/null; then
   # into the cache, so that go.sum lines and offline builds resolve.
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
-  printf 'module warm\n\ngo 1.21\n\nrequire google.golang.org/protobuf %s\n' $go_protobuf >"$tmp/go.mod"
-  printf 'package warm\n\nimport _ "google.golang.org/protobuf/proto"\n' >"$tmp/warm.go"
+  printf 'module warm\n\ngo 1.21\n' >"$tmp/go.mod"
+  for m in $go_modules; do printf 'require %s %s\n' "${m%@*}" "${m#*@}" >>"$tmp/go.mod"; done
+  printf 'package warm\n\nimport (\n\t_ "google.golang.org/protobuf/proto"\n\t_ "github.com/google/flatbuffers/go"\n\t_ "github.com/vmihailenco/msgpack/v5"\n)\n' >"$tmp/warm.go"
   (cd "$tmp" && GOFLAGS=-mod=mod GOWORK=off go mod tidy)
 fi
 
