@@ -13,8 +13,10 @@
 #                         github.com/vmihailenco/msgpack/v5, into the module cache
 #                         (capnproto.org/go/capnp/v3 is left out: the module proxy
 #                         refuses its dependency zenhack.net/go/util)
-#   ECMAScript            npm protobufjs and protobufjs-cli (package.json beside
-#                         this file, locked by package-lock.json) into node_modules/
+#   ECMAScript            npm protobufjs and protobufjs-cli, flatbuffers (with
+#                         typescript to compile flatc's output), capnp-es and msgpackr
+#                         (package.json beside this file, locked by package-lock.json)
+#                         into node_modules/
 #   FlatBuffers           Debian flatbuffers-compiler (flatc), libflatbuffers-dev
 #   Cap'n Proto           Debian capnproto (capnp, capnpc-c++), libcapnp-dev
 #   MessagePack           Debian libmsgpack-dev (msgpack-c), libmsgpack-cxx-dev
