@@ -13,6 +13,11 @@
 #                         github.com/vmihailenco/msgpack/v5, into the module cache
 #                         (capnproto.org/go/capnp/v3 is left out: the module proxy
 #                         refuses its dependency zenhack.net/go/util)
+#   Java peers            Maven com.google.flatbuffers:flatbuffers-java (flatc's
+#                         version) and org.msgpack:msgpack-core, into the local
+#                         Maven repository (~/.m2) by mvn dependency:get; Cap'n
+#                         Proto is left out: org.capnproto:runtime has no schema
+#                         compiler (capnpc-java) in any package reachable here
 #   ECMAScript            npm protobufjs and protobufjs-cli, flatbuffers (with
 #                         typescript to compile flatc's output), capnp-es and msgpackr
 #                         (package.json beside this file, locked by package-lock.json)
@@ -62,6 +67,13 @@ if command -v go >/dev/null; then
   for m in $go_modules; do printf 'require %s %s\n' "${m%@*}" "${m#*@}" >>"$tmp/go.mod"; done
   printf 'package warm\n\nimport (\n\t_ "google.golang.org/protobuf/proto"\n\t_ "github.com/google/flatbuffers/go"\n\t_ "github.com/vmihailenco/msgpack/v5"\n)\n' >"$tmp/warm.go"
   (cd "$tmp" && GOFLAGS=-mod=mod GOWORK=off go mod tidy)
+fi
+
+maven_jars="com.google.flatbuffers:flatbuffers-java:2.0.8 org.msgpack:msgpack-core:0.9.8"
+if command -v mvn >/dev/null; then
+  for a in $maven_jars; do
+    mvn -q dependency:get -Dartifact="$a" -Dtransitive=false
+  done
 fi
 
 if command -v npm >/dev/null; then
