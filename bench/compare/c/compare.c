@@ -3,9 +3,7 @@
 // record.proto (here), msgpack-c (msgpack.c) and the C++ libraries of
 // FlatBuffers and Cap'n Proto on record.fbs and record.capnp (../peers/),
 // since C has no maintained package of either.
-// Each round times a batch of every contestant (vexl, a plain copy, each peer)
-// in an order that rotates from round to round; the first rounds warm up and
-// are dropped; each line gives the medians of the rest.
+// ../peers/harness.c times them.
 //
 // Usage: compare [LABEL [ROUNDS]]. LABEL is the first word of every line.
 #define _POSIX_C_SOURCE 200809L
@@ -13,14 +11,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include "Vexlin.h"
+#include "harness.h"
 #include "reader.h"
 #include "record.pb-c.h"
 #include "values.h"
 
-enum { WARMUP = 3, MAX_ROUNDS = 101, PEERS = 4, CONTESTANTS = PEERS + 2 };
+enum { PEERS = 4 };
 
 extern const compare_peer compare_peer_flatbuffers, compare_peer_capnp, compare_peer_msgpack;
 static const compare_peer compare_peer_protobuf;
@@ -135,11 +133,8 @@ static uint8_t* pb_bytes[2];
 static size_t pb_size[2];
 static uint8_t* out;  // the reused output buffer of the encoders and of the copy
 
-static volatile size_t sink;
-
 static void fail(const char* what, const char* who) {
-	fprintf(stderr, "compare: %s%s%s\n", who ? who : "", who ? ": " : "", what);
-	exit(1);
+	compare_fail(who, what);
 }
 
 static void* allocate(size_t n) {
@@ -148,12 +143,10 @@ static void* allocate(size_t n) {
 	return p;
 }
 
-// A batch of n vexl operations (or, for who 1, the copy) on record r (0 mixed,
-// 1 floats). Operation 0 encodes (size, then write into the reused buffer),
-// operation 1 decodes into a fresh value and frees what the decoder
-// allocated. The copy stands for the least any side can do: encode copies the
-// record's bytes into the reused buffer, decode allocates a block of that
-// size, copies and frees.
+// A batch of n vexl operations (or, for who 1, the copy of harness.h) on
+// record r (0 mixed, 1 floats). Operation 0 encodes (size, then write into the
+// reused buffer), operation 1 decodes into a fresh value and frees what the
+// decoder allocated.
 static size_t own_batch(int who, int r, int op, long n) {
 	size_t acc = 0;
 	for (long i = 0; i < n; i++) {
@@ -339,30 +332,12 @@ static int vx_read(int record, compare_reader* r) {
 	return 1;
 }
 
-static size_t batch(int who, int r, int op, long n) {
-	return who < 2 ? own_batch(who, r, op, n) : peers[who - 2]->run(r, op, n);
+static size_t vx_run(int r, int op, long n) {
+	return own_batch(0, r, op, n);
 }
 
-static double now(void) {
-	struct timespec t;
-	clock_gettime(CLOCK_MONOTONIC, &t);
-	return (double)t.tv_sec * 1e9 + (double)t.tv_nsec;
-}
-
-static double time_batch(int who, int r, int op, long n) {
-	double t = now();
-	sink = batch(who, r, op, n);
-	return (now() - t) / (double)n;
-}
-
-static int cmp_double(const void* a, const void* b) {
-	double x = *(const double*)a, y = *(const double*)b;
-	return (x > y) - (x < y);
-}
-
-static double median(double* v, int n) {
-	qsort(v, (size_t)n, sizeof *v, cmp_double);
-	return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+static size_t copy_run(int r, int op, long n) {
+	return own_batch(1, r, op, n);
 }
 
 static void encode_once(void) {
@@ -386,8 +361,7 @@ static void encode_once(void) {
 	out = allocate(most);
 }
 
-// Every side must read back what it wrote, and what each reads must be what
-// vexl reads; vexl and protobuf-c must also encode what they decoded to the
+// vexl and protobuf-c must read back what they wrote and encode it to the
 // same bytes again.
 static void check(void) {
 	compare_mixed vm;
@@ -414,67 +388,23 @@ static void check(void) {
 		fail("floats round trip differs", "protobuf-c");
 	compare__mixed__free_unpacked(pm, NULL);
 	compare__floats__free_unpacked(pf, NULL);
-
-	for (int r = 0; r < 2; r++) {
-		compare_dump want = {NULL, 0, 0};
-		compare_reader rv = {0, &want};
-		if (!vx_read(r, &rv)) fail("decode failed", "vexl");
-		for (int p = 0; p < PEERS; p++) {
-			compare_dump got = {NULL, 0, 0};
-			compare_reader rp = {0, &got};
-			if (!peers[p]->read(r, &rp)) fail("decode failed", peers[p]->name);
-			if (got.len != want.len || memcmp(got.text, want.text, got.len) != 0)
-				fail(r ? "floats values differ from vexl's" : "mixed values differ from vexl's",
-				     peers[p]->name);
-			compare_dump_free(&got);
-		}
-		compare_dump_free(&want);
-	}
 }
 
-// A batch size that makes one vexl batch last about 2 ms.
-static long calibrate(int r, int op) {
-	long n = 1;
-	for (;;) {
-		double t = now();
-		sink = batch(0, r, op, n);
-		if (now() - t >= 2e6 || n >= 1L << 30) return n;
-		n *= 2;
-	}
-}
-
-int main(int argc, char** argv) {
-	const char* label = argc > 1 ? argv[1] : "c";
-	int rounds = argc > 2 ? atoi(argv[2]) : 31;
-	if (rounds < 1 || rounds > MAX_ROUNDS) fail("ROUNDS must be 1 to 101", NULL);
+// vexl's side: builds both sides' values, encodes them once and checks the
+// round trips of vexl and protobuf-c.
+static void vx_setup(void) {
 	build();
 	encode_once();
-	for (int p = 0; p < PEERS; p++) peers[p]->setup();
 	check();
-	static const char* const records[2] = {"mixed", "floats"};
-	static const char* const ops[2] = {"encode", "decode"};
-	for (int r = 0; r < 2; r++) {
-		for (int op = 0; op < 2; op++) {
-			long n = calibrate(r, op);
-			static double ns[CONTESTANTS][MAX_ROUNDS];
-			for (int k = -WARMUP; k < rounds; k++) {
-				for (int j = 0; j < CONTESTANTS; j++) {
-					int who = (j + (k + WARMUP)) % CONTESTANTS;
-					double t = time_batch(who, r, op, n);
-					if (k >= 0) ns[who][k] = t;
-				}
-			}
-			double vx = median(ns[0], rounds), cp = median(ns[1], rounds);
-			for (int p = 0; p < PEERS; p++) {
-				double pn = median(ns[p + 2], rounds);
-				const char* form = op == 1 ? peers[p]->decode_form : "";
-				printf("%s %s %s peer=%s peer_ns=%.1f vexl_ns=%.1f ratio=%.2f copy_ns=%.1f "
-				       "vexl_bytes=%zu peer_bytes=%zu%s%s\n",
-				       label, records[r], ops[op], peers[p]->name, pn, vx, pn / vx, cp, vx_size[r],
-				       peers[p]->bytes(r), *form ? " peer_decode=" : "", form);
-			}
-			fflush(stdout);
-		}
-	}
+}
+
+static size_t vx_bytes_of(int record) {
+	return vx_size[record];
+}
+
+static const compare_peer vexl = {"vexl", "", vx_setup, vx_bytes_of, vx_run, vx_read};
+
+int main(int argc, char** argv) {
+	compare_main(argc > 1 ? argv[1] : "c", argc > 2 ? atoi(argv[2]) : 31, &vexl, copy_run, peers, PEERS);
 	return 0;
 }

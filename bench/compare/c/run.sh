@@ -25,7 +25,7 @@ for cc in gcc clang; do
   # harness are strict C99, the C++ peers C++17.
   $cc -O2 -c "$out/gen/record.pb-c.c" -I"$out/gen" -o "$o/pb.o"
   $cc -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror -c "$out/gen/Vexlin.c" -o "$o/vexlin.o"
-  for f in "$here/compare.c" "$here/msgpack.c" "$peers/reader.c" "$peers/values.c"; do
+  for f in "$here/compare.c" "$here/msgpack.c" "$peers/harness.c" "$peers/reader.c" "$peers/values.c"; do
     $cc -std=c99 -O2 -Wall -Wextra -Werror -I"$out/gen" -I"$peers" -c "$f" -o "$o/$(basename "$f" .c).o"
   done
   $cxx -std=c++17 -O2 -c "$out/gen/record.capnp.c++" -I"$out/gen" -o "$o/record.capnp.o"
