@@ -10,6 +10,7 @@
 
 #include "Vexlin.hpp"
 #include "harness.h"
+#include "plain.hpp"
 #include "reader.h"
 #include "values.h"
 
@@ -23,38 +24,10 @@ compare::Floats floats;
 std::vector<std::uint8_t> bytes[2];
 std::vector<std::uint8_t> out;
 
-std::string text(const values_text& t) {
-	return std::string(t.p, t.n);
-}
-
 void build() {
-	const values_mixed& v = values_m;
-	mixed.id = v.id;
-	mixed.account = v.account;
-	mixed.kind = v.kind;
-	mixed.port = v.port;
-	mixed.delta = v.delta;
-	mixed.offset = v.offset;
-	mixed.active = v.active != 0;
-	mixed.created.seconds = v.seconds;
-	mixed.created.nanos = static_cast<std::uint32_t>(v.nanos);
-	mixed.name = text(v.name);
-	mixed.note = text(v.note);
-	mixed.blob.assign(v.blob, v.blob + VALUES_BLOB);
-	for (const values_text& t : v.tags) mixed.tags.push_back(text(t));
-	mixed.samples.assign(v.samples, v.samples + VALUES_SAMPLES);
-	compare::Place& origin = mixed.origin.emplace();
-	origin.lat = v.lat;
-	origin.lon = v.lon;
-	origin.city = text(v.city);
-	for (const values_line& l : v.lines) {
-		compare::Line& o = mixed.lines.emplace_back();
-		o.sku = text(l.sku);
-		o.count = l.count;
-		o.price = l.price;
-		o.weight = l.weight;
-		o.ratio = l.ratio;
-	}
+	plain::build(mixed, mixed.origin.emplace());
+	mixed.created.seconds = values_m.seconds;
+	mixed.created.nanos = static_cast<std::uint32_t>(values_m.nanos);
 	floats.values.assign(values_floats, values_floats + VALUES_FLOATS);
 }
 
@@ -109,47 +82,16 @@ std::size_t copy(int record, int op, long n) {
 	return acc;
 }
 
-void rd_text(compare_reader* r, const std::string& s) {
-	rd_s(r, s.data(), s.size());
-}
-
 int read(int record, compare_reader* r) {
 	if (record == 1) {
 		compare::Floats f;
 		if (!f.decode(bytes[1].data(), bytes[1].size())) return 0;
-		rd_u(r, f.values.size());
-		for (double x : f.values) rd_f(r, x);
+		plain::read_floats(f.values, r);
 		return 1;
 	}
 	compare::Mixed m;
 	if (!m.decode(bytes[0].data(), bytes[0].size()) || !m.origin) return 0;
-	rd_u(r, m.id);
-	rd_u(r, m.account);
-	rd_u(r, m.kind);
-	rd_u(r, m.port);
-	rd_i(r, m.delta);
-	rd_i(r, m.offset);
-	rd_u(r, m.active);
-	rd_i(r, m.created.seconds);
-	rd_i(r, m.created.nanos);
-	rd_text(r, m.name);
-	rd_text(r, m.note);
-	rd_s(r, m.blob.data(), m.blob.size());
-	rd_u(r, m.tags.size());
-	for (const std::string& t : m.tags) rd_text(r, t);
-	rd_u(r, m.samples.size());
-	for (double x : m.samples) rd_f(r, x);
-	rd_f(r, m.origin->lat);
-	rd_f(r, m.origin->lon);
-	rd_text(r, m.origin->city);
-	rd_u(r, m.lines.size());
-	for (const compare::Line& l : m.lines) {
-		rd_text(r, l.sku);
-		rd_u(r, l.count);
-		rd_i(r, l.price);
-		rd_f(r, l.weight);
-		rd_f(r, l.ratio);
-	}
+	plain::read(m, *m.origin, m.created.seconds, m.created.nanos, r);
 	return 1;
 }
 

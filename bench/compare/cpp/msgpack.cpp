@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "plain.hpp"
 #include "reader.h"
 #include "values.h"
 
@@ -60,28 +61,11 @@ MpFloats floats;
 msgpack::sbuffer sbuf;
 std::string bytes[2];
 
-std::string text(const values_text& t) {
-	return std::string(t.p, t.n);
-}
-
 void build() {
-	const values_mixed& v = values_m;
-	mixed.id = v.id;
-	mixed.account = v.account;
-	mixed.kind = v.kind;
-	mixed.port = v.port;
-	mixed.delta = v.delta;
-	mixed.offset = v.offset;
-	mixed.active = v.active != 0;
-	mixed.created = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-	    std::chrono::seconds(v.seconds) + std::chrono::nanoseconds(v.nanos)));
-	mixed.name = text(v.name);
-	mixed.note = text(v.note);
-	mixed.blob.assign(v.blob, v.blob + VALUES_BLOB);
-	for (const values_text& t : v.tags) mixed.tags.push_back(text(t));
-	mixed.samples.assign(v.samples, v.samples + VALUES_SAMPLES);
-	mixed.origin = {v.lat, v.lon, text(v.city)};
-	for (const values_line& l : v.lines) mixed.lines.push_back({text(l.sku), l.count, l.price, l.weight, l.ratio});
+	plain::build(mixed, mixed.origin);
+	auto since = std::chrono::seconds(values_m.seconds) + std::chrono::nanoseconds(values_m.nanos);
+	mixed.created = std::chrono::system_clock::time_point(
+	    std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
 	floats.values.assign(values_floats, values_floats + VALUES_FLOATS);
 }
 
@@ -91,49 +75,18 @@ void pack(int record) {
 	else msgpack::pack(sbuf, floats);
 }
 
-void rd_str(compare_reader* r, const std::string& s) {
-	rd_s(r, s.data(), s.size());
-}
-
 int read(int record, compare_reader* r) {
 	msgpack::object_handle oh = msgpack::unpack(bytes[record].data(), bytes[record].size());
 	if (record == 1) {
 		MpFloats f;
 		oh.get().convert(f);
-		rd_u(r, f.values.size());
-		for (double x : f.values) rd_f(r, x);
+		plain::read_floats(f.values, r);
 		return 1;
 	}
 	MpMixed m;
 	oh.get().convert(m);
-	rd_u(r, m.id);
-	rd_u(r, m.account);
-	rd_u(r, m.kind);
-	rd_u(r, m.port);
-	rd_i(r, m.delta);
-	rd_i(r, m.offset);
-	rd_u(r, m.active);
 	auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(m.created.time_since_epoch()).count();
-	rd_i(r, ns / 1000000000);
-	rd_i(r, ns % 1000000000);
-	rd_str(r, m.name);
-	rd_str(r, m.note);
-	rd_s(r, m.blob.data(), m.blob.size());
-	rd_u(r, m.tags.size());
-	for (const std::string& t : m.tags) rd_str(r, t);
-	rd_u(r, m.samples.size());
-	for (double x : m.samples) rd_f(r, x);
-	rd_f(r, m.origin.lat);
-	rd_f(r, m.origin.lon);
-	rd_str(r, m.origin.city);
-	rd_u(r, m.lines.size());
-	for (const MpLine& l : m.lines) {
-		rd_str(r, l.sku);
-		rd_u(r, l.count);
-		rd_i(r, l.price);
-		rd_f(r, l.weight);
-		rd_f(r, l.ratio);
-	}
+	plain::read(m, m.origin, ns / 1000000000, ns % 1000000000, r);
 	return 1;
 }
 

@@ -90,47 +90,53 @@ func readVexl(rec int, rd *reader) error {
 		if _, err := f.Unmarshal(vxBytes[1]); err != nil {
 			return err
 		}
-		rd.u(uint64(len(f.Values)))
-		for _, x := range f.Values {
-			rd.f(x)
-		}
+		rd.floats(f.Values)
 		return nil
 	}
 	var m compare.Mixed
 	if _, err := m.Unmarshal(vxBytes[0]); err != nil {
 		return err
 	}
-	rd.u(m.Id)
-	rd.u(uint64(m.Account))
-	rd.u(uint64(m.Kind))
-	rd.u(uint64(m.Port))
-	rd.i(int64(m.Delta))
-	rd.i(m.Offset)
-	rd.b(m.Active)
-	rd.time(m.Created)
-	rd.t(m.Name)
-	rd.t(m.Note)
-	rd.s(m.Blob)
-	rd.u(uint64(len(m.Tags)))
-	for _, t := range m.Tags {
-		rd.t(t)
-	}
-	rd.u(uint64(len(m.Samples)))
-	for _, x := range m.Samples {
-		rd.f(x)
-	}
-	rd.f(m.Origin.Lat)
-	rd.f(m.Origin.Lon)
-	rd.t(m.Origin.City)
-	rd.u(uint64(len(m.Lines)))
-	for _, l := range m.Lines {
-		rd.t(l.Sku)
-		rd.u(uint64(l.Count))
-		rd.i(l.Price)
-		rd.f(float64(l.Weight))
-		rd.f(l.Ratio)
-	}
+	rd.mixed(&m)
 	return nil
+}
+
+func (r *reader) floats(values []float64) {
+	r.u(uint64(len(values)))
+	for _, x := range values {
+		r.f(x)
+	}
+}
+
+// mixed reads a mixed record held in vexl's types.
+func (r *reader) mixed(m *compare.Mixed) {
+	r.u(m.Id)
+	r.u(uint64(m.Account))
+	r.u(uint64(m.Kind))
+	r.u(uint64(m.Port))
+	r.i(int64(m.Delta))
+	r.i(m.Offset)
+	r.b(m.Active)
+	r.time(m.Created)
+	r.t(m.Name)
+	r.t(m.Note)
+	r.s(m.Blob)
+	r.u(uint64(len(m.Tags)))
+	for _, t := range m.Tags {
+		r.t(t)
+	}
+	r.floats(m.Samples)
+	r.f(m.Origin.Lat)
+	r.f(m.Origin.Lon)
+	r.t(m.Origin.City)
+	r.u(uint64(len(m.Lines)))
+	for _, l := range m.Lines {
+		r.t(l.Sku)
+		r.u(uint64(l.Count))
+		r.i(l.Price)
+		r.f(float64(l.Weight))
+		r.f(l.Ratio)
+	}
 }
 
 // protobuf: MarshalAppend into the reused buffer; Unmarshal into a fresh message.
@@ -168,10 +174,7 @@ var protobufPeer = &peer{
 			if err := proto.Unmarshal(pbBytes[1], &f); err != nil {
 				return err
 			}
-			rd.u(uint64(len(f.Values)))
-			for _, x := range f.Values {
-				rd.f(x)
-			}
+			rd.floats(f.Values)
 			return nil
 		}
 		var m pb.Mixed
@@ -194,10 +197,7 @@ var protobufPeer = &peer{
 		for _, t := range m.Tags {
 			rd.t(t)
 		}
-		rd.u(uint64(len(m.Samples)))
-		for _, x := range m.Samples {
-			rd.f(x)
-		}
+		rd.floats(m.Samples)
 		rd.f(m.Origin.GetLat())
 		rd.f(m.Origin.GetLon())
 		rd.t(m.Origin.GetCity())
@@ -490,48 +490,31 @@ var msgpackPeer = &peer{
 			if err := msgpack.Unmarshal(mpBytes[1], &f); err != nil {
 				return err
 			}
-			rd.u(uint64(len(f.Values)))
-			for _, x := range f.Values {
-				rd.f(x)
-			}
+			rd.floats(f.Values)
 			return nil
 		}
 		var m mpMixed
 		if err := msgpack.Unmarshal(mpBytes[0], &m); err != nil {
 			return err
 		}
-		rd.u(m.Id)
-		rd.u(uint64(m.Account))
-		rd.u(uint64(m.Kind))
-		rd.u(uint64(m.Port))
-		rd.i(int64(m.Delta))
-		rd.i(m.Offset)
-		rd.b(m.Active)
-		rd.time(m.Created)
-		rd.t(m.Name)
-		rd.t(m.Note)
-		rd.s(m.Blob)
-		rd.u(uint64(len(m.Tags)))
-		for _, t := range m.Tags {
-			rd.t(t)
-		}
-		rd.u(uint64(len(m.Samples)))
-		for _, x := range m.Samples {
-			rd.f(x)
-		}
-		rd.f(m.Origin.Lat)
-		rd.f(m.Origin.Lon)
-		rd.t(m.Origin.City)
-		rd.u(uint64(len(m.Lines)))
-		for _, l := range m.Lines {
-			rd.t(l.Sku)
-			rd.u(uint64(l.Count))
-			rd.i(l.Price)
-			rd.f(float64(l.Weight))
-			rd.f(l.Ratio)
-		}
+		rd.mixed(m.vexl())
 		return nil
 	},
+}
+
+// vexl is m in vexl's types, for the reader.
+func (m *mpMixed) vexl() *compare.Mixed {
+	v := &compare.Mixed{
+		Id: m.Id, Account: m.Account, Kind: m.Kind, Port: m.Port, Delta: m.Delta, Offset: m.Offset,
+		Active: m.Active, Created: m.Created, Name: m.Name, Note: m.Note, Blob: m.Blob, Tags: m.Tags,
+		Samples: m.Samples, Origin: &compare.Place{Lat: m.Origin.Lat, Lon: m.Origin.Lon, City: m.Origin.City},
+	}
+	for _, l := range m.Lines {
+		v.Lines = append(v.Lines, &compare.Line{
+			Sku: l.Sku, Count: l.Count, Price: l.Price, Weight: l.Weight, Ratio: l.Ratio,
+		})
+	}
+	return v
 }
 
 var peers = []*peer{protobufPeer, flatbuffersPeer, msgpackPeer}
