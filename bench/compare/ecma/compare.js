@@ -166,6 +166,11 @@ async function main() {
       for (const p of peers) {
         fns.push(op === 'encode' ? () => { sink += p.encode(ri); } : () => { p.decode(ri); });
       }
+      // What a fresh array of the result's size takes alone, which every vexl encode or
+      // decode of the record must pay (on standard error).
+      const floats = ri === 1 ? r.vx.values.length : 0;
+      fns.push(op === 'encode' ? () => { sink += new Uint8Array(size).length; } :
+        floats ? () => { sink += new Float64Array(floats).length; } : () => { sink += new VX().id; });
       // A batch of each contestant takes about 2 ms (or one operation, where that takes
       // longer: some peers are hundreds of times slower than vexl here).
       const n = fns.map((fn) => {
@@ -183,6 +188,9 @@ async function main() {
       }
       const medians = times.map(median);
       const [V, C] = medians;
+      console.error('ecma ' + r.name + ' ' + op + ': ' + (op === 'encode' ? 'a fresh Uint8Array of ' +
+        size + ' bytes' : floats ? 'a fresh Float64Array of ' + floats : 'a new Mixed') +
+        ' alone takes ' + medians[medians.length - 1].toFixed(1) + ' ns');
       peers.forEach((p, k) => {
         const P = medians[k + 2];
         console.log('ecma ' + r.name + ' ' + op + ' peer=' + p.name + ' peer_ns=' + P.toFixed(1) +
