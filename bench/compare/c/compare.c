@@ -272,6 +272,7 @@ static int pb_read(int record, compare_reader* r) {
 	return 1;
 }
 
+// vexl's setup (encode_once) has encoded protobuf-c's bytes too.
 static void pb_setup(void) {}
 
 static size_t pb_bytes_of(int record) {
