@@ -67,7 +67,7 @@ export const school = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.course exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		return read$Course(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+		return read$Course(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth, {used: 0});
 	};
 
 	// The record size of o at nesting level depth, after every check of marshal.
@@ -191,7 +191,8 @@ export const school = new function() {
 
 	// Reads the record that starts at index start of data into o at nesting level depth and
 	// returns the index after it; view is a DataView over data.
-	function read$Course(o, data, view, start, depth) {
+	// What it allocates is charged to budget.
+	function read$Course(o, data, view, start, depth, budget) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.course exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (start >= data.length) fail(EOF);
@@ -204,6 +205,7 @@ export const school = new function() {
 				fail('vexlin: school.course.title size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 24, i, 'school.course.title');
 			o.title = decodeUTF8(data, i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -252,11 +254,13 @@ export const school = new function() {
 			if (l > vexlinListMax)
 				fail('vexlin: school.course.students length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			i = varintEnd;
+			charge(budget, 184, i, 'school.course.students');
 			const a = [];
 			o.students = a;
 			for (let n = 0; n < l; n++) {
+				charge(budget, 264, i, 'school.course.students');
 				const e = new school.Student();
-				i = read$Student(e, data, view, i, depth + 1);
+				i = read$Student(e, data, view, i, depth + 1, budget);
 				a.push(e);
 			}
 			if (i >= data.length) fail(EOF);
@@ -268,6 +272,7 @@ export const school = new function() {
 			if (l > vexlinListMax)
 				fail('vexlin: school.course.weights length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			i = varintEnd;
+			charge(budget, 184, i, 'school.course.weights');
 			if (i + 8 * l > data.length) fail(EOF);
 			const a = new Float64Array(l);
 			takeFloats(a, data, view, i, 8);
@@ -282,6 +287,7 @@ export const school = new function() {
 			if (l > vexlinListMax)
 				fail('vexlin: school.course.syllabus length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			i = varintEnd;
+			charge(budget, 184, i, 'school.course.syllabus');
 			const a = [];
 			o.syllabus = a;
 			for (let n = 0; n < l; n++) {
@@ -292,6 +298,7 @@ export const school = new function() {
 					fail('vexlin: school.course.syllabus element ' + n + ' size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
 				i = varintEnd;
 				if (i + size > data.length) fail(EOF);
+				charge(budget, 192, i, 'school.course.syllabus');
 				a.push(data.slice(i, i + size));
 				i += size;
 			}
@@ -331,7 +338,7 @@ export const school = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.student exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		return read$Student(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+		return read$Student(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth, {used: 0});
 	};
 
 	// The record size of o at nesting level depth, after every check of marshal.
@@ -405,7 +412,8 @@ export const school = new function() {
 
 	// Reads the record that starts at index start of data into o at nesting level depth and
 	// returns the index after it; view is a DataView over data.
-	function read$Student(o, data, view, start, depth) {
+	// What it allocates is charged to budget.
+	function read$Student(o, data, view, start, depth, budget) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.student exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (start >= data.length) fail(EOF);
@@ -418,6 +426,7 @@ export const school = new function() {
 				fail('vexlin: school.student.name size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 24, i, 'school.student.name');
 			o.name = decodeUTF8(data, i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -432,8 +441,9 @@ export const school = new function() {
 			header = data[i++];
 		}
 		if (header === 2) {
+			charge(budget, 56, i, 'school.student.home');
 			const e = new school.Address();
-			i = read$Address(e, data, view, i, depth + 1);
+			i = read$Address(e, data, view, i, depth + 1, budget);
 			o.home = e;
 			if (i >= data.length) fail(EOF);
 			header = data[i++];
@@ -444,6 +454,7 @@ export const school = new function() {
 			if (l > vexlinListMax)
 				fail('vexlin: school.student.grades length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			i = varintEnd;
+			charge(budget, 184, i, 'school.student.grades');
 			if (i + 4 * l > data.length) fail(EOF);
 			const a = new Float32Array(l);
 			takeFloats(a, data, view, i, 4);
@@ -488,7 +499,7 @@ export const school = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.address exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		return read$Address(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+		return read$Address(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth, {used: 0});
 	};
 	Object.defineProperty(this.Address, '$vexlin', {value: {size: size$Address, write: write$Address, read: read$Address}});
 
@@ -536,7 +547,8 @@ export const school = new function() {
 
 	// Reads the record that starts at index start of data into o at nesting level depth and
 	// returns the index after it; view is a DataView over data.
-	function read$Address(o, data, view, start, depth) {
+	// What it allocates is charged to budget.
+	function read$Address(o, data, view, start, depth, budget) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.address exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (start >= data.length) fail(EOF);
@@ -549,6 +561,7 @@ export const school = new function() {
 				fail('vexlin: school.address.street size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 24, i, 'school.address.street');
 			o.street = decodeUTF8(data, i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -561,6 +574,7 @@ export const school = new function() {
 				fail('vexlin: school.address.city size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 24, i, 'school.address.city');
 			o.city = decodeUTF8(data, i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -573,6 +587,7 @@ export const school = new function() {
 				fail('vexlin: school.address.zip size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 24, i, 'school.address.zip');
 			o.zip = decodeUTF8(data, i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -596,6 +611,14 @@ export const school = new function() {
 		}
 		bytes[at] = x & 127;
 		return at + 1;
+	}
+
+	// Charges bytes of memory to the budget of a decode that has read the first i bytes of its
+	// input; a decode may take 128 bytes for each byte read, plus 1 MiB.
+	function charge(budget, bytes, i, what) {
+		budget.used += bytes;
+		if (budget.used > 128 * i + 1048576)
+			fail('vexlin: ' + what + ' memory ' + budget.used + ' exceeds ' + (128 * i + 1048576) + ' bytes');
 	}
 
 	// The length of what encodeVarint writes for x.
@@ -965,7 +988,7 @@ export const shop = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.order exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		return read$Order(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+		return read$Order(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth, {used: 0});
 	};
 
 	// The record size of o at nesting level depth, after every check of marshal.
@@ -1072,7 +1095,8 @@ export const shop = new function() {
 
 	// Reads the record that starts at index start of data into o at nesting level depth and
 	// returns the index after it; view is a DataView over data.
-	function read$Order(o, data, view, start, depth) {
+	// What it allocates is charged to budget.
+	function read$Order(o, data, view, start, depth, budget) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.order exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (start >= data.length) fail(EOF);
@@ -1121,6 +1145,7 @@ export const shop = new function() {
 				fail('vexlin: shop.order.customer size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 24, i, 'shop.order.customer');
 			o.customer = decodeUTF8(data, i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -1132,11 +1157,13 @@ export const shop = new function() {
 			if (l > vexlinListMax)
 				fail('vexlin: shop.order.lines length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			i = varintEnd;
+			charge(budget, 184, i, 'shop.order.lines');
 			const a = [];
 			o.lines = a;
 			for (let n = 0; n < l; n++) {
+				charge(budget, 264, i, 'shop.order.lines');
 				const e = new shop.Line();
-				i = read$Line(e, data, view, i, depth + 1);
+				i = read$Line(e, data, view, i, depth + 1, budget);
 				a.push(e);
 			}
 			if (i >= data.length) fail(EOF);
@@ -1148,6 +1175,7 @@ export const shop = new function() {
 			if (l > vexlinListMax)
 				fail('vexlin: shop.order.notes length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			i = varintEnd;
+			charge(budget, 184, i, 'shop.order.notes');
 			const a = [];
 			o.notes = a;
 			for (let n = 0; n < l; n++) {
@@ -1158,6 +1186,7 @@ export const shop = new function() {
 					fail('vexlin: shop.order.notes element ' + n + ' size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 				i = varintEnd;
 				if (i + size > data.length) fail(EOF);
+				charge(budget, 32, i, 'shop.order.notes');
 				a.push(decodeUTF8(data, i, i + size));
 				i += size;
 			}
@@ -1177,8 +1206,9 @@ export const shop = new function() {
 			header = data[i++];
 		}
 		if (header === 7) {
+			charge(budget, 56, i, 'shop.order.ship');
 			const e = new school.Address();
-			i = school.Address.$vexlin.read(e, data, view, i, depth + 1);
+			i = school.Address.$vexlin.read(e, data, view, i, depth + 1, budget);
 			o.ship = e;
 			if (i >= data.length) fail(EOF);
 			header = data[i++];
@@ -1216,7 +1246,7 @@ export const shop = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.line exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		return read$Line(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+		return read$Line(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth, {used: 0});
 	};
 
 	// The record size of o at nesting level depth, after every check of marshal.
@@ -1295,7 +1325,8 @@ export const shop = new function() {
 
 	// Reads the record that starts at index start of data into o at nesting level depth and
 	// returns the index after it; view is a DataView over data.
-	function read$Line(o, data, view, start, depth) {
+	// What it allocates is charged to budget.
+	function read$Line(o, data, view, start, depth, budget) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.line exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (start >= data.length) fail(EOF);
@@ -1308,6 +1339,7 @@ export const shop = new function() {
 				fail('vexlin: shop.line.sku size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 24, i, 'shop.line.sku');
 			o.sku = decodeUTF8(data, i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -1349,6 +1381,7 @@ export const shop = new function() {
 				fail('vexlin: shop.line.image size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 184, i, 'shop.line.image');
 			o.image = data.slice(i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -1372,6 +1405,14 @@ export const shop = new function() {
 		}
 		bytes[at] = x & 127;
 		return at + 1;
+	}
+
+	// Charges bytes of memory to the budget of a decode that has read the first i bytes of its
+	// input; a decode may take 128 bytes for each byte read, plus 1 MiB.
+	function charge(budget, bytes, i, what) {
+		budget.used += bytes;
+		if (budget.used > 128 * i + 1048576)
+			fail('vexlin: ' + what + ' memory ' + budget.used + ' exceeds ' + (128 * i + 1048576) + ' bytes');
 	}
 
 	// The length of what encodeVarint writes for x.

@@ -57,7 +57,7 @@ constexpr std::string_view kLocals =
     "header i x l n e readHeader readVarint pos m reason v arguments view bytes at start "
     "varintEnd varintSize textEncoder textDecoder sizeSurrogates beyondASCII sizeUTF8 "
     "timeSize c d s msf ns0 more units first c0 c1 c2 c3 littleEndian swapper bulkFloats "
-    "swapFloats putFloats takeFloats highWord w width nodeUTF8 c4 c5 c6 c7";
+    "swapFloats putFloats takeFloats highWord w width nodeUTF8 c4 c5 c6 c7 charge budget what";
 
 // The prefixes of the per-struct functions, as size$Course.
 constexpr std::string_view kPassPrefixes[] = {"size$", "write$", "read$"};
@@ -282,10 +282,23 @@ std::string declRef(const Field& f, const Titles& titles) {
   return fill(kDeclAliasRef, {{"P", f.TypeRef->Pkg->NameNative}, {"S", f.TypeRef->NameTitle()}});
 }
 
+// What V8 allocates on a 64-bit host without pointer compression, in bytes, as the decoders
+// charge it to their memory budget: an object's header, a property or an Array's entry, an
+// empty Array, a typed array with its buffer, a string's header, and a list as a decoder
+// makes it (a typed array, or an Array with its first backing store).
+constexpr int kObjectBytes = 32;
+constexpr int kSlotBytes = 8;
+constexpr int kArrayBytes = 32;
+constexpr int kTypedBytes = 184;
+constexpr int kStringBytes = 24;
+constexpr int kListBytes = 184;
+
 // Texts are the texts of a single value or of a list: the size, write and read passes (for a
-// list, what follows its head), the default of its property and its TypeScript type.
+// list, what follows its head), the default of its property and its TypeScript type, and
+// the bytes that the default takes beyond its property.
 struct Texts {
   std::string_view size = {}, write = {}, read = {}, value = {}, type = {};
+  int bytes = 0;
 };
 
 // KindCode is what a kind renders: its texts as a single value and as the elements of a
@@ -297,6 +310,8 @@ struct KindCode {
   std::string_view init = kFieldDefault, nsDecl = {}, nsInit = {};
   // with is what marshal puts in place of a null entry of a list ("" for none).
   std::string with = {};
+  // cost is what a decoded value takes in memory (a struct's is its struct's size).
+  int cost = 0;
   std::vector<Printer::Var> vars = {};
 };
 
@@ -320,11 +335,11 @@ KindCode kindCode(const Field& f) {
     case Kind::Float32:
       return {.one = {kSizeFloat32, kWriteFloat, kReadFloat, kNumberDefault, kTypeNumber},
               .list = {kSizeFloat32List, kWriteFloatList, kReadFloatList, kFloat32ListDefault,
-                       kTypeFloat32List}};
+                       kTypeFloat32List, kTypedBytes}};
     case Kind::Float64:
       return {.one = {kSizeFloat64, kWriteFloat, kReadFloat, kNumberDefault, kTypeNumber},
               .list = {kSizeFloat64List, kWriteFloatList, kReadFloatList, kFloat64ListDefault,
-                       kTypeFloat64List}};
+                       kTypeFloat64List, kTypedBytes}};
     case Kind::Timestamp:
       return {.one = {kSizeTimestamp, kWriteTimestamp, kReadTimestamp, "", kTypeDate},
               .init = kTimestampDefault,
@@ -333,19 +348,22 @@ KindCode kindCode(const Field& f) {
     case Kind::Text:
       return {.one = {kSizeText, kWriteText, kReadBytes, kTextDefault, kTypeText},
               .list = {kSizeTextList, kWriteTextList, kReadBytesElement, kArrayDefault,
-                       kTypeTextList},
+                       kTypeTextList, kArrayBytes},
               .with = std::string(kWithText),
+              .cost = kStringBytes,
               .vars = {{"unit", kUnitText}, {"take", kTakeText}}};
     case Kind::Binary:
-      return {.one = {kSizeBinary, kWriteBinary, kReadBytes, kBinaryDefault, kTypeBinary},
+      return {.one = {kSizeBinary, kWriteBinary, kReadBytes, kBinaryDefault, kTypeBinary,
+                      kTypedBytes},
               .list = {kSizeBinaryList, kWriteBinaryList, kReadBytesElement, kArrayDefault,
-                       kTypeBinaryList},
+                       kTypeBinaryList, kArrayBytes},
               .with = std::string(kWithBinary),
+              .cost = kTypedBytes,
               .vars = {{"unit", kUnitBinary}, {"take", kTakeBinary}}};
     case Kind::Struct:
       return {.one = {kSizeStruct, kWriteStruct, kReadStruct, kNullDefault, kTypeStruct},
               .list = {kSizeStructList, kWriteStructList, kReadStructElement, kArrayDefault,
-                       kTypeStructList},
+                       kTypeStructList, kArrayBytes},
               .with = fill(kWithStruct, {{"ref", ref(f)}}),
               .vars = {{"ref", ref(f)},
                        {"size", pass(f, "size")},
@@ -358,6 +376,17 @@ KindCode kindCode(const Field& f) {
 // hasNs tells whether a field keeps nanoseconds below the millisecond in a second property,
 // as a timestamp does.
 bool hasNs(const Field& f) { return !f.TypeList && !kindCode(f).nsDecl.empty(); }
+
+// structBytes is what a new object of a struct takes: its header, its properties and their
+// defaults.
+int structBytes(const Struct& st) {
+  int n = kObjectBytes;
+  for (const auto& f : st.Fields) {
+    const KindCode k = kindCode(*f);
+    n += kSlotBytes * (hasNs(*f) ? 2 : 1) + (f->TypeList ? k.list.bytes : k.one.bytes);
+  }
+  return n;
+}
 
 // Heads are the texts that open a list in each pass, and in the read pass the array that
 // grows as elements arrive (none for a typed array, whose size the input proves at once).
@@ -413,6 +442,11 @@ Code fieldCode(const Field& f, const Titles& titles) {
              {"step", std::to_string(traits.width + 1)},
          }};
   if (c.texts.size.empty()) throw gen::UnhandledKind(f, "ECMAScript");
+  // The memory that a decoded value takes, a list's own, and an element's with its entry.
+  const int cost = f.TypeRef ? structBytes(*f.TypeRef) : k.cost;
+  c.vars.emplace_back("cost", std::to_string(cost));
+  c.vars.emplace_back("list_cost", std::to_string(kListBytes));
+  c.vars.emplace_back("entry", std::to_string(kSlotBytes + cost));
   for (auto& v : k.vars) c.vars.push_back(std::move(v));
   c.type = fill(c.texts.type, {{"ref", f.TypeRef ? declRef(f, titles) : std::string()}});
   return c;
@@ -459,9 +493,11 @@ void emitField(Printer& p, const Code& c, Pass pass) {
   }
 }
 
-void emitPass(Printer& p, const std::vector<Code>& codes, Pass pass) {
+std::string passText(const std::vector<Code>& codes, Pass pass) {
+  Printer p("\t");
   Printer::Indent in(p, 2);
   for (const Code& c : codes) emitField(p, c, pass);
+  return p.Take();
 }
 
 void emitStruct(Printer& p, const Struct& st, const std::vector<Code>& codes, bool foreign) {
@@ -474,17 +510,24 @@ void emitStruct(Printer& p, const Struct& st, const std::vector<Code>& codes, bo
       p.Emit(kNullEntries, {{"prop", st.Fields[k]->NameNative}, {"with", codes[k].with}});
     }
   }
+  // The read pass takes a memory budget where it charges one or passes it on.
+  const std::string read = passText(codes, Pass::Read);
+  const bool budget = read.find("budget") != std::string::npos;
   p.Emit(kMarshal, {{"S", title}});
-  p.Emit(kUnmarshal, {{"S", title}, {"struct_s", display}});
+  p.Emit(kUnmarshal,
+         {{"S", title}, {"struct_s", display}, {"budget", budget ? kBudgetNew : ""}});
   if (foreign) p.Emit(kForeign, {{"S", title}});
   p.Emit(kSizeHead, {{"S", title}, {"struct_s", display}});
-  emitPass(p, codes, Pass::Size);
+  p.Raw(passText(codes, Pass::Size));
   p.Emit(kSizeTail, {{"struct_s", display}});
   p.Emit(kWriteHead, {{"S", title}});
-  emitPass(p, codes, Pass::Write);
+  p.Raw(passText(codes, Pass::Write));
   p.Emit(kWriteTail);
-  p.Emit(kReadHead, {{"S", title}, {"struct_s", display}});
-  emitPass(p, codes, Pass::Read);
+  p.Emit(kReadHead, {{"S", title},
+                     {"struct_s", display},
+                     {"budget_doc", budget ? kBudgetDoc : ""},
+                     {"budget_param", budget ? kBudgetParam : ""}});
+  p.Raw(read);
   p.Emit(kReadTail, {{"struct_s", display}});
 }
 
@@ -584,6 +627,7 @@ struct Helper {
   std::initializer_list<std::string_view> calls;
 };
 const Helper kHelpers[] = {
+    {kBudget, {"charge("}},
     {kVarints, {"varintSize(", "readVarint("}},
     {kTime, {"timeSize(", "encodeTime(", "decodeInt64("}},
     {kFloats, {"putFloats(", "takeFloats("}},

@@ -148,7 +148,7 @@ inline constexpr std::string_view kUnmarshal = R"(
 		if (depth > vexlinDepthMax)
 			fail('vexlin: $struct_s$ exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		return read$$$S$(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+		return read$$$S$(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth$budget$);
 	};
 )";
 
@@ -475,8 +475,8 @@ inline constexpr std::string_view kWriteTail = R"(
 inline constexpr std::string_view kReadHead = R"(
 
 	// Reads the record that starts at index start of data into o at nesting level depth and
-	// returns the index after it; view is a DataView over data.
-	function read$$$S$(o, data, view, start, depth) {
+	// returns the index after it; view is a DataView over data.$budget_doc$
+	function read$$$S$(o, data, view, start, depth$budget_param$) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: $struct_s$ exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (start >= data.length) fail(EOF);
@@ -604,6 +604,7 @@ if (header === $header$) {
 		fail('vexlin: $field_s$ size ' + size + ' exceeds ' + vexlinSizeMax + ' $unit$');
 	i = varintEnd;
 	if (i + size > data.length) fail(EOF);
+	charge(budget, $cost$, i, '$field_s$');
 	o.$prop$ = $take$;
 	i += size;
 	if (i >= data.length) fail(EOF);
@@ -623,6 +624,7 @@ if (header === $header$) {
 	if (l > vexlinListMax)
 		fail('vexlin: $field_s$ length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 	i = varintEnd;
+	charge(budget, $list_cost$, i, '$field_s$');
 )";
 
 // The remaining input proves the count of fixed-size elements, so the array gets its size
@@ -654,6 +656,7 @@ inline constexpr std::string_view kReadBytesElement = R"(
 			fail('vexlin: $field_s$ element ' + n + ' size ' + size + ' exceeds ' + vexlinSizeMax + ' $unit$');
 		i = varintEnd;
 		if (i + size > data.length) fail(EOF);
+		charge(budget, $entry$, i, '$field_s$');
 		a.push($take$);
 		i += size;
 	}
@@ -663,8 +666,9 @@ inline constexpr std::string_view kReadBytesElement = R"(
 )";
 
 inline constexpr std::string_view kReadStructElement = R"(
+		charge(budget, $entry$, i, '$field_s$');
 		const e = new $ref$();
-		i = $read$(e, data, view, i, depth + 1);
+		i = $read$(e, data, view, i, depth + 1, budget);
 		a.push(e);
 	}
 	if (i >= data.length) fail(EOF);
@@ -674,8 +678,9 @@ inline constexpr std::string_view kReadStructElement = R"(
 
 inline constexpr std::string_view kReadStruct = R"(
 if (header === $header$) {
+	charge(budget, $cost$, i, '$field_s$');
 	const e = new $ref$();
-	i = $read$(e, data, view, i, depth + 1);
+	i = $read$(e, data, view, i, depth + 1, budget);
 	o.$prop$ = e;
 	if (i >= data.length) fail(EOF);
 	header = data[i++];
@@ -704,6 +709,24 @@ inline constexpr std::string_view kPrivate = R"(
 		}
 		bytes[at] = x & 127;
 		return at + 1;
+	}
+)";
+
+// What a decode allocates is charged, as V8 lays it out on a 64-bit host, against a budget of
+// 128 bytes for each byte read plus 1 MiB, so that a short record cannot ask for far more
+// memory than it is long (a list of empty records of a wide struct, of empty binaries).
+inline constexpr std::string_view kBudgetDoc = R"(
+	// What it allocates is charged to budget.)";
+inline constexpr std::string_view kBudgetParam = ", budget";
+inline constexpr std::string_view kBudgetNew = ", {used: 0}";
+inline constexpr std::string_view kBudget = R"(
+
+	// Charges bytes of memory to the budget of a decode that has read the first i bytes of its
+	// input; a decode may take 128 bytes for each byte read, plus 1 MiB.
+	function charge(budget, bytes, i, what) {
+		budget.used += bytes;
+		if (budget.used > 128 * i + 1048576)
+			fail('vexlin: ' + what + ' memory ' + budget.used + ' exceeds ' + (128 * i + 1048576) + ' bytes');
 	}
 )";
 
