@@ -577,3 +577,11 @@ test('texts of every length convert alike, whichever converter takes them', () =
     assert.equal(c.title, 'b'.repeat(n - 1) + '?', 'length ' + n);
   }
 });
+
+test('the script runs in strict mode, as the module does', () => {
+  // A frozen object cannot take the decoded field: strict code says so.
+  const c = Object.freeze(course());
+  assert.throws(() => c.unmarshal(bytes('0A 01 61 7F')), TypeError);
+  assert.equal(c.title, '');
+  assert.throws(() => Object.freeze(new plain.plain.Pair()).unmarshal(bytes('00 00 05 7F')), TypeError);
+});

@@ -4,6 +4,7 @@
 
 // Package school keeps courses and the people who take them.
 var school = new function() {
+	'use strict';
 	const EOF = 'vexlin: EOF';
 	function fail(reason) {
 		throw new Error(reason);
@@ -925,6 +926,7 @@ if (typeof exports !== 'undefined') exports.school = school;
 
 // Package shop holds the orders of a web shop.
 var shop = new function() {
+	'use strict';
 	const EOF = 'vexlin: EOF';
 	function fail(reason) {
 		throw new Error(reason);

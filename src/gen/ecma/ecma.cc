@@ -546,11 +546,17 @@ void emitDecl(Printer& p, const Struct& st, const std::vector<Code>& codes) {
              }
            }},
           {"init", [&] {
-             for (size_t k = 0; k < codes.size(); k++) {
-               const Field& f = *st.Fields[k];
-               p.Emit(kDeclInit, {{"prop", f.NameNative}, {"type", codes[k].type}});
-               if (!codes[k].nsInit.empty()) p.Emit(codes[k].nsInit, {{"prop", f.NameNative}});
-             }
+             if (codes.empty()) return p.Emit(kDeclInitNone, {{"S", title}});
+             p.Emit(kDeclInitOf, {{"S", title}, {"init", [&] {
+                                    for (size_t k = 0; k < codes.size(); k++) {
+                                      const Field& f = *st.Fields[k];
+                                      p.Emit(kDeclInit,
+                                             {{"prop", f.NameNative}, {"type", codes[k].type}});
+                                      if (!codes[k].nsInit.empty()) {
+                                        p.Emit(codes[k].nsInit, {{"prop", f.NameNative}});
+                                      }
+                                    }
+                                  }}});
            }}});
 }
 

@@ -30,9 +30,11 @@ $docs$
 )";
 
 // Vexlin.js opens each module as a script's variable, Vexlin.mjs as a named export; the
-// body between is the same.
+// body between is the same. The script's module function runs in strict mode, as the
+// module's code does.
 inline constexpr std::string_view kScriptOpen = R"(
 var $P$ = new function() {
+	'use strict';
 )";
 
 inline constexpr std::string_view kModuleOpen = R"(
@@ -1103,11 +1105,22 @@ inline constexpr std::string_view kDeclStruct = R"(
 	};
 
 	namespace $S$ {
-		// The properties of a $S$ that init may set.
-		interface Init {
-			$init$
-		}
+		$init$
 	}
+)";
+
+inline constexpr std::string_view kDeclInitOf = R"(
+// The properties of a $S$ that init may set.
+interface Init {
+	$init$
+}
+)";
+
+// An empty interface would take any value but null and undefined, so a struct without fields
+// takes an object without properties.
+inline constexpr std::string_view kDeclInitNone = R"(
+// $S$ has no properties that init may set.
+type Init = Record<string, never>;
 )";
 
 inline constexpr std::string_view kDeclField = R"(
