@@ -129,13 +129,12 @@ inline constexpr std::string_view kWithText = "an empty String";
 inline constexpr std::string_view kWithBinary = "an empty Array";
 inline constexpr std::string_view kWithStruct = "a new $ref$";
 
-// The size pass makes every check, so the write pass fills an array of the exact size.
+// marshal writes the record in one pass, with every check on the way, into a buffer that
+// grows as it needs, and returns a copy of the bytes written.
 inline constexpr std::string_view kMarshal = R"(
 	// Serializes the object into an Uint8Array.
 	this.$S$.prototype.marshal = function() {
-		const bytes = new Uint8Array(size$$$S$(this, 0));
-		write$$$S$(this, bytes, new DataView(bytes.buffer), 0);
-		return bytes;
+		return writeRecord(write$$$S$, this);
 	};
 )";
 
@@ -154,175 +153,24 @@ inline constexpr std::string_view kUnmarshal = R"(
 	};
 )";
 
-// Records of other packages reach the three passes of a struct through its constructor.
+// Records of other packages reach the two passes of a struct through its constructor.
 inline constexpr std::string_view kForeign = R"(
-	Object.defineProperty(this.$S$, '$$vexlin', {value: {size: size$$$S$, write: write$$$S$, read: read$$$S$}});
+	Object.defineProperty(this.$S$, '$$vexlin', {value: {write: write$$$S$, read: read$$$S$}});
 )";
 
-inline constexpr std::string_view kSizeHead = R"(
-
-	// The record size of o at nesting level depth, after every check of marshal.
-	function size$$$S$(o, depth) {
-		if (depth > vexlinDepthMax)
-			fail('vexlin: $struct_s$ exceeds ' + vexlinDepthMax + ' levels of nesting');
-		let size = 1;
-)";
-
-inline constexpr std::string_view kSizeBool = R"(
-if (o.$prop$) size += 1;
-)";
-
-inline constexpr std::string_view kSizeUint8 = R"(
-if (o.$prop$) {
-	if (o.$prop$ > 255 || o.$prop$ < 0)
-		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
-	size += 2;
-}
-)";
-
-inline constexpr std::string_view kSizeUint16 = R"(
-if (o.$prop$) {
-	if (o.$prop$ > 65535 || o.$prop$ < 0)
-		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
-	size += o.$prop$ < 256 ? 2 : 3;
-}
-)";
-
-inline constexpr std::string_view kSizeUint32 = R"(
-if (o.$prop$) {
-	if (o.$prop$ > 4294967295 || o.$prop$ < 0)
-		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
-	size += o.$prop$ < 0x200000 ? 1 + varintSize(o.$prop$) : 5;
-}
-)";
-
-inline constexpr std::string_view kSizeUint64 = R"(
-if (o.$prop$) {
-	if (o.$prop$ < 0)
-		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
-	if (o.$prop$ > Number.MAX_SAFE_INTEGER)
-		fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
-	size += o.$prop$ < 0x2000000000000 ? 1 + varintSize(o.$prop$) : 9;
-}
-)";
-
-inline constexpr std::string_view kSizeInt32 = R"(
-if (o.$prop$) {
-	if (o.$prop$ < 0 ? o.$prop$ < -2147483648 : o.$prop$ > 2147483647)
-		fail('vexlin: $what_s$ exceeds 32-bit range');
-	size += 1 + varintSize(o.$prop$ < 0 ? -o.$prop$ : o.$prop$);
-}
-)";
-
-inline constexpr std::string_view kSizeInt64 = R"(
-if (o.$prop$) {
-	if (o.$prop$ < Number.MIN_SAFE_INTEGER)
-		fail('vexlin: $what_s$ exceeds Number.MIN_SAFE_INTEGER');
-	if (o.$prop$ > Number.MAX_SAFE_INTEGER)
-		fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
-	size += 1 + varintSize(o.$prop$ < 0 ? -o.$prop$ : o.$prop$);
-}
-)";
-
-// NaN is unequal to itself, and written although it is not truthy.
-inline constexpr std::string_view kSizeFloat32 = R"(
-if (o.$prop$ || o.$prop$ !== o.$prop$) {
-	if (o.$prop$ > 3.4028234663852886E38 || o.$prop$ < -3.4028234663852886E38)
-		fail('vexlin: $what_s$ exceeds 32-bit range');
-	size += 5;
-}
-)";
-
-inline constexpr std::string_view kSizeFloat64 = R"(
-if (o.$prop$ || o.$prop$ !== o.$prop$) size += 9;
-)";
-
-inline constexpr std::string_view kSizeTimestamp = R"(
-if (o.$prop$ || o.$prop$_ns) {
-	const ms = o.$prop$ ? o.$prop$.getTime() : 0, ns = o.$prop$_ns ? o.$prop$_ns : 0;
-	if (ms || ns) {
-		if (ns < 0 || ns >= 1000000)
-			fail('vexlin: $what_s$_ns not in range (0, 1ms>');
-		size += timeSize(ms);
-	}
-}
-)";
-
-inline constexpr std::string_view kSizeText = R"(
-if (o.$prop$) {
-	const n = sizeUTF8(o.$prop$);
-	size += 1 + varintSize(n) + n;
-}
-)";
-
-inline constexpr std::string_view kSizeBinary = R"(
-if (o.$prop$ && o.$prop$.length) size += 1 + varintSize(o.$prop$.length) + o.$prop$.length;
-)";
-
-inline constexpr std::string_view kSizeListHead = R"(
-if (o.$prop$ && o.$prop$.length) {
-	const a = o.$prop$;
-	if (a.length > vexlinListMax)
-		fail('vexlin: $field_s$ length exceeds vexlinListMax');
-	size += 1 + varintSize(a.length);
-)";
-
-inline constexpr std::string_view kSizeFloat32List = R"(
-	for (let k = 0; k < a.length; k++) {
-		if (a[k] > 3.4028234663852886E38 || a[k] < -3.4028234663852886E38)
-			fail('vexlin: $field_s$[' + k + '] exceeds 32-bit range');
-	}
-	size += 4 * a.length;
-}
-)";
-
-inline constexpr std::string_view kSizeFloat64List = R"(
-	size += 8 * a.length;
-}
-)";
-
-inline constexpr std::string_view kSizeTextList = R"(
-	for (let k = 0; k < a.length; k++) {
-		if (a[k] === null || a[k] === undefined) a[k] = '';
-		const n = sizeUTF8(a[k]);
-		size += varintSize(n) + n;
-	}
-}
-)";
-
-inline constexpr std::string_view kSizeBinaryList = R"(
-	for (let k = 0; k < a.length; k++) {
-		if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array([]);
-		size += varintSize(a[k].length) + a[k].length;
-	}
-}
-)";
-
-inline constexpr std::string_view kSizeStructList = R"(
-	for (let k = 0; k < a.length; k++) {
-		if (a[k] === null || a[k] === undefined) a[k] = new $ref$();
-		size += $size$(a[k], depth + 1);
-	}
-}
-)";
-
-inline constexpr std::string_view kSizeStruct = R"(
-if (o.$prop$) size += 1 + $size$(o.$prop$, depth + 1);
-)";
-
-inline constexpr std::string_view kSizeTail = R"(
-
-		if (size > vexlinSizeMax)
-			fail('vexlin: $struct_s$ serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
-		return size;
-	}
-)";
-
+// Every field keeps 16 bytes in reserve, more than its header and any value of fixed size
+// take; a text, binary or list makes room for its own bytes, and the fields after a nested
+// record make room again.
 inline constexpr std::string_view kWriteHead = R"(
 
-	// Writes the record of o, checked by its size pass, at index at of bytes and returns the
-	// index after it.
-	function write$$$S$(o, bytes, view, at) {
+	// Writes the record of o at nesting level depth at index at of the buffer of w, which it
+	// grows as it needs, with every check of marshal, and returns the index after it.
+	function write$$$S$(o, w, at, depth) {
+		if (depth > vexlinDepthMax)
+			fail('vexlin: $struct_s$ exceeds ' + vexlinDepthMax + ' levels of nesting');
+		const start = at;
+		let bytes = w.bytes;
+		if (at + $reserve$ > bytes.length) bytes = room(w, at + $reserve$).bytes;
 )";
 
 inline constexpr std::string_view kWriteBool = R"(
@@ -331,6 +179,8 @@ if (o.$prop$) bytes[at++] = $header$;
 
 inline constexpr std::string_view kWriteUint8 = R"(
 if (o.$prop$) {
+	if (o.$prop$ > 255 || o.$prop$ < 0)
+		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
 	bytes[at] = $header$;
 	bytes[at + 1] = o.$prop$;
 	at += 2;
@@ -339,6 +189,8 @@ if (o.$prop$) {
 
 inline constexpr std::string_view kWriteUint16 = R"(
 if (o.$prop$) {
+	if (o.$prop$ > 65535 || o.$prop$ < 0)
+		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
 	if (o.$prop$ < 256) {
 		bytes[at] = $flagged$;
 		bytes[at + 1] = o.$prop$;
@@ -354,12 +206,14 @@ if (o.$prop$) {
 
 inline constexpr std::string_view kWriteUint32 = R"(
 if (o.$prop$) {
+	if (o.$prop$ > 4294967295 || o.$prop$ < 0)
+		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
 	if (o.$prop$ < 0x200000) {
 		bytes[at] = $header$;
 		at = encodeVarint(bytes, at + 1, o.$prop$);
 	} else {
 		bytes[at] = $flagged$;
-		view.setUint32(at + 1, o.$prop$);
+		w.view.setUint32(at + 1, o.$prop$);
 		at += 5;
 	}
 }
@@ -367,20 +221,34 @@ if (o.$prop$) {
 
 inline constexpr std::string_view kWriteUint64 = R"(
 if (o.$prop$) {
+	if (o.$prop$ < 0)
+		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
+	if (o.$prop$ > Number.MAX_SAFE_INTEGER)
+		fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
 	if (o.$prop$ < 0x2000000000000) {
 		bytes[at] = $header$;
 		at = encodeVarint(bytes, at + 1, o.$prop$);
 	} else {
 		bytes[at] = $flagged$;
-		view.setUint32(at + 1, o.$prop$ / 4294967296);
-		view.setUint32(at + 5, o.$prop$ % 4294967296);
+		w.view.setUint32(at + 1, o.$prop$ / 4294967296);
+		w.view.setUint32(at + 5, o.$prop$ % 4294967296);
 		at += 9;
 	}
 }
 )";
 
+inline constexpr std::string_view kCheckInt32 = R"(
+	if (o.$prop$ < 0 ? o.$prop$ < -2147483648 : o.$prop$ > 2147483647)
+		fail('vexlin: $what_s$ exceeds 32-bit range');)";
+
+inline constexpr std::string_view kCheckInt64 = R"(
+	if (o.$prop$ < Number.MIN_SAFE_INTEGER)
+		fail('vexlin: $what_s$ exceeds Number.MIN_SAFE_INTEGER');
+	if (o.$prop$ > Number.MAX_SAFE_INTEGER)
+		fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');)";
+
 inline constexpr std::string_view kWriteSigned = R"(
-if (o.$prop$) {
+if (o.$prop$) {$check$
 	if (o.$prop$ < 0) {
 		bytes[at] = $flagged$;
 		at = encodeVarint(bytes, at + 1, -o.$prop$);
@@ -391,10 +259,15 @@ if (o.$prop$) {
 }
 )";
 
+inline constexpr std::string_view kCheckFloat32 = R"(
+	if (o.$prop$ > 3.4028234663852886E38 || o.$prop$ < -3.4028234663852886E38)
+		fail('vexlin: $what_s$ exceeds 32-bit range');)";
+
+// NaN is unequal to itself, and written although it is not truthy.
 inline constexpr std::string_view kWriteFloat = R"(
-if (o.$prop$ || o.$prop$ !== o.$prop$) {
+if (o.$prop$ || o.$prop$ !== o.$prop$) {$check$
 	bytes[at] = $header$;
-	view.setFloat$bits$(at + 1, o.$prop$);
+	w.view.setFloat$bits$(at + 1, o.$prop$);
 	at += $step$;
 }
 )";
@@ -402,12 +275,19 @@ if (o.$prop$ || o.$prop$ !== o.$prop$) {
 inline constexpr std::string_view kWriteTimestamp = R"(
 if (o.$prop$ || o.$prop$_ns) {
 	const ms = o.$prop$ ? o.$prop$.getTime() : 0, ns = o.$prop$_ns ? o.$prop$_ns : 0;
-	if (ms || ns) at = encodeTime(bytes, view, at, $header$, ms, ns);
+	if (ms || ns) {
+		if (ns < 0 || ns >= 1000000)
+			fail('vexlin: $what_s$_ns not in range (0, 1ms>');
+		at = encodeTime(bytes, w.view, at, $header$, ms, ns);
+	}
 }
 )";
 
+// A text takes at most 3 bytes a unit; the room holds its count too.
 inline constexpr std::string_view kWriteText = R"(
 if (o.$prop$) {
+	if (at + $reserve$ + 3 * o.$prop$.length > bytes.length)
+		bytes = room(w, at + $reserve$ + 3 * o.$prop$.length).bytes;
 	bytes[at] = $header$;
 	at = encodeUTF8(bytes, at + 1, o.$prop$);
 }
@@ -415,6 +295,8 @@ if (o.$prop$) {
 
 inline constexpr std::string_view kWriteBinary = R"(
 if (o.$prop$ && o.$prop$.length) {
+	if (at + $reserve$ + o.$prop$.length > bytes.length)
+		bytes = room(w, at + $reserve$ + o.$prop$.length).bytes;
 	bytes[at] = $header$;
 	at = encodeVarint(bytes, at + 1, o.$prop$.length);
 	bytes.set(o.$prop$, at);
@@ -425,6 +307,11 @@ if (o.$prop$ && o.$prop$.length) {
 inline constexpr std::string_view kWriteListHead = R"(
 if (o.$prop$ && o.$prop$.length) {
 	const a = o.$prop$;
+	if (a.length > vexlinListMax)
+		fail('vexlin: $field_s$ length exceeds vexlinListMax');$check$
+)";
+
+inline constexpr std::string_view kWriteListCount = R"(
 	bytes[at] = $header$;
 	at = encodeVarint(bytes, at + 1, a.length);
 )";
@@ -432,22 +319,40 @@ if (o.$prop$ && o.$prop$.length) {
 // A typed array goes over as the bits it holds; an array of numbers one element at a time
 // through the DataView.
 inline constexpr std::string_view kWriteFloatList = R"(
+	if (at + $reserve$ + $width$ * a.length > bytes.length)
+		bytes = room(w, at + $reserve$ + $width$ * a.length).bytes;
+	bytes[at] = $header$;
+	at = encodeVarint(bytes, at + 1, a.length);
 	if (a instanceof Float$bits$Array) {
-		putFloats(bytes, view, at, a, $width$);
+		putFloats(bytes, w.view, at, a, $width$);
 		at += $width$ * a.length;
 	} else {
-		for (let k = 0; k < a.length; k++, at += $width$) view.setFloat$bits$(at, a[k]);
+		for (let k = 0; k < a.length; k++, at += $width$) w.view.setFloat$bits$(at, a[k]);
 	}
 }
 )";
 
+inline constexpr std::string_view kCheckFloat32List = R"(
+	for (let k = 0; k < a.length; k++) {
+		if (a[k] > 3.4028234663852886E38 || a[k] < -3.4028234663852886E38)
+			fail('vexlin: $field_s$[' + k + '] exceeds 32-bit range');
+	})";
+
 inline constexpr std::string_view kWriteTextList = R"(
-	for (let k = 0; k < a.length; k++) at = encodeUTF8(bytes, at, a[k]);
+	for (let k = 0; k < a.length; k++) {
+		if (a[k] === null || a[k] === undefined) a[k] = '';
+		if (at + $reserve$ + 3 * a[k].length > bytes.length)
+			bytes = room(w, at + $reserve$ + 3 * a[k].length).bytes;
+		at = encodeUTF8(bytes, at, a[k]);
+	}
 }
 )";
 
 inline constexpr std::string_view kWriteBinaryList = R"(
 	for (let k = 0; k < a.length; k++) {
+		if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array([]);
+		if (at + $reserve$ + a[k].length > bytes.length)
+			bytes = room(w, at + $reserve$ + a[k].length).bytes;
 		at = encodeVarint(bytes, at, a[k].length);
 		bytes.set(a[k], at);
 		at += a[k].length;
@@ -456,20 +361,30 @@ inline constexpr std::string_view kWriteBinaryList = R"(
 )";
 
 inline constexpr std::string_view kWriteStructList = R"(
-	for (let k = 0; k < a.length; k++) at = $write$(a[k], bytes, view, at);
+	for (let k = 0; k < a.length; k++) {
+		if (a[k] === null || a[k] === undefined) a[k] = new $ref$();
+		at = $write$(a[k], w, at, depth + 1);
+	}
+	bytes = w.bytes;
+	if (at + $reserve$ > bytes.length) bytes = room(w, at + $reserve$).bytes;
 }
 )";
 
 inline constexpr std::string_view kWriteStruct = R"(
 if (o.$prop$) {
 	bytes[at] = $header$;
-	at = $write$(o.$prop$, bytes, view, at + 1);
+	at = $write$(o.$prop$, w, at + 1, depth + 1);
+	bytes = w.bytes;
+	if (at + $reserve$ > bytes.length) bytes = room(w, at + $reserve$).bytes;
 }
 )";
 
 inline constexpr std::string_view kWriteTail = R"(
-		bytes[at] = 127;
-		return at + 1;
+
+		bytes[at++] = 127;
+		if (at - start > vexlinSizeMax)
+			fail('vexlin: $struct_s$ serial size ' + (at - start) + ' exceeds ' + vexlinSizeMax + ' bytes');
+		return at;
 	}
 )";
 
@@ -702,6 +617,32 @@ inline constexpr std::string_view kPrivate = R"(
 
 	// private section
 
+	// The buffer of the last marshal, kept for the next one up to 64 KiB. A marshal that
+	// starts inside another (from a getter) finds none and makes its own.
+	var writer = null;
+
+	// Writes o with its write function into a reused buffer and returns a copy of the bytes.
+	function writeRecord(write, o) {
+		let w = writer;
+		writer = null;
+		if (w === null) w = room({bytes: new Uint8Array(0), view: null}, 1024);
+		try {
+			const n = write(o, w, 0, 0);
+			return w.bytes.slice(0, n);
+		} finally {
+			if (w.bytes.length <= 65536) writer = w;
+		}
+	}
+
+	// Grows the buffer of w to hold at least n bytes, keeping what it holds, and returns w.
+	function room(w, n) {
+		const bytes = new Uint8Array(Math.max(n, 2 * w.bytes.length));
+		bytes.set(w.bytes);
+		w.bytes = bytes;
+		w.view = new DataView(bytes.buffer);
+		return w;
+	}
+
 	// The division keeps the fraction, so a value whose highest 7-bit group is 127 gets one
 	// byte more than the shortest form; every decoder reads it to the same value.
 	function encodeVarint(bytes, at, x) {
@@ -734,13 +675,6 @@ inline constexpr std::string_view kBudget = R"(
 
 inline constexpr std::string_view kVarints = R"(
 
-	// The length of what encodeVarint writes for x.
-	function varintSize(x) {
-		let n = 1;
-		for (; x > 127; n++) x = x / 128;
-		return n;
-	}
-
 	// The index after the last varint that readVarint read.
 	var varintEnd = 0;
 
@@ -769,12 +703,6 @@ inline constexpr std::string_view kVarints = R"(
 inline constexpr std::string_view kTime = R"(
 
 	// The seconds are the floor of the instant; the narrow form holds 0 to 2^32 - 1.
-	function timeSize(ms) {
-		let s = ms / 1000;
-		if (ms < 0 && ms % 1000 !== 0) s = s - 1;
-		return s <= 4294967295 && s >= 0 ? 9 : 13;
-	}
-
 	function encodeTime(bytes, view, at, header, ms, ns0) {
 		let s = ms / 1000, msf = ms % 1000;
 		if (ms < 0 && msf !== 0) {
