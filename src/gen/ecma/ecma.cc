@@ -60,8 +60,8 @@ constexpr std::string_view kLocals =
     "swapFloats putFloats takeFloats highWord w width nodeUTF8 c4 c5 c6 c7 charge budget what "
     "writer writeRecord room write";
 
-// The prefixes of the per-struct functions, as size$Course.
-constexpr std::string_view kPassPrefixes[] = {"size$", "write$", "read$"};
+// The prefixes of the per-struct functions, as write$Course.
+constexpr std::string_view kPassPrefixes[] = {"write$", "read$"};
 
 // Literals are reserved in every context, so they cannot name a variable.
 constexpr std::string_view kLiterals = "null true false";

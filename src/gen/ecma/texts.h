@@ -3,12 +3,14 @@
 // $P$ module variable, $S$ constructor, $prop$ property, $header$ and $flagged$ the header
 // bytes, $ref$ the constructor of a referenced struct; the slots ending in _s are the same
 // names escaped for the inside of a single-quoted string: $what_s$ is "{P}/{S} field {f}",
-// $field_s$ and $struct_s$ the display forms of the field and the struct.
+// $field_s$ and $struct_s$ the display forms of the field and the struct; $reserve$ is the
+// room that a struct's write keeps for its fields, $cost$, $entry$ and $list_cost$ what a
+// decoded value, list element and list are charged in memory.
 #include <string_view>
 
 namespace vexlin::ecma {
 
-// The names and texts that the slots below take: a constructor of another struct, the size,
+// The names and texts that the slots below take: a constructor of another struct, the
 // write and read functions of a struct in the same module and in another, and the field
 // as messages name it, {P}/{S} field {f}.
 inline constexpr std::string_view kRef = "$P$.$S$";
