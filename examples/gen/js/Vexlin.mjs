@@ -669,8 +669,6 @@ export const school = new function() {
 	// The element count from which a float list takes the copy and the swap; below, the
 	// DataView is quicker.
 	var bulkFloats = swapper !== null || !littleEndian ? 128 : Infinity;
-	// The index of the high word of a float64 among its two 32-bit words.
-	var highWord = littleEndian ? 1 : 0;
 
 	// Reverses the bytes of each width-byte float in length bytes of buffer from offset on.
 	function swapFloats(buffer, offset, length, width) {
@@ -688,15 +686,12 @@ export const school = new function() {
 			swapFloats(bytes.buffer, bytes.byteOffset + at, a.byteLength, width);
 			return;
 		}
-		const w = new Uint32Array(a.buffer, a.byteOffset, a.byteLength / 4);
-		if (width === 4) {
-			for (let k = 0; k < w.length; k++, at += 4) view.setUint32(at, w[k]);
+		if (width === 8) {
+			for (let k = 0; k < a.length; k++, at += 8) view.setFloat64(at, a[k]);
 			return;
 		}
-		for (let k = 0; k < w.length; k += 2, at += 8) {
-			view.setUint32(at, w[k + highWord]);
-			view.setUint32(at + 4, w[k + 1 - highWord]);
-		}
+		const w = new Uint32Array(a.buffer, a.byteOffset, a.length);
+		for (let k = 0; k < w.length; k++, at += 4) view.setUint32(at, w[k]);
 	}
 
 	// Fills the typed array a with its floats from index i of data; view is a DataView over
@@ -707,15 +702,12 @@ export const school = new function() {
 			swapFloats(a.buffer, a.byteOffset, a.byteLength, width);
 			return;
 		}
-		const w = new Uint32Array(a.buffer, a.byteOffset, a.byteLength / 4);
-		if (width === 4) {
-			for (let k = 0; k < w.length; k++, i += 4) w[k] = view.getUint32(i);
+		if (width === 8) {
+			for (let k = 0; k < a.length; k++, i += 8) a[k] = view.getFloat64(i);
 			return;
 		}
-		for (let k = 0; k < w.length; k += 2, i += 8) {
-			w[k + highWord] = view.getUint32(i);
-			w[k + 1 - highWord] = view.getUint32(i + 4);
-		}
+		const w = new Uint32Array(a.buffer, a.byteOffset, a.length);
+		for (let k = 0; k < w.length; k++, i += 4) w[k] = view.getUint32(i);
 	}
 
 	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();

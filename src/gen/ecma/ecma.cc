@@ -57,7 +57,7 @@ constexpr std::string_view kLocals =
     "header i x l n e readHeader readVarint pos m reason v arguments view bytes at start "
     "varintEnd varintSize textEncoder textDecoder sizeSurrogates beyondASCII sizeUTF8 "
     "timeSize c d s msf ns0 more units first c0 c1 c2 c3 littleEndian swapper bulkFloats "
-    "swapFloats putFloats takeFloats highWord w width nodeUTF8 c4 c5 c6 c7 charge budget what "
+    "swapFloats putFloats takeFloats w width nodeUTF8 c4 c5 c6 c7 charge budget what "
     "writer writeRecord room write";
 
 // The prefixes of the per-struct functions, as write$Course.

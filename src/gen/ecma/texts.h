@@ -751,8 +751,8 @@ inline constexpr std::string_view kTime = R"(
 // A typed array holds its floats in the host's byte order, the reverse of the record's on a
 // little-endian host. Node.js swaps a run of them natively (Buffer's swap32 and swap64), far
 // faster than a DataView takes them one by one; without it every list takes the DataView.
-// The floats go as 32-bit words, never as numbers: a float32 read as a number loses the
-// payload of a signalling NaN, and engines that box numbers may change any NaN's bits.
+// A float32 goes as its 32-bit word, never as a number: read as a number, it loses the
+// payload of a signalling NaN. A float64 keeps its bits through the DataView in V8.
 inline constexpr std::string_view kFloats = R"(
 
 	var littleEndian = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
@@ -762,8 +762,6 @@ inline constexpr std::string_view kFloats = R"(
 	// The element count from which a float list takes the copy and the swap; below, the
 	// DataView is quicker.
 	var bulkFloats = swapper !== null || !littleEndian ? 128 : Infinity;
-	// The index of the high word of a float64 among its two 32-bit words.
-	var highWord = littleEndian ? 1 : 0;
 
 	// Reverses the bytes of each width-byte float in length bytes of buffer from offset on.
 	function swapFloats(buffer, offset, length, width) {
@@ -781,15 +779,12 @@ inline constexpr std::string_view kFloats = R"(
 			swapFloats(bytes.buffer, bytes.byteOffset + at, a.byteLength, width);
 			return;
 		}
-		const w = new Uint32Array(a.buffer, a.byteOffset, a.byteLength / 4);
-		if (width === 4) {
-			for (let k = 0; k < w.length; k++, at += 4) view.setUint32(at, w[k]);
+		if (width === 8) {
+			for (let k = 0; k < a.length; k++, at += 8) view.setFloat64(at, a[k]);
 			return;
 		}
-		for (let k = 0; k < w.length; k += 2, at += 8) {
-			view.setUint32(at, w[k + highWord]);
-			view.setUint32(at + 4, w[k + 1 - highWord]);
-		}
+		const w = new Uint32Array(a.buffer, a.byteOffset, a.length);
+		for (let k = 0; k < w.length; k++, at += 4) view.setUint32(at, w[k]);
 	}
 
 	// Fills the typed array a with its floats from index i of data; view is a DataView over
@@ -800,15 +795,12 @@ inline constexpr std::string_view kFloats = R"(
 			swapFloats(a.buffer, a.byteOffset, a.byteLength, width);
 			return;
 		}
-		const w = new Uint32Array(a.buffer, a.byteOffset, a.byteLength / 4);
-		if (width === 4) {
-			for (let k = 0; k < w.length; k++, i += 4) w[k] = view.getUint32(i);
+		if (width === 8) {
+			for (let k = 0; k < a.length; k++, i += 8) a[k] = view.getFloat64(i);
 			return;
 		}
-		for (let k = 0; k < w.length; k += 2, i += 8) {
-			w[k + highWord] = view.getUint32(i);
-			w[k + 1 - highWord] = view.getUint32(i + 4);
-		}
+		const w = new Uint32Array(a.buffer, a.byteOffset, a.length);
+		for (let k = 0; k < w.length; k++, i += 4) w[k] = view.getUint32(i);
 	}
 )";
 
