@@ -646,53 +646,51 @@ class ClassWriter {
     return out;
   }
 
- private:
   // printMethods prints the class body from init() to equals.
   void printMethods() {
     std::vector<Chunk> marshalChunks, unmarshalChunks;
     for (size_t k = 0; chunked() && k * kChunk < fields_.size(); k++) {
       const size_t from = k * kChunk, to = std::min(fields_.size(), (k + 1) * kChunk);
-      marshalChunks.push_back(chunk(k, [&] { printMarshal(from, to); }, {"level"}));
-      unmarshalChunks.push_back(chunk(k, [&] { printUnmarshal(from, to); }, {"level", "budget"}));
+      marshalChunks.push_back(chunk(k, [&] { printMarshal(from, to); }, {{"int", "level"}}));
+      unmarshalChunks.push_back(
+          chunk(k, [&] { printUnmarshal(from, to); }, {{"int", "level"}, {"long[]", "budget"}}));
     }
-    {  // the methods in the order of the class
-      emit(kInit, {{"inits", [&] { printInits(); }}});
-      emit(kUnmarshaller, {{"limits", limits_}});
-      emit(kMarshalStream, {{"limits", limits_}, {"nulls", nullsDoc()}, {"fields", [&] {
-                              if (!chunked()) return printMarshal(0, fields_.size());
-                              for (const Chunk& c : marshalChunks) {
-                                emit(kMarshalChunkCall, {{"k", c.k}, {"args", c.args}});
-                              }
-                            }}});
-      for (const Chunk& c : marshalChunks) {
-        emit(kMarshalChunk, {{"k", c.k}, {"params", c.params}, {"fields", [&] { p_.Raw(c.body); }}});
-      }
-      emit(kUnmarshal, {{"limits", limits_}, {"fields", [&] {
-                          if (!chunked()) {
-                            emit(kUnmarshalHeader);
-                            return printUnmarshal(0, fields_.size());
-                          }
-                          emit(kUnmarshalSkipHeader);
-                          for (const Chunk& c : unmarshalChunks) {
-                            emit(kUnmarshalChunkCall, {{"k", c.k}, {"args", c.args}});
-                          }
-                          emit(kUnmarshalChunkEnd);
-                        }}});
-      for (const Chunk& c : unmarshalChunks) {
-        emit(kUnmarshalChunk, {{"k", c.k}, {"params", c.params}, {"fields", [&] { p_.Raw(c.body); }}});
-      }
-      emit(kSerialization, {{"fieldCount", std::to_string(fields_.size())}});
-      for (const JField& f : fields_) {
-        emit(kAccessors, {{"field", docSafe(f.str)}, {"T", f.type}, {"F", f.title},
-                          {"name", f.name}});
-      }
-      emit(kHashCode, {{"fields", [&] {
-                         for (const JField& f : fields_) emitField(f.texts().hash, f);
-                       }}});
-      emit(kEquals, {{"fields", [&] {
-                       for (const JField& f : fields_) emitField(f.texts().equals, f);
+    emit(kInit, {{"inits", [&] { printInits(); }}});
+    emit(kUnmarshaller, {{"limits", limits_}});
+    emit(kMarshalStream, {{"limits", limits_}, {"nulls", nullsDoc()}, {"fields", [&] {
+                            if (!chunked()) return printMarshal(0, fields_.size());
+                            for (const Chunk& c : marshalChunks) {
+                              emit(kMarshalChunkCall, {{"k", c.k}, {"args", c.args}});
+                            }
+                          }}});
+    for (const Chunk& c : marshalChunks) {
+      emit(kMarshalChunk, {{"k", c.k}, {"params", c.params}, {"fields", [&] { p_.Raw(c.body); }}});
+    }
+    emit(kUnmarshal, {{"limits", limits_}, {"fields", [&] {
+                        if (!chunked()) {
+                          emit(kUnmarshalHeader);
+                          return printUnmarshal(0, fields_.size());
+                        }
+                        emit(kUnmarshalSkipHeader);
+                        for (const Chunk& c : unmarshalChunks) {
+                          emit(kUnmarshalChunkCall, {{"k", c.k}, {"args", c.args}});
+                        }
+                        emit(kUnmarshalChunkEnd);
+                      }}});
+    for (const Chunk& c : unmarshalChunks) {
+      emit(kUnmarshalChunk, {{"k", c.k}, {"params", c.params}, {"fields", [&] { p_.Raw(c.body); }}});
+    }
+    emit(kSerialization, {{"fieldCount", std::to_string(fields_.size())}});
+    for (const JField& f : fields_) {
+      emit(kAccessors, {{"field", docSafe(f.str)}, {"T", f.type}, {"F", f.title},
+                        {"name", f.name}});
+    }
+    emit(kHashCode, {{"fields", [&] {
+                       for (const JField& f : fields_) emitField(f.texts().hash, f);
                      }}});
-    }
+    emit(kEquals, {{"fields", [&] {
+                     for (const JField& f : fields_) emitField(f.texts().equals, f);
+                   }}});
   }
 
   // A Chunk is a method of field code, with the parameters that it uses
@@ -704,13 +702,14 @@ class ClassWriter {
     std::string args;    // ", level"
   };
 
-  // chunk renders the fields of chunk k, unindented.
+  // chunk renders the fields of chunk k, unindented; of the optional
+  // parameters (type, name) it takes those that the fields use.
   Chunk chunk(size_t k, const std::function<void()>& fields,
-              std::initializer_list<std::string_view> optional) {
+              std::initializer_list<std::pair<std::string_view, std::string_view>> optional) {
     Chunk c{std::to_string(k), rendered(fields), "", ""};
-    for (std::string_view name : optional) {
+    for (const auto& [type, name] : optional) {
       if (!uses(c.body, name)) continue;
-      c.params += std::string(", ") + (name == "level" ? "int " : "long[] ") + std::string(name);
+      c.params += ", " + std::string(type) + " " + std::string(name);
       c.args += ", " + std::string(name);
     }
     return c;
