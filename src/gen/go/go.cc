@@ -340,6 +340,8 @@ struct Code {
   // struct element points to.
   int size = 0;
   const Struct* record = nullptr;
+  // packed is the byte width of an element of a packed list.
+  int packed = 0;
 };
 
 // kSliceSize is the memory of a slice header: the field of every list.
@@ -395,17 +397,22 @@ Code kindCode(const Field& f, const Package& p,
     case Kind::Uint8: return code(name(), 1, kMarshalUint8, kLenUint8, kUnmarshalUint8);
     case Kind::Uint16: return code(name(), 2, kMarshalUint16, kLenUint16, kUnmarshalUint16);
     case Kind::Uint32:
-      return code(name(), t().bits / 8, kMarshalUint32, kLenVarint, kUnmarshalUint, numberSlots(t()));
+      return code(name(), 4, kMarshalUint32, kLenVarint, kUnmarshalUint, numberSlots(t()));
     case Kind::Uint64:
-      return code(name(), t().bits / 8, kMarshalUint64, kLenVarint, kUnmarshalUint, numberSlots(t()));
-    case Kind::Int32: return code(name(), t().bits / 8, kMarshalInt32, kLenInt32, kUnmarshalInt, numberSlots(t()));
-    case Kind::Int64: return code(name(), t().bits / 8, kMarshalInt64, kLenInt64, kUnmarshalInt, numberSlots(t()));
+      return code(name(), 8, kMarshalUint64, kLenVarint, kUnmarshalUint, numberSlots(t()));
+    case Kind::Int32:
+      return code(name(), 4, kMarshalInt32, kLenInt32, kUnmarshalInt, numberSlots(t()));
+    case Kind::Int64:
+      return code(name(), 8, kMarshalInt64, kLenInt64, kUnmarshalInt, numberSlots(t()));
     case Kind::Float32:
-      return code(name(), t().bits / 8, kMarshalFloat32, kLenFloat, kUnmarshalFloat, numberSlots(t()), "math");
+      return code(name(), 4, kMarshalFloat32, kLenFloat, kUnmarshalFloat, numberSlots(t()),
+                  "math");
     case Kind::Float64:
-      return code(name(), t().bits / 8, kMarshalFloat64, kLenFloat, kUnmarshalFloat, numberSlots(t()), "math");
+      return code(name(), 8, kMarshalFloat64, kLenFloat, kUnmarshalFloat, numberSlots(t()),
+                  "math");
     case Kind::Timestamp:
-      return code("time.Time", 24, kMarshalTimestamp, kLenTimestamp, kUnmarshalTimestamp, {}, "time");
+      return code("time.Time", 24, kMarshalTimestamp, kLenTimestamp, kUnmarshalTimestamp, {},
+                  "time");
     case Kind::Text: {
       Code c = code("string", 16, kMarshalBytes, kLenBytes, kUnmarshalText);
       c.store = kStoreText;
@@ -438,6 +445,7 @@ Code fieldCode(const Field& f, const Package& p,
   switch (Traits(f.Kind).list) {
     case ListForm::Packed:
       c.marshal = kMarshalFloatList;
+      c.packed = Traits(f.Kind).bits / 8;
       c.len = kLenFloatList;
       c.unmarshal = kUnmarshalFloatList;
       return c;
@@ -637,7 +645,8 @@ class FileWriter {
       for (const std::string& line : comments) {
         type.Raw(syntax::kEscape + line + syntax::kEscape + "\n");
       }
-      type.Emit(kStructField, {{"name", f->NameNative}, {"sep", sep}, {"gotype", goType(*f, codes_.at(f.get()))}});
+      const std::string gotype = goType(*f, codes_.at(f.get()));
+      type.Emit(kStructField, {{"name", f->NameNative}, {"sep", sep}, {"gotype", gotype}});
     }
     type.Emit(kStructClose);
     out_.Raw(syntax::TabFormat(type.str()));
@@ -656,61 +665,82 @@ class FileWriter {
     return [this, v] { out_.Emit(kVarint, {{"v", v}}); };
   }
 
-  // vars are the slot values of the field's blocks: those of every field,
-  // then those of its kind.
+  // vars are the slots that a field's blocks have in every method: its
+  // names and headers, then those of its kind.
   Vars vars(const Field& f, const Code& c) {
-    const std::string form = f.String();
-    const std::string structForm = f.Struct->String();
     Vars v = {
         {"name", f.NameNative},
         {"header", gen::HexByte(f.Index)},
         {"header_flag", gen::HexByte(f.Index | 0x80)},
         {"elem", c.elem},
         {"gotype", c.elem},
-        {"put_varint", putVarint("v")},
-        {"put_varint_m", putVarint("m")},
-        {"varint_n", varint("n")},
-        {"varint_m", varint("m")},
-        {"next", [this, &c] { out_.Emit(c.next); }},
-        {"short", [this] { out_.Emit(kShort); }},
-        {"store", [this, &c] { out_.Emit(c.store); }},
-        {"list_too_long", message(kEncodeListTooLong, form)},
-        {"value_too_long", message(kEncodeValueTooLong, form)},
-        {"list_record_too_long", message(kEncodeListRecordTooLong, structForm)},
-        {"record_too_long", message(kEncodeRecordTooLong, structForm)},
-        {"read_list_too_long", message(kDecodeListTooLong, form)},
-        {"read_value_too_long", message(kDecodeValueTooLong, form)},
-        {"element_too_long", message(kDecodeElementTooLong, form)},
-        {"nested_short", message(kDecodeNestedShort, structForm)},
     };
     for (const auto& [slot, value] : c.slots) v.emplace_back(slot, value);
-    // The eight steps of a packed list's loop, from its element's row.
-    const int width = Traits(f.Kind).bits / 8;
-    const auto eight = [this, width, &f](bool put) -> Printer::Callback {
-      return [this, width, put, &f] {
-        const std::string bits = std::to_string(8 * width);
-        for (int k = 0; k < 8; k++) {
-          const std::string at = "b[" + std::to_string(k * width) + ":" +
-                                 std::to_string((k + 1) * width) + "]";
-          const std::string elem = "l[" + std::to_string(k) + "]";
-          out_.Raw(put ? "intconv.PutUint" + bits + "(" + at + ", math.Float" + bits + "bits(" +
-                             elem + "))\n"
-                       : elem + " = math.Float" + bits + "frombits(intconv.Uint" + bits + "(" +
-                             at + "))\n");
-        }
-      };
+    return v;
+  }
+
+  // eight prints the eight steps of a packed list's loop: writes to the
+  // output buffer, or reads into the list.
+  Printer::Callback eight(const Code& c, bool put) {
+    return [this, put, width = c.packed] {
+      const std::string bits = std::to_string(8 * width);
+      for (int k = 0; k < 8; k++) {
+        const std::string at =
+            "b[" + std::to_string(k * width) + ":" + std::to_string((k + 1) * width) + "]";
+        const std::string elem = "l[" + std::to_string(k) + "]";
+        out_.Raw(put ? "intconv.PutUint" + bits + "(" + at + ", math.Float" + bits + "bits(" +
+                           elem + "))\n"
+                     : elem + " = math.Float" + bits + "frombits(intconv.Uint" + bits + "(" + at +
+                           "))\n");
+      }
     };
-    v.emplace_back("put_eight", eight(true));
-    v.emplace_back("get_eight", eight(false));
-    // The budget charges of a decoder block: the entries of a sized list
-    // once read, and the values and pointers of struct elements.
+  }
+
+  void marshalField(const Field& f) {
+    const Code& c = codes_.at(&f);
+    Vars v = vars(f, c);
+    v.emplace_back("put_varint", putVarint("v"));
+    v.emplace_back("put_varint_m", putVarint("m"));
+    v.emplace_back("put_eight", eight(c, true));
+    out_.Emit(c.marshal, v);
+  }
+
+  void marshalFieldLen(const Field& f) {
+    const Code& c = codes_.at(&f);
+    const std::string form = f.String();
+    const std::string structForm = f.Struct->String();
+    Vars v = vars(f, c);
+    v.emplace_back("list_too_long", message(kEncodeListTooLong, form));
+    v.emplace_back("value_too_long", message(kEncodeValueTooLong, form));
+    v.emplace_back("list_record_too_long", message(kEncodeListRecordTooLong, structForm));
+    v.emplace_back("record_too_long", message(kEncodeRecordTooLong, structForm));
+    out_.Emit(c.len, v);
+  }
+
+  void unmarshalField(const Field& f) {
+    const Code& c = codes_.at(&f);
+    const std::string form = f.String();
+    Vars v = vars(f, c);
+    v.emplace_back("varint_n", varint("n"));
+    v.emplace_back("varint_m", varint("m"));
+    v.emplace_back("next", [this, &c] { out_.Emit(c.next); });
+    v.emplace_back("short", [this] { out_.Emit(kShort); });
+    v.emplace_back("store", [this, &c] { out_.Emit(c.store); });
+    v.emplace_back("get_eight", eight(c, false));
+    v.emplace_back("read_list_too_long", message(kDecodeListTooLong, form));
+    v.emplace_back("read_value_too_long", message(kDecodeValueTooLong, form));
+    v.emplace_back("element_too_long", message(kDecodeElementTooLong, form));
+    v.emplace_back("nested_short", message(kDecodeNestedShort, f.Struct->String()));
+    // The budget charges: the entries of a sized list once read, and the
+    // values and pointers of struct elements.
     const std::string over = Quote(std::string(kDecodeOverBudget.head) + form +
                                    std::string(kDecodeOverBudget.tail));
     const auto charge = [this, over](std::string amount) -> Printer::Callback {
-      return [this, over, amount] { out_.Emit(kCharge, {{"charge", amount}, {"over_budget", over}}); };
+      return [this, over, amount] {
+        out_.Emit(kCharge, {{"charge", amount}, {"over_budget", over}});
+      };
     };
-    const std::string n = std::to_string(c.size);
-    v.emplace_back("charge_entries", charge("int64(len(list)) * " + n));
+    v.emplace_back("charge_entries", charge("int64(len(list)) * " + std::to_string(c.size)));
     if (c.record) {
       const int size = sizes_.at(c.record);
       const std::string record = std::to_string(size);
@@ -719,22 +749,7 @@ class FileWriter {
                      charge(size == 0 ? "int64(c) * 8" : "int64(c-k)*" + record + " + int64(c)*8"));
       v.emplace_back("charge_record", size == 0 ? Printer::Callback([] {}) : charge(record));
     }
-    return v;
-  }
-
-  void marshalField(const Field& f) {
-    const Code& c = codes_.at(&f);
-    out_.Emit(c.marshal, vars(f, c));
-  }
-
-  void marshalFieldLen(const Field& f) {
-    const Code& c = codes_.at(&f);
-    out_.Emit(c.len, vars(f, c));
-  }
-
-  void unmarshalField(const Field& f) {
-    const Code& c = codes_.at(&f);
-    out_.Emit(c.unmarshal, vars(f, c));
+    out_.Emit(c.unmarshal, v);
   }
 
   const Package& p_;
