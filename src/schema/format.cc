@@ -1,9 +1,11 @@
 #include "schema/format.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -57,6 +59,29 @@ std::string tempName(const std::string& target) {
                      baseOf(target) + ".vexl-";
   for (int i = 0; i < 6; i++) name += letters[random() % (sizeof letters - 1)];
   return name;
+}
+
+// removeStaleTemps removes what a run killed between naming its temporary
+// file and the rename left beside target: the names of tempName, which hold
+// a whole formatted copy and nothing else, while target kept its text.
+void removeStaleTemps(const std::string& target) {
+  const std::string dir = dirOf(target);
+  const std::string prefix = "." + baseOf(target) + ".vexl-";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n.size() != prefix.size() + 6 || n.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view tail = n.substr(prefix.size());
+    if (std::all_of(tail.begin(), tail.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        })) {
+      stale.emplace_back(n);
+    }
+  }
+  ::closedir(d);
+  for (const std::string& n : stale) ::unlink((dir + "/" + n).c_str());
 }
 
 // syncDir flushes a folder, so that a name made or changed in it lasts.
@@ -194,7 +219,10 @@ bool Format(const std::string& file) {
   } catch (const Error& e) {
     throw Error("vexlin: format " + Quote(file) + ": " + e.what());
   }
-  if (out == src) return false;
+  if (out == src) {
+    if (char resolved[PATH_MAX]; ::realpath(file.c_str(), resolved)) removeStaleTemps(resolved);
+    return false;
+  }
 
   // Write through a symbolic link to the file it names, so the link stays.
   char resolved[PATH_MAX];
@@ -209,6 +237,7 @@ bool Format(const std::string& file) {
   if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
     throw fileError("open", file, EACCES);
   }
+  removeStaleTemps(target);
   struct stat dst;
   std::string dir = dirOf(target);
   if (::stat(dir.c_str(), &dst) == 0 &&
