@@ -674,7 +674,6 @@ class FileWriter {
         {"header", gen::HexByte(f.Index)},
         {"header_flag", gen::HexByte(f.Index | 0x80)},
         {"elem", c.elem},
-        {"gotype", c.elem},
     };
     for (const auto& [slot, value] : c.slots) v.emplace_back(slot, value);
     return v;
@@ -745,9 +744,11 @@ class FileWriter {
     if (c.record) {
       const int size = sizes_.at(c.record);
       const std::string record = std::to_string(size);
+      const std::string pointer = std::to_string(kPointerSize);
       v.emplace_back("charge_block", charge("int64(c) * " + std::to_string(size + kPointerSize)));
-      v.emplace_back("charge_growth",
-                     charge(size == 0 ? "int64(c) * 8" : "int64(c-k)*" + record + " + int64(c)*8"));
+      v.emplace_back("charge_growth", charge(size == 0 ? "int64(c) * " + pointer
+                                                       : "int64(c-k)*" + record + " + int64(c)*" +
+                                                             pointer));
       v.emplace_back("charge_record", size == 0 ? Printer::Callback([] {}) : charge(record));
     }
     out_.Emit(c.unmarshal, v);

@@ -700,7 +700,7 @@ if header == $header$ {
 	if i >= len(data) {
 		goto eof
 	}
-	x := $gotype$(data[i-1])
+	x := $elem$(data[i-1])
 	if x >= 0x80 {
 		x &= 0x7F
 		for shift := uint(7); ; shift += 7 {
@@ -710,10 +710,10 @@ if header == $header$ {
 				goto eof
 			}
 			if $last$ {
-				x |= $gotype$(b) << shift
+				x |= $elem$(b) << shift
 				break
 			}
-			x |= $gotype$(b&0x7F) << shift
+			x |= $elem$(b&0x7F) << shift
 		}
 	}
 	o.$name$ = x
@@ -752,9 +752,9 @@ if header == $header$ || header == $header_flag$ {
 		}
 	}
 	if header == $header_flag$ {
-		o.$name$ = -$gotype$(x)
+		o.$name$ = -$elem$(x)
 	} else {
-		o.$name$ = $gotype$(x)
+		o.$name$ = $elem$(x)
 	}
 	$next$
 }
