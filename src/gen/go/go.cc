@@ -39,8 +39,8 @@ const std::set<std::string, std::less<>> kTaken = {
     "binary", "fmt", "io", "math", "time", "intconv",
     "VexlinSizeMax", "VexlinListMax", "VexlinDepthMax", "VexlinMax", "VexlinError", "VexlinTail",
     "o", "buf", "data", "err", "level", "header", "limit", "i", "l", "n", "m", "v", "e", "k",
-    "b", "c", "r", "s", "f", "x", "list", "values", "grown", "budget", "shift", "depth", "end",
-    "want", "got",
+    "b", "c", "r", "s", "f", "x", "h", "ok", "out", "start", "list", "values", "grown", "budget",
+    "shift", "depth", "end", "want", "got",
     "len", "make", "new", "copy", "append", "cap", "string", "byte", "uint", "int", "bool",
     "uint8", "uint16", "uint32", "uint64", "int32", "int64", "float32", "float64", "true", "nil",
     "error",
@@ -55,6 +55,7 @@ const std::set<std::string, std::less<>> kDeclared = {
 const std::set<std::string, std::less<>> kMethods = {
     "MarshalTo",       "MarshalLen",       "MarshalBinary", "Unmarshal",
     "UnmarshalBinary", "VexlinUnmarshal", "VexlinMarshalLen", "VexlinUnmarshalBudget",
+    "AppendBinary",    "VexlinAppend",
 };
 
 // The standard packages that a generated file imports by path.
@@ -320,7 +321,7 @@ std::map<const Package*, std::string> importNames(const Package& p) {
 // the file must provide for them.
 struct Code {
   std::string elem;
-  std::string_view marshal, len, unmarshal;
+  std::string_view marshal, len, unmarshal, append;
   // slots are the values of the blocks' slots beyond those that every
   // field has (its name, headers, messages and readers).
   std::vector<std::pair<std::string_view, std::string>> slots;
@@ -375,13 +376,15 @@ using Slots = std::vector<std::pair<std::string_view, std::string>>;
 // code is the code of a field with the given blocks, whose elements take
 // size bytes of memory.
 Code code(std::string elem, int size, std::string_view marshal, std::string_view len,
-          std::string_view unmarshal, Slots slots = {}, std::string_view pkg = {}) {
+          std::string_view unmarshal, std::string_view append, Slots slots = {},
+          std::string_view pkg = {}) {
   Code c;
   c.elem = std::move(elem);
   c.size = size;
   c.marshal = marshal;
   c.len = len;
   c.unmarshal = unmarshal;
+  c.append = append;
   c.slots = std::move(slots);
   c.pkg = pkg;
   return c;
@@ -394,33 +397,34 @@ Code kindCode(const Field& f, const Package& p,
   const auto t = [&f] { return Traits(f.Kind); };
   const auto name = [&t] { return std::string(t().name); };
   switch (f.Kind) {
-    case Kind::Bool: return code(name(), 1, kMarshalBool, kLenBool, kUnmarshalBool);
-    case Kind::Uint8: return code(name(), 1, kMarshalUint8, kLenUint8, kUnmarshalUint8);
-    case Kind::Uint16: return code(name(), 2, kMarshalUint16, kLenUint16, kUnmarshalUint16);
+    case Kind::Bool: return code(name(), 1, kMarshalBool, kLenBool, kUnmarshalBool, kAppendBool);
+    case Kind::Uint8: return code(name(), 1, kMarshalUint8, kLenUint8, kUnmarshalUint8, kAppendUint8);
+    case Kind::Uint16: return code(name(), 2, kMarshalUint16, kLenUint16, kUnmarshalUint16, kAppendUint16);
     case Kind::Uint32:
-      return code(name(), 4, kMarshalUint32, kLenVarint, kUnmarshalUint, numberSlots(t()));
+      return code(name(), 4, kMarshalUint32, kLenVarint, kUnmarshalUint, kAppendUint, numberSlots(t()));
     case Kind::Uint64:
-      return code(name(), 8, kMarshalUint64, kLenVarint, kUnmarshalUint, numberSlots(t()));
+      return code(name(), 8, kMarshalUint64, kLenVarint, kUnmarshalUint, kAppendUint, numberSlots(t()));
     case Kind::Int32:
-      return code(name(), 4, kMarshalInt32, kLenInt32, kUnmarshalInt, numberSlots(t()));
+      return code(name(), 4, kMarshalInt32, kLenInt32, kUnmarshalInt, kAppendInt32, numberSlots(t()));
     case Kind::Int64:
-      return code(name(), 8, kMarshalInt64, kLenInt64, kUnmarshalInt, numberSlots(t()));
+      return code(name(), 8, kMarshalInt64, kLenInt64, kUnmarshalInt, kAppendInt64, numberSlots(t()));
     case Kind::Float32:
-      return code(name(), 4, kMarshalFloat32, kLenFloat, kUnmarshalFloat, numberSlots(t()),
+      return code(name(), 4, kMarshalFloat32, kLenFloat, kUnmarshalFloat, kAppendFloat, numberSlots(t()),
                   "math");
     case Kind::Float64:
-      return code(name(), 8, kMarshalFloat64, kLenFloat, kUnmarshalFloat, numberSlots(t()),
+      return code(name(), 8, kMarshalFloat64, kLenFloat, kUnmarshalFloat, kAppendFloat, numberSlots(t()),
                   "math");
     case Kind::Timestamp:
-      return code("time.Time", 24, kMarshalTimestamp, kLenTimestamp, kUnmarshalTimestamp, {},
+      return code("time.Time", 24, kMarshalTimestamp, kLenTimestamp, kUnmarshalTimestamp,
+                  kAppendTimestamp, {},
                   "time");
     case Kind::Text: {
-      Code c = code("string", 16, kMarshalBytes, kLenBytes, kUnmarshalText);
+      Code c = code("string", 16, kMarshalBytes, kLenBytes, kUnmarshalText, kAppendBytes);
       c.store = kStoreText;
       return c;
     }
     case Kind::Binary: {
-      Code c = code("[]byte", kSliceSize, kMarshalBytes, kLenBytes, kUnmarshalBinary);
+      Code c = code("[]byte", kSliceSize, kMarshalBytes, kLenBytes, kUnmarshalBinary, kAppendBytes);
       c.store = kStoreBinary;
       return c;
     }
@@ -428,7 +432,7 @@ Code kindCode(const Field& f, const Package& p,
       if (!f.TypeRef) break;
       const Struct& s = *f.TypeRef;
       Code c = code(s.Pkg == &p ? s.NameNative : imports.at(s.Pkg) + "." + s.NameNative,
-                    kPointerSize, kMarshalStruct, kLenStruct, kUnmarshalStruct);
+                    kPointerSize, kMarshalStruct, kLenStruct, kUnmarshalStruct, kAppendStruct);
       c.next = kNextHeaderCheck;
       c.ref = "*";
       c.record = &s;
@@ -449,17 +453,20 @@ Code fieldCode(const Field& f, const Package& p,
       c.packed = Traits(f.Kind).bits / 8;
       c.len = kLenFloatList;
       c.unmarshal = kUnmarshalFloatList;
+      c.append = kAppendFloatList;
       return c;
     case ListForm::Sized:
       c.marshal = kMarshalBytesList;
       c.len = kLenBytesList;
       c.unmarshal = kUnmarshalBytesList;
+      c.append = kAppendBytesList;
       c.next = kNextHeaderCheck;
       return c;
     case ListForm::Record:
       c.marshal = kMarshalStructList;
       c.len = kLenStructList;
       c.unmarshal = kUnmarshalStructList;
+      c.append = kAppendStructList;
       c.next = kNextHeaderCheck;
       c.nilNote = true;
       return c;
@@ -616,6 +623,13 @@ class FileWriter {
         {"type", s.NameNative},
     });
     out_.Raw("\n");
+    out_.Emit(kAppendBinary, {
+        {"nil_notes", nilNotes},
+        {"package", p_.NameNative},
+        {"type", s.NameNative},
+        {"fields", [&] { for (const auto& f : s.Fields) appendField(*f); }},
+    });
+    out_.Raw("\n");
     out_.Emit(kUnmarshal, {{"package", p_.NameNative}, {"type", s.NameNative}});
     out_.Raw("\n");
     const std::string tooLong = format(kDecodeRecordTooLong, form);
@@ -715,6 +729,15 @@ class FileWriter {
     v.emplace_back("list_record_too_long", message(kEncodeListRecordTooLong, structForm));
     v.emplace_back("record_too_long", message(kEncodeRecordTooLong, structForm));
     out_.Emit(c.len, v);
+  }
+
+  void appendField(const Field& f) {
+    const Code& c = codes_.at(&f);
+    Vars v = vars(f, c);
+    v.emplace_back("append_varint", [this] { out_.Emit(kAppendVarint, {{"v", "v"}}); });
+    v.emplace_back("append_varint_m", [this] { out_.Emit(kAppendVarint, {{"v", "m"}}); });
+    v.emplace_back("put_eight", eight(c, true));
+    out_.Emit(c.append, v);
   }
 
   void unmarshalField(const Field& f) {

@@ -298,6 +298,134 @@ func (o *Course) MarshalBinary() (data []byte, err error) {
 	return data, nil
 }
 
+// AppendBinary appends the record of o to buf in one pass and returns the
+// extended buffer, as encoding.BinaryAppender; the bytes are those that
+// MarshalBinary returns.
+// All nil entries in o.Students will be replaced with a new value.
+// The error return option is school.VexlinMax, with buf returned as it came.
+func (o *Course) AppendBinary(buf []byte) ([]byte, error) {
+	if out, ok := o.VexlinAppend(buf, 0); ok {
+		return out, nil
+	}
+	_, err := o.MarshalLen()
+	return buf, err
+}
+
+// VexlinAppend is AppendBinary for a record at the given nesting level, the
+// top record being level 0. It reports false, without an error, for a value
+// that MarshalLen refuses.
+func (o *Course) VexlinAppend(buf []byte, level int) ([]byte, bool) {
+	if level > VexlinDepthMax {
+		return buf, false
+	}
+	start := len(buf)
+	if n := len(o.Title); n != 0 {
+		if n > VexlinSizeMax {
+			return buf, false
+		}
+		buf = append(buf, 0x00)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, o.Title...)
+	}
+	if v := o.Code; v >= 256 {
+		buf = intconv.AppendUint16(append(buf, 0x01), v)
+	} else if v != 0 {
+		buf = append(buf, 0x81, byte(v))
+	}
+	if o.Credits != 0 {
+		buf = append(buf, 0x02, o.Credits)
+	}
+	if !o.Start.IsZero() {
+		if s := uint64(o.Start.Unix()); s < 1<<32 {
+			buf = intconv.AppendUint32(append(buf, 0x03), uint32(s))
+		} else {
+			buf = intconv.AppendUint64(append(buf, 0x83), s)
+		}
+		buf = intconv.AppendUint32(buf, uint32(o.Start.Nanosecond()))
+	}
+	if n := len(o.Students); n != 0 {
+		if n > VexlinListMax {
+			return buf, false
+		}
+		buf = append(buf, 0x04)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		for k, e := range o.Students {
+			if e == nil {
+				e = new(Student)
+				o.Students[k] = e
+			}
+			var ok bool
+			if buf, ok = e.VexlinAppend(buf, level+1); !ok || len(buf)-start > VexlinSizeMax {
+				return buf, false
+			}
+		}
+	}
+	if n := len(o.Weights); n != 0 {
+		if n > VexlinListMax {
+			return buf, false
+		}
+		buf = append(buf, 0x05)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, make([]byte, 8*n)...)
+		b, l := buf[len(buf)-8*n:], o.Weights
+		for len(b) >= 64 && len(l) >= 8 {
+			intconv.PutUint64(b[0:8], math.Float64bits(l[0]))
+			intconv.PutUint64(b[8:16], math.Float64bits(l[1]))
+			intconv.PutUint64(b[16:24], math.Float64bits(l[2]))
+			intconv.PutUint64(b[24:32], math.Float64bits(l[3]))
+			intconv.PutUint64(b[32:40], math.Float64bits(l[4]))
+			intconv.PutUint64(b[40:48], math.Float64bits(l[5]))
+			intconv.PutUint64(b[48:56], math.Float64bits(l[6]))
+			intconv.PutUint64(b[56:64], math.Float64bits(l[7]))
+			b, l = b[64:], l[8:]
+		}
+		for k, f := range l {
+			intconv.PutUint64(b[8*k:], math.Float64bits(f))
+		}
+	}
+	if n := len(o.Syllabus); n != 0 {
+		if n > VexlinListMax {
+			return buf, false
+		}
+		buf = append(buf, 0x06)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		for _, e := range o.Syllabus {
+			if len(e) > VexlinSizeMax || len(buf)-start > VexlinSizeMax {
+				return buf, false
+			}
+			m := uint(len(e))
+			for m >= 0x80 {
+				buf = append(buf, byte(m|0x80))
+				m >>= 7
+			}
+			buf = append(buf, byte(m))
+			buf = append(buf, e...)
+		}
+	}
+	buf = append(buf, 0x7F)
+	return buf, len(buf)-start <= VexlinSizeMax
+}
+
 // Unmarshal decodes data and returns the number of bytes read.
 // The error return options are io.EOF, school.VexlinError and school.VexlinMax.
 func (o *Course) Unmarshal(data []byte) (int, error) {
@@ -784,6 +912,94 @@ func (o *Student) MarshalBinary() (data []byte, err error) {
 	return data, nil
 }
 
+// AppendBinary appends the record of o to buf in one pass and returns the
+// extended buffer, as encoding.BinaryAppender; the bytes are those that
+// MarshalBinary returns.
+// The error return option is school.VexlinMax, with buf returned as it came.
+func (o *Student) AppendBinary(buf []byte) ([]byte, error) {
+	if out, ok := o.VexlinAppend(buf, 0); ok {
+		return out, nil
+	}
+	_, err := o.MarshalLen()
+	return buf, err
+}
+
+// VexlinAppend is AppendBinary for a record at the given nesting level, the
+// top record being level 0. It reports false, without an error, for a value
+// that MarshalLen refuses.
+func (o *Student) VexlinAppend(buf []byte, level int) ([]byte, bool) {
+	if level > VexlinDepthMax {
+		return buf, false
+	}
+	start := len(buf)
+	if n := len(o.Name); n != 0 {
+		if n > VexlinSizeMax {
+			return buf, false
+		}
+		buf = append(buf, 0x00)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, o.Name...)
+	}
+	if o.Number != 0 {
+		v := uint32(o.Number)
+		h := byte(0x01)
+		if o.Number < 0 {
+			v = -v
+			h = 0x81
+		}
+		buf = append(buf, h)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+	}
+	if o.Home != nil {
+		var ok bool
+		if buf, ok = o.Home.VexlinAppend(append(buf, 0x02), level+1); !ok {
+			return buf, false
+		}
+	}
+	if n := len(o.Grades); n != 0 {
+		if n > VexlinListMax {
+			return buf, false
+		}
+		buf = append(buf, 0x03)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, make([]byte, 4*n)...)
+		b, l := buf[len(buf)-4*n:], o.Grades
+		for len(b) >= 32 && len(l) >= 8 {
+			intconv.PutUint32(b[0:4], math.Float32bits(l[0]))
+			intconv.PutUint32(b[4:8], math.Float32bits(l[1]))
+			intconv.PutUint32(b[8:12], math.Float32bits(l[2]))
+			intconv.PutUint32(b[12:16], math.Float32bits(l[3]))
+			intconv.PutUint32(b[16:20], math.Float32bits(l[4]))
+			intconv.PutUint32(b[20:24], math.Float32bits(l[5]))
+			intconv.PutUint32(b[24:28], math.Float32bits(l[6]))
+			intconv.PutUint32(b[28:32], math.Float32bits(l[7]))
+			b, l = b[32:], l[8:]
+		}
+		for k, f := range l {
+			intconv.PutUint32(b[4*k:], math.Float32bits(f))
+		}
+	}
+	if o.Retired {
+		buf = append(buf, 0x04)
+	}
+	buf = append(buf, 0x7F)
+	return buf, len(buf)-start <= VexlinSizeMax
+}
+
 // Unmarshal decodes data and returns the number of bytes read.
 // The error return options are io.EOF, school.VexlinError and school.VexlinMax.
 func (o *Student) Unmarshal(data []byte) (int, error) {
@@ -1097,6 +1313,69 @@ func (o *Address) MarshalBinary() (data []byte, err error) {
 	data = make([]byte, n)
 	o.MarshalTo(data)
 	return data, nil
+}
+
+// AppendBinary appends the record of o to buf in one pass and returns the
+// extended buffer, as encoding.BinaryAppender; the bytes are those that
+// MarshalBinary returns.
+// The error return option is school.VexlinMax, with buf returned as it came.
+func (o *Address) AppendBinary(buf []byte) ([]byte, error) {
+	if out, ok := o.VexlinAppend(buf, 0); ok {
+		return out, nil
+	}
+	_, err := o.MarshalLen()
+	return buf, err
+}
+
+// VexlinAppend is AppendBinary for a record at the given nesting level, the
+// top record being level 0. It reports false, without an error, for a value
+// that MarshalLen refuses.
+func (o *Address) VexlinAppend(buf []byte, level int) ([]byte, bool) {
+	if level > VexlinDepthMax {
+		return buf, false
+	}
+	start := len(buf)
+	if n := len(o.Street); n != 0 {
+		if n > VexlinSizeMax {
+			return buf, false
+		}
+		buf = append(buf, 0x00)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, o.Street...)
+	}
+	if n := len(o.City); n != 0 {
+		if n > VexlinSizeMax {
+			return buf, false
+		}
+		buf = append(buf, 0x01)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, o.City...)
+	}
+	if n := len(o.Zip); n != 0 {
+		if n > VexlinSizeMax {
+			return buf, false
+		}
+		buf = append(buf, 0x02)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, o.Zip...)
+	}
+	buf = append(buf, 0x7F)
+	return buf, len(buf)-start <= VexlinSizeMax
 }
 
 // Unmarshal decodes data and returns the number of bytes read.
