@@ -352,6 +352,10 @@ constexpr int kSliceSize = 24;
 // kPointerSize is the memory of a pointer: each entry of a struct list.
 constexpr int kPointerSize = 8;
 
+// kSteps is the number of elements that a packed list's loops take a
+// step, with the bounds of all of them known to the compiler.
+constexpr int kSteps = 16;
+
 // numberSlots are the slots of the blocks of a numeric kind, from its row.
 std::vector<std::pair<std::string_view, std::string>> numberSlots(const KindTraits& t) {
   const std::string bits = std::to_string(t.bits);
@@ -364,7 +368,8 @@ std::vector<std::pair<std::string_view, std::string>> numberSlots(const KindTrai
       {"fixed_from", "1<<" + std::to_string(std::countr_zero(t.threshold))},
       {"getter", "Uint" + bits},
       {"tobits", "Float" + bits + "bits"},
-      {"chunk", std::to_string(t.bits)},
+      {"steps", std::to_string(kSteps)},
+      {"chunk", std::to_string(t.bits / 8 * kSteps)},
       {"frombits", "Float" + bits + "frombits"},
       {"utype", "uint" + bits},
       {"last", Wide(t.kind) ? "b < 0x80 || shift == 56" : "b < 0x80"},
@@ -693,12 +698,12 @@ class FileWriter {
     return v;
   }
 
-  // eight prints the eight steps of a packed list's loop: writes to the
+  // steps prints the kSteps steps of a packed list's loop: writes to the
   // output buffer, or reads into the list.
-  Printer::Callback eight(const Code& c, bool put) {
+  Printer::Callback steps(const Code& c, bool put) {
     return [this, put, width = c.packed] {
       const std::string bits = std::to_string(8 * width);
-      for (int k = 0; k < 8; k++) {
+      for (int k = 0; k < kSteps; k++) {
         const std::string at =
             "b[" + std::to_string(k * width) + ":" + std::to_string((k + 1) * width) + "]";
         const std::string elem = "l[" + std::to_string(k) + "]";
@@ -715,7 +720,7 @@ class FileWriter {
     Vars v = vars(f, c);
     v.emplace_back("put_varint", putVarint("v"));
     v.emplace_back("put_varint_m", putVarint("m"));
-    v.emplace_back("put_eight", eight(c, true));
+    v.emplace_back("put_steps", steps(c, true));
     out_.Emit(c.marshal, v);
   }
 
@@ -736,7 +741,7 @@ class FileWriter {
     Vars v = vars(f, c);
     v.emplace_back("append_varint", [this] { out_.Emit(kAppendVarint, {{"v", "v"}}); });
     v.emplace_back("append_varint_m", [this] { out_.Emit(kAppendVarint, {{"v", "m"}}); });
-    v.emplace_back("put_eight", eight(c, true));
+    v.emplace_back("put_steps", steps(c, true));
     out_.Emit(c.append, v);
   }
 
@@ -749,7 +754,7 @@ class FileWriter {
     v.emplace_back("next", [this, &c] { out_.Emit(c.next); });
     v.emplace_back("short", [this] { out_.Emit(kShort); });
     v.emplace_back("store", [this, &c] { out_.Emit(c.store); });
-    v.emplace_back("get_eight", eight(c, false));
+    v.emplace_back("get_steps", steps(c, false));
     v.emplace_back("read_list_too_long", message(kDecodeListTooLong, form));
     v.emplace_back("read_value_too_long", message(kDecodeValueTooLong, form));
     v.emplace_back("element_too_long", message(kDecodeElementTooLong, form));

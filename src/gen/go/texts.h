@@ -248,7 +248,7 @@ if o.$name$ != 0 {
 }
 )";
 
-// Float lists take one bounds check for the whole list, then eight
+// Float lists take one bounds check for the whole list, then sixteen
 // elements a step at offsets that the compiler sees within it.
 inline constexpr std::string_view kMarshalFloatList = R"(
 if n := len(o.$name$); n != 0 {
@@ -257,9 +257,9 @@ if n := len(o.$name$); n != 0 {
 	v := uint(n)
 	$put_varint$
 	b, l := buf[i:i+$width$*n], o.$name$
-	for len(b) >= $chunk$ && len(l) >= 8 {
-		$put_eight$
-		b, l = b[$chunk$:], l[8:]
+	for len(b) >= $chunk$ && len(l) >= $steps$ {
+		$put_steps$
+		b, l = b[$chunk$:], l[$steps$:]
 	}
 	for k, f := range l {
 		intconv.Put$getter$(b[$width$*k:], math.$tobits$(f))
@@ -677,8 +677,8 @@ if n := len(o.$name$); n != 0 {
 }
 )";
 
-// The list's bytes are made room for at once, then written as MarshalTo
-// writes them.
+// The list's bytes are made room for at once, in the buffer's spare
+// capacity where it has enough, then written as MarshalTo writes them.
 inline constexpr std::string_view kAppendFloatList = R"(
 if n := len(o.$name$); n != 0 {
 	if n > VexlinListMax {
@@ -687,11 +687,15 @@ if n := len(o.$name$); n != 0 {
 	buf = append(buf, $header$)
 	v := uint(n)
 	$append_varint$
-	buf = append(buf, make([]byte, $width$*n)...)
+	if m := len(buf) + $width$*n; m <= cap(buf) {
+		buf = buf[:m]
+	} else {
+		buf = append(buf, make([]byte, $width$*n)...)
+	}
 	b, l := buf[len(buf)-$width$*n:], o.$name$
-	for len(b) >= $chunk$ && len(l) >= 8 {
-		$put_eight$
-		b, l = b[$chunk$:], l[8:]
+	for len(b) >= $chunk$ && len(l) >= $steps$ {
+		$put_steps$
+		b, l = b[$chunk$:], l[$steps$:]
 	}
 	for k, f := range l {
 		intconv.Put$getter$(b[$width$*k:], math.$tobits$(f))
@@ -993,9 +997,9 @@ if header == $header$ {
 	}
 	list := make([]$elem$, n)
 	b, l := data[i:i+int(n)*$width$], list
-	for len(b) >= $chunk$ && len(l) >= 8 {
-		$get_eight$
-		b, l = b[$chunk$:], l[8:]
+	for len(b) >= $chunk$ && len(l) >= $steps$ {
+		$get_steps$
+		b, l = b[$chunk$:], l[$steps$:]
 	}
 	for k := range l {
 		l[k] = math.$frombits$(intconv.$getter$(b[$width$*k:]))

@@ -136,7 +136,7 @@ func (o *Course) MarshalTo(buf []byte) int {
 		buf[i] = byte(v)
 		i++
 		b, l := buf[i:i+8*n], o.Weights
-		for len(b) >= 64 && len(l) >= 8 {
+		for len(b) >= 128 && len(l) >= 16 {
 			intconv.PutUint64(b[0:8], math.Float64bits(l[0]))
 			intconv.PutUint64(b[8:16], math.Float64bits(l[1]))
 			intconv.PutUint64(b[16:24], math.Float64bits(l[2]))
@@ -145,7 +145,15 @@ func (o *Course) MarshalTo(buf []byte) int {
 			intconv.PutUint64(b[40:48], math.Float64bits(l[5]))
 			intconv.PutUint64(b[48:56], math.Float64bits(l[6]))
 			intconv.PutUint64(b[56:64], math.Float64bits(l[7]))
-			b, l = b[64:], l[8:]
+			intconv.PutUint64(b[64:72], math.Float64bits(l[8]))
+			intconv.PutUint64(b[72:80], math.Float64bits(l[9]))
+			intconv.PutUint64(b[80:88], math.Float64bits(l[10]))
+			intconv.PutUint64(b[88:96], math.Float64bits(l[11]))
+			intconv.PutUint64(b[96:104], math.Float64bits(l[12]))
+			intconv.PutUint64(b[104:112], math.Float64bits(l[13]))
+			intconv.PutUint64(b[112:120], math.Float64bits(l[14]))
+			intconv.PutUint64(b[120:128], math.Float64bits(l[15]))
+			b, l = b[128:], l[16:]
 		}
 		for k, f := range l {
 			intconv.PutUint64(b[8*k:], math.Float64bits(f))
@@ -381,9 +389,13 @@ func (o *Course) VexlinAppend(buf []byte, level int) ([]byte, bool) {
 			v >>= 7
 		}
 		buf = append(buf, byte(v))
-		buf = append(buf, make([]byte, 8*n)...)
+		if m := len(buf) + 8*n; m <= cap(buf) {
+			buf = buf[:m]
+		} else {
+			buf = append(buf, make([]byte, 8*n)...)
+		}
 		b, l := buf[len(buf)-8*n:], o.Weights
-		for len(b) >= 64 && len(l) >= 8 {
+		for len(b) >= 128 && len(l) >= 16 {
 			intconv.PutUint64(b[0:8], math.Float64bits(l[0]))
 			intconv.PutUint64(b[8:16], math.Float64bits(l[1]))
 			intconv.PutUint64(b[16:24], math.Float64bits(l[2]))
@@ -392,7 +404,15 @@ func (o *Course) VexlinAppend(buf []byte, level int) ([]byte, bool) {
 			intconv.PutUint64(b[40:48], math.Float64bits(l[5]))
 			intconv.PutUint64(b[48:56], math.Float64bits(l[6]))
 			intconv.PutUint64(b[56:64], math.Float64bits(l[7]))
-			b, l = b[64:], l[8:]
+			intconv.PutUint64(b[64:72], math.Float64bits(l[8]))
+			intconv.PutUint64(b[72:80], math.Float64bits(l[9]))
+			intconv.PutUint64(b[80:88], math.Float64bits(l[10]))
+			intconv.PutUint64(b[88:96], math.Float64bits(l[11]))
+			intconv.PutUint64(b[96:104], math.Float64bits(l[12]))
+			intconv.PutUint64(b[104:112], math.Float64bits(l[13]))
+			intconv.PutUint64(b[112:120], math.Float64bits(l[14]))
+			intconv.PutUint64(b[120:128], math.Float64bits(l[15]))
+			b, l = b[128:], l[16:]
 		}
 		for k, f := range l {
 			intconv.PutUint64(b[8*k:], math.Float64bits(f))
@@ -644,7 +664,7 @@ func (o *Course) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (i
 		}
 		list := make([]float64, n)
 		b, l := data[i:i+int(n)*8], list
-		for len(b) >= 64 && len(l) >= 8 {
+		for len(b) >= 128 && len(l) >= 16 {
 			l[0] = math.Float64frombits(intconv.Uint64(b[0:8]))
 			l[1] = math.Float64frombits(intconv.Uint64(b[8:16]))
 			l[2] = math.Float64frombits(intconv.Uint64(b[16:24]))
@@ -653,7 +673,15 @@ func (o *Course) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (i
 			l[5] = math.Float64frombits(intconv.Uint64(b[40:48]))
 			l[6] = math.Float64frombits(intconv.Uint64(b[48:56]))
 			l[7] = math.Float64frombits(intconv.Uint64(b[56:64]))
-			b, l = b[64:], l[8:]
+			l[8] = math.Float64frombits(intconv.Uint64(b[64:72]))
+			l[9] = math.Float64frombits(intconv.Uint64(b[72:80]))
+			l[10] = math.Float64frombits(intconv.Uint64(b[80:88]))
+			l[11] = math.Float64frombits(intconv.Uint64(b[88:96]))
+			l[12] = math.Float64frombits(intconv.Uint64(b[96:104]))
+			l[13] = math.Float64frombits(intconv.Uint64(b[104:112]))
+			l[14] = math.Float64frombits(intconv.Uint64(b[112:120]))
+			l[15] = math.Float64frombits(intconv.Uint64(b[120:128]))
+			b, l = b[128:], l[16:]
 		}
 		for k := range l {
 			l[k] = math.Float64frombits(intconv.Uint64(b[8*k:]))
@@ -813,7 +841,7 @@ func (o *Student) MarshalTo(buf []byte) int {
 		buf[i] = byte(v)
 		i++
 		b, l := buf[i:i+4*n], o.Grades
-		for len(b) >= 32 && len(l) >= 8 {
+		for len(b) >= 64 && len(l) >= 16 {
 			intconv.PutUint32(b[0:4], math.Float32bits(l[0]))
 			intconv.PutUint32(b[4:8], math.Float32bits(l[1]))
 			intconv.PutUint32(b[8:12], math.Float32bits(l[2]))
@@ -822,7 +850,15 @@ func (o *Student) MarshalTo(buf []byte) int {
 			intconv.PutUint32(b[20:24], math.Float32bits(l[5]))
 			intconv.PutUint32(b[24:28], math.Float32bits(l[6]))
 			intconv.PutUint32(b[28:32], math.Float32bits(l[7]))
-			b, l = b[32:], l[8:]
+			intconv.PutUint32(b[32:36], math.Float32bits(l[8]))
+			intconv.PutUint32(b[36:40], math.Float32bits(l[9]))
+			intconv.PutUint32(b[40:44], math.Float32bits(l[10]))
+			intconv.PutUint32(b[44:48], math.Float32bits(l[11]))
+			intconv.PutUint32(b[48:52], math.Float32bits(l[12]))
+			intconv.PutUint32(b[52:56], math.Float32bits(l[13]))
+			intconv.PutUint32(b[56:60], math.Float32bits(l[14]))
+			intconv.PutUint32(b[60:64], math.Float32bits(l[15]))
+			b, l = b[64:], l[16:]
 		}
 		for k, f := range l {
 			intconv.PutUint32(b[4*k:], math.Float32bits(f))
@@ -976,9 +1012,13 @@ func (o *Student) VexlinAppend(buf []byte, level int) ([]byte, bool) {
 			v >>= 7
 		}
 		buf = append(buf, byte(v))
-		buf = append(buf, make([]byte, 4*n)...)
+		if m := len(buf) + 4*n; m <= cap(buf) {
+			buf = buf[:m]
+		} else {
+			buf = append(buf, make([]byte, 4*n)...)
+		}
 		b, l := buf[len(buf)-4*n:], o.Grades
-		for len(b) >= 32 && len(l) >= 8 {
+		for len(b) >= 64 && len(l) >= 16 {
 			intconv.PutUint32(b[0:4], math.Float32bits(l[0]))
 			intconv.PutUint32(b[4:8], math.Float32bits(l[1]))
 			intconv.PutUint32(b[8:12], math.Float32bits(l[2]))
@@ -987,7 +1027,15 @@ func (o *Student) VexlinAppend(buf []byte, level int) ([]byte, bool) {
 			intconv.PutUint32(b[20:24], math.Float32bits(l[5]))
 			intconv.PutUint32(b[24:28], math.Float32bits(l[6]))
 			intconv.PutUint32(b[28:32], math.Float32bits(l[7]))
-			b, l = b[32:], l[8:]
+			intconv.PutUint32(b[32:36], math.Float32bits(l[8]))
+			intconv.PutUint32(b[36:40], math.Float32bits(l[9]))
+			intconv.PutUint32(b[40:44], math.Float32bits(l[10]))
+			intconv.PutUint32(b[44:48], math.Float32bits(l[11]))
+			intconv.PutUint32(b[48:52], math.Float32bits(l[12]))
+			intconv.PutUint32(b[52:56], math.Float32bits(l[13]))
+			intconv.PutUint32(b[56:60], math.Float32bits(l[14]))
+			intconv.PutUint32(b[60:64], math.Float32bits(l[15]))
+			b, l = b[64:], l[16:]
 		}
 		for k, f := range l {
 			intconv.PutUint32(b[4*k:], math.Float32bits(f))
@@ -1159,7 +1207,7 @@ func (o *Student) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (
 		}
 		list := make([]float32, n)
 		b, l := data[i:i+int(n)*4], list
-		for len(b) >= 32 && len(l) >= 8 {
+		for len(b) >= 64 && len(l) >= 16 {
 			l[0] = math.Float32frombits(intconv.Uint32(b[0:4]))
 			l[1] = math.Float32frombits(intconv.Uint32(b[4:8]))
 			l[2] = math.Float32frombits(intconv.Uint32(b[8:12]))
@@ -1168,7 +1216,15 @@ func (o *Student) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (
 			l[5] = math.Float32frombits(intconv.Uint32(b[20:24]))
 			l[6] = math.Float32frombits(intconv.Uint32(b[24:28]))
 			l[7] = math.Float32frombits(intconv.Uint32(b[28:32]))
-			b, l = b[32:], l[8:]
+			l[8] = math.Float32frombits(intconv.Uint32(b[32:36]))
+			l[9] = math.Float32frombits(intconv.Uint32(b[36:40]))
+			l[10] = math.Float32frombits(intconv.Uint32(b[40:44]))
+			l[11] = math.Float32frombits(intconv.Uint32(b[44:48]))
+			l[12] = math.Float32frombits(intconv.Uint32(b[48:52]))
+			l[13] = math.Float32frombits(intconv.Uint32(b[52:56]))
+			l[14] = math.Float32frombits(intconv.Uint32(b[56:60]))
+			l[15] = math.Float32frombits(intconv.Uint32(b[60:64]))
+			b, l = b[64:], l[16:]
 		}
 		for k := range l {
 			l[k] = math.Float32frombits(intconv.Uint32(b[4*k:]))
