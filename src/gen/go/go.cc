@@ -410,9 +410,9 @@ Code kindCode(const Field& f, const Package& p,
     case Kind::Uint64:
       return code(name(), 8, kMarshalUint64, kLenVarint, kUnmarshalUint, kAppendUint, numberSlots(t()));
     case Kind::Int32:
-      return code(name(), 4, kMarshalInt32, kLenInt32, kUnmarshalInt, kAppendInt32, numberSlots(t()));
+      return code(name(), 4, kMarshalInt32, kLenInt32, kUnmarshalInt, kAppendInt, numberSlots(t()));
     case Kind::Int64:
-      return code(name(), 8, kMarshalInt64, kLenInt64, kUnmarshalInt, kAppendInt64, numberSlots(t()));
+      return code(name(), 8, kMarshalInt64, kLenInt64, kUnmarshalInt, kAppendInt, numberSlots(t()));
     case Kind::Float32:
       return code(name(), 4, kMarshalFloat32, kLenFloat, kUnmarshalFloat, kAppendFloat, numberSlots(t()),
                   "math");

@@ -617,23 +617,11 @@ if v := o.$name$; v >= $fixed_from$ {
 }
 )";
 
-inline constexpr std::string_view kAppendInt32 = R"(
+// The ninth byte of a 64-bit magnitude holds 8 bits; a 32-bit one never
+// reaches it.
+inline constexpr std::string_view kAppendInt = R"(
 if o.$name$ != 0 {
-	v := uint32(o.$name$)
-	h := byte($header$)
-	if o.$name$ < 0 {
-		v = -v
-		h = $header_flag$
-	}
-	buf = append(buf, h)
-	$append_varint$
-}
-)";
-
-// The ninth byte of a 64-bit magnitude holds 8 bits.
-inline constexpr std::string_view kAppendInt64 = R"(
-if o.$name$ != 0 {
-	v := uint64(o.$name$)
+	v := $utype$(o.$name$)
 	h := byte($header$)
 	if o.$name$ < 0 {
 		v = -v

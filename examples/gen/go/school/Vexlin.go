@@ -989,7 +989,7 @@ func (o *Student) VexlinAppend(buf []byte, level int) ([]byte, bool) {
 			h = 0x81
 		}
 		buf = append(buf, h)
-		for v >= 0x80 {
+		for k := 0; k < 8 && v >= 0x80; k++ {
 			buf = append(buf, byte(v|0x80))
 			v >>= 7
 		}
