@@ -210,7 +210,8 @@ void nameFields(Struct& s) {
 void nameAll(Packages& pkgs) {
   // Every file-scope name that the output declares, with its struct.
   std::unordered_map<std::string, const Struct*> globals;
-  const char* const suffixes[] = {"", "_marshal_len", "_marshal", "_unmarshal", "_len", "_decode", "_release"};
+  const char* const suffixes[] = {"",        "_marshal_len", "_marshal", "_unmarshal", "_unmarshal_arena",
+                                  "_len",    "_decode",      "_release"};
   for (Package* p : pkgs) {
     for (auto& s : p->Structs) {
       const std::string n = SnakeCase(NFC(p->Name + "_" + s->Name));

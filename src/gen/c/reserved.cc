@@ -96,10 +96,13 @@ constexpr std::string_view kGlobals =
     "vexlin_get_u32 vexlin_get_u64 vexlin_get_m32 vexlin_get_m64 vexlin_get_len "
     "vexlin_get_be32 vexlin_get_be64 vexlin_get_fix32 vexlin_get_fix64 vexlin_i32 vexlin_i64 "
     "vexlin_short_list vexlin_v32 vexlin_swap32_avx2 vexlin_swap64_avx2 vexlin_put_be32s "
-    "vexlin_put_be64s vexlin_get_be32s vexlin_get_be64s "
+    "vexlin_put_be64s vexlin_get_be32s vexlin_get_be64s vexlin_budget vexlin_room vexlin_charge "
+    "vexlin_arena vexlin_arena_release vexlin_unit vexlin_take vexlin_alloc vexlin_zalloc "
+    "vexlin_grow "
     // The parameters and locals of the generated functions, which would
     // hide a type of the same name.
     "o buf data datalen depth n m i p h q b e u v s ns end enderr bound rest err x shift width "
+    "budget list cap fit a "
     "bounded";
 
 bool isUpperWord(std::string_view s) {
