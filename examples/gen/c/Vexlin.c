@@ -144,10 +144,16 @@ static void* vexlin_grow(vexlin_budget* b, void* old, size_t oldsize, size_t n) 
 	return q;
 }
 
+// gcc and clang count the value's bits in one instruction: a group of 7
+// bits a byte, one byte for zero.
 static size_t vexlin_varint_len(uint64_t x) {
+#ifdef __GNUC__
+	return (size_t)(70 - __builtin_clzll(x | 1)) / 7;
+#else
 	size_t n = 1;
 	for (; x >= 0x80; x >>= 7) n++;
 	return n;
+#endif
 }
 
 // The ninth byte of a 64-bit varint holds 8 bits, so none is longer.
@@ -159,6 +165,10 @@ static size_t vexlin_varint64_len(uint64_t x) {
 // vexlin_seconds normalises t to whole seconds (returned as two's-complement
 // bits, so that no sum can overflow) and 0 to 999999999 nanoseconds.
 static uint64_t vexlin_seconds(const struct timespec* t, uint32_t* ns) {
+	if (t->tv_nsec >= 0 && t->tv_nsec < 1000000000) {
+		*ns = (uint32_t)t->tv_nsec;
+		return (uint64_t)(int64_t)t->tv_sec;
+	}
 	uint64_t s = (uint64_t)(int64_t)t->tv_sec + (uint64_t)(int64_t)(t->tv_nsec / 1000000000);
 	long n = t->tv_nsec % 1000000000;
 	if (n < 0) {
