@@ -8,11 +8,6 @@
 
 namespace vexlin::gen {
 
-Error UnhandledKind(const Field& f, std::string_view language) {
-  return Error("vexlin: the " + std::string(language) + " target has no code for the type " +
-               Quote(f.Type) + " of field " + f.String());
-}
-
 namespace {
 
 enum class Tok { Number, Name, Op, Open, Close, End, Bad };

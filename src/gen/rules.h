@@ -22,9 +22,10 @@ std::string Reserved(std::string name, Pred reserved) {
   return name;
 }
 
-// UnhandledKind is the refusal of a field whose kind the target has no
-// code for; it follows every exhaustive switch on Kind.
-Error UnhandledKind(const Field& f, std::string_view language);
+// UnhandledKind (in the model's layer, which the record tool shares) is the
+// refusal of a field whose kind the target has no code for; it follows
+// every exhaustive switch on Kind.
+using vexlin::UnhandledKind;
 
 // Arith is how a language computes integer constant expressions.
 enum class Arith {

@@ -43,7 +43,7 @@ void mapStruct(Struct& dst, const ast::StructType& src, const syntax::FileSet& f
     }
     // Further names of the declaration are dropped: one declaration is one field.
     f.Name = decl.Names.front()->Name;
-    f.Pos = fset.PositionOf(decl.Names.front()->NamePos).String();
+    f.Pos = fset.PositionFor(decl.Names.front()->NamePos, true).String();
     f.Docs = docs(decl.Doc);
     const ast::Expr* t = decl.Type;
     for (;;) {
@@ -80,7 +80,7 @@ void addSpec(Package& pkg, const ast::GenDecl& decl, const ast::Spec& spec,
   Struct& s = pkg.AddStruct();
   s.Name = ts->Name ? ts->Name->Name : "";
   s.SchemaFile = baseName(file);
-  if (ts->Name) s.Pos = fset.PositionOf(ts->Name->NamePos).String();
+  if (ts->Name) s.Pos = fset.PositionFor(ts->Name->NamePos, true).String();
   s.Docs = docs(decl.Doc);
   for (std::string& line : docs(ts->Doc)) s.Docs.push_back(std::move(line));
   mapStruct(s, *st, fset);
