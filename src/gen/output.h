@@ -16,7 +16,7 @@ void MkdirAll(const std::string& dir);
 // its folder first, and writes content whole.
 void WriteFile(const std::string& path, std::string_view content);
 
-// JoinPath and CleanPath live with the model, for both commands.
+// The path helpers live with the model, below every layer that uses them.
 using vexlin::CleanPath;
 using vexlin::JoinPath;
 

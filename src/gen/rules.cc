@@ -1,6 +1,7 @@
 #include "gen/rules.h"
 
 #include <cctype>
+#include <cstdio>
 #include <vector>
 
 #include "vexlin/quote.h"
@@ -95,14 +96,18 @@ std::vector<Token> tokens(std::string_view s) {
   return out;
 }
 
-bool isUnary(std::string_view op) {
-  return op == "-" || op == "+" || op == "!" || op == "~" || op == "^";
+bool among(std::string_view op, std::initializer_list<std::string_view> ops) {
+  for (std::string_view o : ops) {
+    if (o == op) return true;
+  }
+  return false;
 }
 
 // Parser checks the grammar: expr = binary ["?" expr ":" expr];
 // binary = unary {op unary}; unary = {prefix} primary;
 // primary = number | name ["(" expr ")" where a call is allowed]
-//         | "(" expr ")" | "(" name ")" unary where casts are allowed.
+//         | "(" expr ")" | "(" type ")" unary for the language's casts.
+// Operators are those of the language alone.
 class Parser {
  public:
   Parser(std::vector<Token> toks, const LimitSyntax& syntax)
@@ -116,7 +121,7 @@ class Parser {
 
   bool expr(int depth) {
     if (depth > 100 || !binary(depth)) return false;
-    if (peek().kind == Tok::Op && peek().text == "?") {
+    if (syntax_.ternary && peek().kind == Tok::Op && peek().text == "?") {
       next();
       if (!expr(depth + 1)) return false;
       if (peek().kind != Tok::Op || peek().text != ":") return false;
@@ -128,8 +133,7 @@ class Parser {
 
   bool binary(int depth) {
     if (!unary(depth)) return false;
-    while (peek().kind == Tok::Op && peek().text != "?" && peek().text != ":" &&
-           peek().text != "~" && peek().text != "!") {
+    while (peek().kind == Tok::Op && among(peek().text, syntax_.binary)) {
       next();
       if (!unary(depth)) return false;
     }
@@ -137,7 +141,7 @@ class Parser {
   }
 
   bool unary(int depth) {
-    while (peek().kind == Tok::Op && isUnary(peek().text)) next();
+    while (peek().kind == Tok::Op && among(peek().text, syntax_.unary)) next();
     return primary(depth);
   }
 
@@ -148,14 +152,11 @@ class Parser {
         return true;
       case Tok::Name:
         if (peek().kind != Tok::Open) return true;
-        for (std::string_view call : syntax_.calls) {
-          if (call == t.text) return group(depth);
-        }
-        return false;
+        return among(t.text, syntax_.calls) && group(depth);
       case Tok::Open: {
         const size_t at = pos_;
-        if (syntax_.casts && peek().kind == Tok::Name && toks_[at + 1].kind == Tok::Close &&
-            startsOperand(toks_[at + 2])) {
+        if (peek().kind == Tok::Name && among(peek().text, syntax_.casts) &&
+            toks_[at + 1].kind == Tok::Close && startsOperand(toks_[at + 2])) {
           pos_ = at + 2;
           return unary(depth + 1);
         }
@@ -179,9 +180,12 @@ class Parser {
     return true;
   }
 
-  static bool startsOperand(const Token& t) {
+  // startsOperand tells what may follow a cast: an operand, or a unary
+  // operator that is not also binary (after "(int)", "-1" would be read as
+  // a subtraction if int were a variable).
+  bool startsOperand(const Token& t) const {
     return t.kind == Tok::Number || t.kind == Tok::Name || t.kind == Tok::Open ||
-           (t.kind == Tok::Op && (t.text == "~" || t.text == "!"));
+           (t.kind == Tok::Op && among(t.text, syntax_.unary) && !among(t.text, syntax_.binary));
   }
 
   std::vector<Token> toks_;
@@ -189,18 +193,463 @@ class Parser {
   size_t pos_ = 0;
 };
 
+
+// ---- limit values ----
+
+__extension__ typedef __int128 Wide;
+
+// IntType is the type of an intermediate value: bits 0 is exact (Go's
+// untyped constants).
+struct IntType {
+  int bits;
+  bool isSigned;
+  std::string_view name;
+};
+
+struct Value {
+  Wide v;
+  IntType t;
+};
+
+// NotEvaluated ends the evaluation of a text that is more than integer
+// literals, operators and parentheses; Refused carries why a value fails.
+struct NotEvaluated {};
+struct Refused {
+  std::string why;
+};
+
+constexpr Wide pow2(int n) { return Wide{1} << n; }
+
+bool fits(Wide v, const IntType& t) {
+  if (t.bits == 0) return v < pow2(100) && v > -pow2(100);
+  if (t.isSigned) return v >= -pow2(t.bits - 1) && v < pow2(t.bits - 1);
+  return v >= 0 && v < pow2(t.bits);
+}
+
+class Evaluator {
+ public:
+  Evaluator(const std::vector<Token>& toks, const LimitSyntax& syntax)
+      : toks_(toks), syntax_(syntax), arith_(syntax.arith) {}
+
+  Value Whole() {
+    Value v = expr(0);
+    if (toks_[pos_].kind != Tok::End) throw NotEvaluated{};
+    return v;
+  }
+
+ private:
+  static constexpr IntType kExact{0, true, "int"};
+  static constexpr IntType kInt{32, true, "int"};
+  static constexpr IntType kUint{32, false, "unsigned int"};
+  static constexpr IntType kLong{64, true, "long"};
+  static constexpr IntType kUlong{64, false, "unsigned long"};
+  static constexpr IntType kNumber{54, true, "number"};
+  static constexpr IntType kInt32{32, true, "int32"};
+  static constexpr IntType kUint32{32, false, "uint32"};
+
+  [[noreturn]] void overflow(const IntType& t) const {
+    throw Refused{"overflows the " + std::string(syntax_.language) + " type " + std::string(t.name)};
+  }
+
+  Value check(Wide v, const IntType& t) const {
+    // An ECMAScript number holds whole numbers exactly up to 2^53.
+    if (t.name == kNumber.name ? (v > pow2(53) || v < -pow2(53)) : !fits(v, t)) overflow(t);
+    return {v, t};
+  }
+
+  int precedence(std::string_view op) const {
+    if (arith_ == Arith::Exact) {
+      if (op == "*" || op == "/" || op == "%" || op == "<<" || op == ">>" || op == "&" || op == "&^") {
+        return 5;
+      }
+      if (op == "+" || op == "-" || op == "|" || op == "^") return 4;
+      return -1;
+    }
+    if (op == "*" || op == "/" || op == "%") return 10;
+    if (op == "+" || op == "-") return 9;
+    if (op == "<<" || op == ">>" || op == ">>>") return 8;
+    if (op == "&") return 5;
+    if (op == "^") return 4;
+    if (op == "|") return 3;
+    return -1;
+  }
+
+  Value expr(int min) {
+    Value lhs = unary();
+    for (;;) {
+      const Token& t = toks_[pos_];
+      if (t.kind != Tok::Op) return lhs;
+      const int prec = precedence(t.text);
+      if (prec < 0) throw NotEvaluated{};
+      if (prec < min) return lhs;
+      pos_++;
+      const Value rhs = expr(prec + 1);
+      lhs = binary(t.text, lhs, rhs);
+    }
+  }
+
+  Value unary() {
+    const Token& t = toks_[pos_];
+    if (t.kind == Tok::Op) {
+      pos_++;
+      const Value x = unary();
+      if (t.text == "+") return x;
+      if (t.text == "-") {
+        if (!x.t.isSigned && x.v != 0) overflow(x.t);
+        return check(-x.v, x.t);
+      }
+      if (t.text == "~" || t.text == "^") {
+        if (arith_ == Arith::ECMA) return {~int32(x), kInt32};
+        if (x.t.bits != 0 && !x.t.isSigned) return {pow2(x.t.bits) - 1 - x.v, x.t};
+        return {~x.v, x.t};
+      }
+      throw NotEvaluated{};
+    }
+    pos_++;
+    if (t.kind == Tok::Number) return literal(t.text);
+    if (t.kind == Tok::Open) {
+      const Value v = expr(0);
+      if (toks_[pos_].kind != Tok::Close) throw NotEvaluated{};
+      pos_++;
+      return v;
+    }
+    throw NotEvaluated{};
+  }
+
+  // int32 is ECMAScript's ToInt32 where it keeps the value.
+  Wide int32(const Value& x) const {
+    if (!fits(x.v, kInt32)) overflow(kInt32);
+    return x.v;
+  }
+
+  // common is the type in which C and Java compute a binary operation.
+  IntType common(const IntType& a, const IntType& b) const {
+    if (arith_ == Arith::Java) return a.bits == 64 || b.bits == 64 ? kLong : kInt;
+    if (a.isSigned == b.isSigned) return a.bits >= b.bits ? a : b;
+    const IntType& u = a.isSigned ? b : a;
+    const IntType& sgn = a.isSigned ? a : b;
+    return u.bits >= sgn.bits ? u : sgn;
+  }
+
+  Value binary(std::string_view op, const Value& a, const Value& b) {
+    if ((op == "/" || op == "%") && b.v == 0) throw Refused{"divides by zero"};
+    const bool shift = op == "<<" || op == ">>" || op == ">>>";
+    if (arith_ == Arith::ECMA) return ecma(op, a, b, shift);
+    IntType t = kExact;
+    Wide x = a.v, y = b.v;
+    if (arith_ != Arith::Exact) {
+      t = shift ? a.t : common(a.t, b.t);
+      // A conversion that changes a value (a negative one to unsigned) is
+      // as silent as an overflow.
+      if (!fits(x, t)) overflow(t);
+      if (!shift && !fits(y, t)) overflow(t);
+    }
+    if (shift) {
+      const int width = t.bits == 0 ? 100 : t.bits;
+      if (y < 0 || y >= width) overflow(t);
+      const int n = static_cast<int>(y);
+      if (op == "<<") {
+        if (x < 0 && arith_ == Arith::C) overflow(t);
+        return check(x * pow2(n), t);
+      }
+      if (op == ">>>") {
+        if (x < 0) x += pow2(t.bits);
+        return check(x >> n, t);
+      }
+      return check(x >> n, t);
+    }
+    if (op == "+") return check(x + y, t);
+    if (op == "-") return check(x - y, t);
+    if (op == "*") {
+      if (x != 0 && (y > pow2(100) / (x < 0 ? -x : x) || y < -pow2(100) / (x < 0 ? -x : x))) {
+        overflow(t.bits == 0 ? IntType{0, true, syntax_.limitType} : t);
+      }
+      return check(x * y, t);
+    }
+    if (op == "/") return check(x / y, t);
+    if (op == "%") return check(x % y, t);
+    if (op == "&") return check(x & y, t);
+    if (op == "|") return check(x | y, t);
+    if (op == "^") return check(x ^ y, t);
+    if (op == "&^") return check(x & ~y, t);
+    throw NotEvaluated{};
+  }
+
+  Value ecma(std::string_view op, const Value& a, const Value& b, bool shift) {
+    const Wide x = a.v, y = b.v;
+    if (op == "+") return check(x + y, kNumber);
+    if (op == "-") return check(x - y, kNumber);
+    if (op == "*") {
+      if (x != 0 && (y > pow2(60) || y < -pow2(60) || x > pow2(60) || x < -pow2(60))) overflow(kNumber);
+      return check(x * y, kNumber);
+    }
+    // A fraction is a number too, but no longer a whole one to check.
+    if (op == "/") {
+      if (x % y != 0) throw NotEvaluated{};
+      return check(x / y, kNumber);
+    }
+    if (op == "%") return check(x % y, kNumber);
+    if (shift) {
+      // The count is taken modulo 32; a count that it changes is refused.
+      if (y < 0 || y > 31) overflow(kUint32);
+      const int n = static_cast<int>(y);
+      if (op == ">>>") {
+        if (x < 0 || x >= pow2(32)) overflow(kUint32);
+        return {x >> n, kNumber};
+      }
+      const Wide v = int32(a);
+      if (op == ">>") return {v >> n, kNumber};
+      return check(v * pow2(n), kInt32);
+    }
+    const Wide v = int32(a), w = int32(b);
+    if (op == "&") return {v & w, kNumber};
+    if (op == "|") return {v | w, kNumber};
+    if (op == "^") return {v ^ w, kNumber};
+    throw NotEvaluated{};
+  }
+
+  Value literal(std::string_view text) {
+    std::string digits;
+    bool underscore = false;
+    for (char c : text) {
+      if (c == '_') {
+        underscore = true;
+      } else {
+        digits += c;
+      }
+    }
+    if (underscore && arith_ == Arith::C) throw NotEvaluated{};
+    bool isUnsigned = false, isLong = false;
+    while (!digits.empty()) {
+      const char c = digits.back();
+      if (arith_ == Arith::C && (c == 'u' || c == 'U')) {
+        isUnsigned = true;
+      } else if ((arith_ == Arith::C || arith_ == Arith::Java) && (c == 'l' || c == 'L')) {
+        isLong = true;
+      } else {
+        break;
+      }
+      digits.pop_back();
+    }
+    int base = 10;
+    size_t at = 0;
+    if (digits.size() > 1 && digits[0] == '0') {
+      const char b = static_cast<char>(digits[1] | 0x20);
+      if (b == 'x') {
+        base = 16, at = 2;
+      } else if (b == 'b') {
+        base = 2, at = 2;
+      } else if (b == 'o' && arith_ != Arith::C && arith_ != Arith::Java) {
+        base = 8, at = 2;
+      } else if (arith_ == Arith::ECMA) {
+        throw NotEvaluated{};  // a legacy octal, or a decimal with a leading zero
+      } else {
+        base = 8, at = 1;
+      }
+    }
+    if (at >= digits.size()) throw NotEvaluated{};
+    Wide v = 0;
+    for (size_t i = at; i < digits.size(); i++) {
+      const char c = static_cast<char>(digits[i] | 0x20);
+      int d;
+      if (c >= '0' && c <= '9') {
+        d = c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        d = c - 'a' + 10;
+      } else {
+        throw NotEvaluated{};  // a float, or a suffix of another kind
+      }
+      if (d >= base) throw NotEvaluated{};
+      v = v * base + d;
+      if (v > pow2(100)) overflow({0, true, syntax_.limitType});
+    }
+    switch (arith_) {
+      case Arith::Exact:
+        return {v, kExact};
+      case Arith::ECMA:
+        return check(v, kNumber);
+      case Arith::Java: {
+        const IntType& t = isLong ? kLong : kInt;
+        // Java writes the bits of a negative number as a hexadecimal, octal
+        // or binary literal; in decimal the literal must fit.
+        if (base != 10 && !fits(v, t) && v < pow2(t.bits)) v -= pow2(t.bits);
+        return check(v, t);
+      }
+      case Arith::C: {
+        // The first type of the literal's list that holds it (C's rule,
+        // on a platform with 64-bit long).
+        std::vector<IntType> list;
+        if (!isLong && !isUnsigned) list = {kInt};
+        if (!isLong && (isUnsigned || base != 10)) list.push_back(kUint);
+        if (!isUnsigned) list.push_back(kLong);
+        if (isUnsigned || base != 10) list.push_back(kUlong);
+        for (const IntType& t : list) {
+          if (fits(v, t)) return {v, t};
+        }
+        overflow(list.back());
+      }
+    }
+    throw NotEvaluated{};
+  }
+
+  const std::vector<Token>& toks_;
+  const LimitSyntax& syntax_;
+  Arith arith_;
+  size_t pos_ = 0;
+};
+
 }  // namespace
+
+const LimitSyntax kGoLimits{
+    "Go",
+    {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
+     "&", "&^"},
+    {"+", "-", "!", "^"},
+    false,
+    {},
+    {},
+    Arith::Exact,
+    "int"};
+const LimitSyntax kCLimits{
+    "C",
+    {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
+     "&"},
+    {"+", "-", "!", "~"},
+    true,
+    {"sizeof"},
+    {"size_t", "int", "long", "unsigned", "short", "char", "signed", "int32_t", "uint32_t",
+     "int64_t", "uint64_t", "intmax_t", "uintmax_t", "ptrdiff_t"},
+    Arith::C,
+    "size_t"};
+const LimitSyntax kCppLimits{
+    "C++",
+    {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
+     "&"},
+    {"+", "-", "!", "~"},
+    true,
+    {"sizeof"},
+    {"size_t", "int", "long", "unsigned", "short", "char", "signed", "int32_t", "uint32_t",
+     "int64_t", "uint64_t", "intmax_t", "uintmax_t", "ptrdiff_t"},
+    Arith::C,
+    "std::size_t"};
+const LimitSyntax kJavaLimits{
+    "Java",
+    {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
+     ">>>", "&"},
+    {"+", "-", "!", "~"},
+    true,
+    {},
+    {"int", "long", "short", "byte", "char"},
+    Arith::Java,
+    "int"};
+const LimitSyntax kECMALimits{
+    "ECMAScript",
+    {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
+     ">>>", "&"},
+    {"+", "-", "!", "~"},
+    true,
+    {},
+    {},
+    Arith::ECMA,
+    "number"};
+
+void CheckLimitValue(std::string_view expr, std::string_view what, const LimitSyntax& syntax) {
+  const std::vector<Token> toks = tokens(expr);
+  std::string why;
+  try {
+    const Value v = Evaluator(toks, syntax).Whole();
+    const std::string type = std::string(syntax.language) + " type " + std::string(syntax.limitType);
+    if (v.v < 0) {
+      why = "is negative for the " + type;
+    } else if ((syntax.arith == Arith::Exact || syntax.arith == Arith::Java) && v.v >= pow2(31)) {
+      // Go's int has 32 bits on 32-bit platforms, Java's int everywhere.
+      why = syntax.arith == Arith::Exact ? "overflows the " + type + " of 32-bit platforms"
+                                         : "overflows the " + type;
+    }
+  } catch (const NotEvaluated&) {
+    return;
+  } catch (const Refused& r) {
+    why = r.why;
+  }
+  if (!why.empty()) throw Error("vexlin: the " + std::string(what) + " " + Quote(expr) + " " + why);
+}
 
 void CheckLimitExpr(std::string_view expr, std::string_view what, const LimitSyntax& syntax) {
   if (!Parser(tokens(expr), syntax).Whole()) {
     throw Error("vexlin: the " + std::string(what) + " " + Quote(expr) + " is not one " +
                 std::string(syntax.language) + " expression");
   }
+  CheckLimitValue(expr, what, syntax);
 }
 
 void CheckLimits(const Package& p, const LimitSyntax& syntax) {
   CheckLimitExpr(p.SizeMax, "size limit", syntax);
   if (p.HasList()) CheckLimitExpr(p.ListMax, "list limit", syntax);
+}
+
+std::string HexByte(int64_t v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "0x%02X", static_cast<unsigned>(v & 0xFF));
+  return b;
+}
+
+bool IsBidiControl(char32_t r) {
+  return (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069);
+}
+
+RuneClass ClassifyRune(char32_t r) {
+  if (r == '\n' || r == '\r' || r == '\v' || r == '\f' || r == 0x85 || r == 0x2028 ||
+      r == 0x2029) {
+    return RuneClass::LineBreak;
+  }
+  if (IsBidiControl(r)) return RuneClass::Bidi;
+  if ((r < 0x20 && r != '\t') || (r >= 0x7F && r < 0xA0) || r == 0xFEFF) return RuneClass::Control;
+  return RuneClass::Plain;
+}
+
+std::string CommentSafe(std::string_view text, const CommentStyle& style) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    bool closed = false;
+    for (const auto& [closer, replacement] : style.closers) {
+      if (text.substr(i, closer.size()) == closer) {
+        out += replacement;
+        i += closer.size();
+        closed = true;
+        break;
+      }
+    }
+    if (closed) continue;
+    size_t w;
+    const char32_t r = DecodeRune(text, i, &w);
+    i += w;
+    const RuneClass c = ClassifyRune(r);
+    if (c == RuneClass::Plain) {
+      AppendRune(out, r);
+    } else {
+      out += style.escape(r, c);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> DocLines(const std::vector<std::string>& docs) {
+  std::vector<std::string> out;
+  if (DocText(docs, "").empty()) return out;
+  for (const std::string& line : docs) {
+    const bool kept = line.size() >= 3 && line.compare(0, 3, "// ") == 0;
+    out.push_back(kept ? line.substr(3) : std::string());
+  }
+  return out;
+}
+
+void NameScope::Claim(const std::string& name, const std::string& element) {
+  const auto [it, fresh] = taken_.emplace(name, element);
+  if (!fresh) {
+    throw Error("vexlin: " + it->second + " and " + element + " both have the " +
+                std::string(language_) + " name " + name);
+  }
 }
 
 }  // namespace vexlin::gen

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "schema/sysfile.h"
-#include "syntax/parser.h"
-#include "syntax/printer.h"
+#include "syntax/format.h"
 #include "vexlin/error.h"
 #include "vexlin/quote.h"
 
@@ -211,22 +210,6 @@ void replaceInPlace(const std::string& path, const std::string& target, const st
 }
 
 }  // namespace
-
-std::string FormatSource(std::string_view src, const std::string& filename) {
-  std::unique_ptr<syntax::File> file = syntax::ParseFile(src, filename);
-  syntax::SortImports(file.get());
-  std::string out = syntax::PrintFile(*file);
-  // gofmt's layout can break a program in rare cases (a general comment
-  // in the middle of a type that spans lines moves before a line break,
-  // where a semicolon then ends the declaration). Such text must never
-  // replace the source.
-  try {
-    syntax::ParseFile(out, filename);
-  } catch (const Error& e) {
-    throw Error(std::string(e.what()) + " (in the text as formatted)");
-  }
-  return out;
-}
 
 bool Format(const std::string& file) {
   std::string src = ReadFileText(file);

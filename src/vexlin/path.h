@@ -1,14 +1,14 @@
 #pragma once
-// Slash paths, cleaned lexically as Go's path package cleans them.
+// Lexical slash paths, as Go's path package treats them.
 #include <string>
 #include <string_view>
 
 namespace vexlin {
 
-// JoinPath joins and cleans two slash paths.
-std::string JoinPath(const std::string& a, const std::string& b);
-
 // CleanPath is the lexical path cleaning of Go's path.Clean.
 std::string CleanPath(std::string_view p);
+
+// JoinPath joins and cleans two slash paths.
+std::string JoinPath(const std::string& a, const std::string& b);
 
 }  // namespace vexlin

@@ -36,8 +36,9 @@ refuses() {
 refuses 'vexlin: the list limit "1 // x" is not one Go expression' -l '1 // x' go a.vexl b.vexl
 refuses 'vexlin: the size limit "1 // x" is not one Go expression' -s '1 // x' go a.vexl b.vexl
 refuses 'vexlin: the size limit "1; x()" is not one Go expression' -s '1; x()' go a.vexl b.vexl
-refuses "vexlin: format \"gen/b/Vexlin.go\": gen/b/Vexlin.go:19:26: expected operand, found '>'*" \
-	-l '1 >>> 2' go a.vexl b.vexl
+refuses 'vexlin: the list limit "1 >>> 2" is not one Go expression' -l '1 >>> 2' go a.vexl b.vexl
+refuses "vexlin: format \"gen/b/Vexlin.go\": gen/b/Vexlin.go:*: '_' must separate successive digits" \
+	-l '1__0' go a.vexl b.vexl
 refuses 'vexlin: package größe: "größe" is not a Go import path: invalid char '"'ö'" go a.vexl g.vexl
 refuses 'vexlin: package x y/a: "x y/a" is not a Go import path: invalid char '"' '" -p 'x y' go a.vexl
 
