@@ -211,8 +211,8 @@ TEST(VexlinDecode, MemoryBudgetOfWideStructs) {
   writeFile(dir + "/m.vexl", schema);
   const std::string wide = std::string("\x78\x80\x80\x04", 4) + std::string(65537, '\x7f');
   const Result r = run({"decode", "m.wide", dir + "/m.vexl"}, wide);
-  EXPECT_EQ(r.err, "vexlin: record 1 at byte 0: m.wide allocation exceeds 128 x input + 1 MiB "
-                   "bytes\n");
+  EXPECT_EQ(r.err, "vexlin: record 1 at byte 0: m.wide.self exceeds the memory budget of 128 bytes "
+                   "per input byte plus 1 MiB\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
   // Fewer elements stay within the 1 MiB: 500 are read.
