@@ -196,8 +196,9 @@ TEST(GenerateC, HeaderShape) {
                             "extern \"C\" {", "} // extern \"C\""}) {
     EXPECT_NE(h.find(proto), std::string::npos) << proto;
   }
-  for (const char* def : {"size_t vexlin_size_max = 16 * 1024 * 1024;\n",
-                          "size_t vexlin_list_max = 64 * 1024;\n", "size_t vexlin_depth_max = 100;\n"}) {
+  // The default limits are computed in size_t, not in int and widened.
+  for (const char* def : {"size_t vexlin_size_max = (size_t)16 * 1024 * 1024;\n",
+                          "size_t vexlin_list_max = (size_t)64 * 1024;\n", "size_t vexlin_depth_max = 100;\n"}) {
     EXPECT_NE(c.find(def), std::string::npos) << def;
   }
 }
@@ -211,6 +212,25 @@ TEST(GenerateC, LimitExpressionsPasted) {
   auto [h, c] = generate(m.Resolved());
   EXPECT_NE(c.find("size_t vexlin_size_max = 2048;\n"), std::string::npos);
   EXPECT_NE(c.find("size_t vexlin_list_max = (96 << 2) / sizeof(int);\n"), std::string::npos);
+}
+
+// A product of decimal literals is computed in size_t; any other text is
+// pasted as it stands.
+TEST(GenerateC, LimitProductsInSizeT) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"4 * 1024", "(size_t)4 * 1024"}, {"2 * 3 * 5", "(size_t)2 * 3 * 5"},
+      {"4096", "4096"},                 {"1 << 20", "1 << 20"},
+      {"(4 * 1024)", "(4 * 1024)"},     {"4 * 1024 + 1", "4 * 1024 + 1"},
+      {"0x10 * 2", "0x10 * 2"},
+  };
+  for (const auto& [text, want] : cases) {
+    ModelBuilder m;
+    Package& p = m.Pkg("demo");
+    p.SizeMax = text;
+    m.Add(p, "x", {});
+    auto [h, c] = generate(m.Resolved());
+    EXPECT_NE(c.find("size_t vexlin_size_max = " + want + ";\n"), std::string::npos) << text;
+  }
 }
 
 // Every line of the output that holds schema or file-name text stays one

@@ -32,8 +32,8 @@
 #define VEXLIN_AVX2
 #endif
 
-size_t vexlin_size_max = 16 * 1024 * 1024;
-size_t vexlin_list_max = 64 * 1024;
+size_t vexlin_size_max = (size_t)16 * 1024 * 1024;
+size_t vexlin_list_max = (size_t)64 * 1024;
 size_t vexlin_depth_max = 100;
 
 // vexlin_fail sets errno and gives the zero return of a failure.
@@ -627,27 +627,39 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 		p = vexlin_get_len(p, end, &n, 0);
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_list_max) return vexlin_fail(EFBIG);
-		o->students.list = NULL;
-		o->students.len = 0;
-		size_t cap = 0;
-		for (size_t i = 0; i < n; i++) {
+		school_student* list = NULL;
+		size_t cap = 0, i = 0;
+		int e = 0;
+		for (; i < n; i++) {
 			if (i == cap) {
 				cap = cap == 0 ? (n < 4 ? n : 4) : (cap > n / 2 ? n : cap * 2);
 				// The block grows no further than the budget holds.
-				const size_t fit = vexlin_room(budget, p) / sizeof *o->students.list;
+				const size_t fit = vexlin_room(budget, p) / sizeof *list;
 				if (cap - i > fit) cap = i + fit;
-				if (cap == i) return vexlin_fail(EFBIG);
-				budget->charged += (cap - i) * sizeof *o->students.list;
-				void* q = realloc(o->students.list, cap * sizeof *o->students.list);
-				if (q == NULL) return vexlin_fail(ENOMEM);
-				o->students.list = q;
+				if (cap == i) {
+					e = EFBIG;
+					break;
+				}
+				budget->charged += (cap - i) * sizeof *list;
+				void* q = realloc(list, cap * sizeof *list);
+				if (q == NULL) {
+					e = ENOMEM;
+					break;
+				}
+				list = q;
 			}
-			memset(&o->students.list[i], 0, sizeof *o->students.list);
-			o->students.len = i + 1;
-			size_t m = school_student_decode(&o->students.list[i], p, (size_t)(end - p), depth + 1, budget);
-			if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
+			memset(&list[i], 0, sizeof *list);
+			size_t m = school_student_decode(&list[i], p, (size_t)(end - p), depth + 1, budget);
+			if (m == 0) {
+				e = errno == EWOULDBLOCK ? enderr : errno;
+				i++;
+				break;
+			}
 			p += m;
 		}
+		o->students.list = list;
+		o->students.len = i;
+		if (e != 0) return vexlin_fail(e);
 		if (p == end) return vexlin_fail(enderr);
 		h = *p++;
 	}
@@ -1170,27 +1182,39 @@ static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datal
 		p = vexlin_get_len(p, end, &n, 0);
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_list_max) return vexlin_fail(EFBIG);
-		o->lines.list = NULL;
-		o->lines.len = 0;
-		size_t cap = 0;
-		for (size_t i = 0; i < n; i++) {
+		shop_line* list = NULL;
+		size_t cap = 0, i = 0;
+		int e = 0;
+		for (; i < n; i++) {
 			if (i == cap) {
 				cap = cap == 0 ? (n < 4 ? n : 4) : (cap > n / 2 ? n : cap * 2);
 				// The block grows no further than the budget holds.
-				const size_t fit = vexlin_room(budget, p) / sizeof *o->lines.list;
+				const size_t fit = vexlin_room(budget, p) / sizeof *list;
 				if (cap - i > fit) cap = i + fit;
-				if (cap == i) return vexlin_fail(EFBIG);
-				budget->charged += (cap - i) * sizeof *o->lines.list;
-				void* q = realloc(o->lines.list, cap * sizeof *o->lines.list);
-				if (q == NULL) return vexlin_fail(ENOMEM);
-				o->lines.list = q;
+				if (cap == i) {
+					e = EFBIG;
+					break;
+				}
+				budget->charged += (cap - i) * sizeof *list;
+				void* q = realloc(list, cap * sizeof *list);
+				if (q == NULL) {
+					e = ENOMEM;
+					break;
+				}
+				list = q;
 			}
-			memset(&o->lines.list[i], 0, sizeof *o->lines.list);
-			o->lines.len = i + 1;
-			size_t m = shop_line_decode(&o->lines.list[i], p, (size_t)(end - p), depth + 1, budget);
-			if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
+			memset(&list[i], 0, sizeof *list);
+			size_t m = shop_line_decode(&list[i], p, (size_t)(end - p), depth + 1, budget);
+			if (m == 0) {
+				e = errno == EWOULDBLOCK ? enderr : errno;
+				i++;
+				break;
+			}
 			p += m;
 		}
+		o->lines.list = list;
+		o->lines.len = i;
+		if (e != 0) return vexlin_fail(e);
 		if (p == end) return vexlin_fail(enderr);
 		h = *p++;
 	}

@@ -422,6 +422,27 @@ struct Limits {
   std::string list = "64 * 1024";
 };
 
+// inSizeT makes C compute a product of decimal literals, as the default
+// limits are, in size_t, the type of the variable that it initialises,
+// rather than in int and then widened. Its value stays the same: the
+// limit rule has refused a product that int cannot hold. Any other text
+// is left as it stands.
+std::string inSizeT(const std::string& text) {
+  bool digit = false, product = false;
+  for (size_t i = 0; i < text.size(); i++) {
+    const char ch = text[i];
+    if (ch >= '0' && ch <= '9') {
+      digit = true;
+    } else if (ch == '*' && digit) {
+      product = true;
+      digit = false;
+    } else if (ch != ' ') {
+      return text;
+    }
+  }
+  return product && digit ? "(size_t)" + text : text;
+}
+
 Limits limitsOf(const Packages& pkgs) {
   Limits l;
   if (!pkgs.empty()) {
@@ -432,6 +453,8 @@ Limits limitsOf(const Packages& pkgs) {
   const gen::LimitSyntax& c = gen::kCLimits;
   gen::CheckLimitExpr(l.size, "size limit", c);
   gen::CheckLimitExpr(l.list, "list limit", c);
+  l.size = inSizeT(l.size);
+  l.list = inSizeT(l.list);
   return l;
 }
 

@@ -1091,36 +1091,48 @@ if (h == $header$) {
 
 // The block grows as elements arrive, doubling up to the announced count
 // or what the budget holds, so that what a decode allocates stays a
-// constant multiple of the input it has read, however deep the lists nest. list and len always name the
-// elements begun, so that a failed call leaves everything it allocated
-// reachable for the release.
+// constant multiple of the input it has read, however deep the lists nest.
+// The block is stored once the loop ends, also when it failed, with the
+// elements begun, so that the release reaches everything it allocated.
 inline constexpr std::string_view kGetRefList = R"c(
 if (h == $header$) {
 	size_t n;
 	p = vexlin_get_len(p, end, &n, 0);
 	if (p == NULL) return vexlin_fail(enderr);
 	if (n > vexlin_list_max) return vexlin_fail(EFBIG);
-	$f$.list = NULL;
-	$f$.len = 0;
-	size_t cap = 0;
-	for (size_t i = 0; i < n; i++) {
+	$T$* list = NULL;
+	size_t cap = 0, i = 0;
+	int e = 0;
+	for (; i < n; i++) {
 		if (i == cap) {
 			cap = cap == 0 ? (n < 4 ? n : 4) : (cap > n / 2 ? n : cap * 2);
 			// The block grows no further than the budget holds.
-			const size_t fit = vexlin_room(budget, p) / sizeof *$f$.list;
+			const size_t fit = vexlin_room(budget, p) / sizeof *list;
 			if (cap - i > fit) cap = i + fit;
-			if (cap == i) return vexlin_fail(EFBIG);
-			budget->charged += (cap - i) * sizeof *$f$.list;
-			void* q = realloc($f$.list, cap * sizeof *$f$.list);
-			if (q == NULL) return vexlin_fail(ENOMEM);
-			$f$.list = q;
+			if (cap == i) {
+				e = EFBIG;
+				break;
+			}
+			budget->charged += (cap - i) * sizeof *list;
+			void* q = realloc(list, cap * sizeof *list);
+			if (q == NULL) {
+				e = ENOMEM;
+				break;
+			}
+			list = q;
 		}
-		memset(&$f$.list[i], 0, sizeof *$f$.list);
-		$f$.len = i + 1;
-		size_t m = $T$_decode(&$f$.list[i], p, (size_t)(end - p), depth + 1, budget);
-		if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
+		memset(&list[i], 0, sizeof *list);
+		size_t m = $T$_decode(&list[i], p, (size_t)(end - p), depth + 1, budget);
+		if (m == 0) {
+			e = errno == EWOULDBLOCK ? enderr : errno;
+			i++;
+			break;
+		}
 		p += m;
 	}
+	$f$.list = list;
+	$f$.len = i;
+	if (e != 0) return vexlin_fail(e);
 	$next$
 }
 )c";
