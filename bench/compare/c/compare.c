@@ -286,51 +286,100 @@ static void vx_read_text(compare_reader* r, vexlin_text t) {
 	rd_s(r, t.utf8, t.len);
 }
 
-// vexl's side of the check: decodes its bytes and reads every field.
-static int vx_read(int record, compare_reader* r) {
-	if (record == 1) {
-		compare_floats f;
-		memset(&f, 0, sizeof f);
-		if (compare_floats_unmarshal(&f, vx_bytes[1], vx_size[1]) != vx_size[1]) return 0;
-		rd_u(r, f.values.len);
-		for (size_t i = 0; i < f.values.len; i++) rd_f(r, f.values.list[i]);
-		compare_floats_release(&f);
-		return 1;
-	}
-	compare_mixed m;
-	memset(&m, 0, sizeof m);
-	if (compare_mixed_unmarshal(&m, vx_bytes[0], vx_size[0]) != vx_size[0] || m.origin == NULL)
-		return 0;
-	rd_u(r, m.id);
-	rd_u(r, m.account);
-	rd_u(r, m.kind);
-	rd_u(r, m.port);
-	rd_i(r, m.delta);
-	rd_i(r, m.offset);
-	rd_u(r, m.active);
-	rd_i(r, m.created.tv_sec);
-	rd_i(r, m.created.tv_nsec);
-	vx_read_text(r, m.name);
-	vx_read_text(r, m.note);
-	rd_s(r, m.blob.octets, m.blob.len);
-	rd_u(r, m.tags.len);
-	for (size_t i = 0; i < m.tags.len; i++) vx_read_text(r, m.tags.list[i]);
-	rd_u(r, m.samples.len);
-	for (size_t i = 0; i < m.samples.len; i++) rd_f(r, m.samples.list[i]);
-	rd_f(r, m.origin->lat);
-	rd_f(r, m.origin->lon);
-	vx_read_text(r, m.origin->city);
-	rd_u(r, m.lines.len);
-	for (size_t i = 0; i < m.lines.len; i++) {
-		const compare_line* l = &m.lines.list[i];
+// Reads every field of a decoded vexl record.
+static void vx_read_floats(const compare_floats* f, compare_reader* r) {
+	rd_u(r, f->values.len);
+	for (size_t i = 0; i < f->values.len; i++) rd_f(r, f->values.list[i]);
+}
+
+static void vx_read_mixed(const compare_mixed* m, compare_reader* r) {
+	rd_u(r, m->id);
+	rd_u(r, m->account);
+	rd_u(r, m->kind);
+	rd_u(r, m->port);
+	rd_i(r, m->delta);
+	rd_i(r, m->offset);
+	rd_u(r, m->active);
+	rd_i(r, m->created.tv_sec);
+	rd_i(r, m->created.tv_nsec);
+	vx_read_text(r, m->name);
+	vx_read_text(r, m->note);
+	rd_s(r, m->blob.octets, m->blob.len);
+	rd_u(r, m->tags.len);
+	for (size_t i = 0; i < m->tags.len; i++) vx_read_text(r, m->tags.list[i]);
+	rd_u(r, m->samples.len);
+	for (size_t i = 0; i < m->samples.len; i++) rd_f(r, m->samples.list[i]);
+	rd_f(r, m->origin->lat);
+	rd_f(r, m->origin->lon);
+	vx_read_text(r, m->origin->city);
+	rd_u(r, m->lines.len);
+	for (size_t i = 0; i < m->lines.len; i++) {
+		const compare_line* l = &m->lines.list[i];
 		vx_read_text(r, l->sku);
 		rd_u(r, l->count);
 		rd_i(r, l->price);
 		rd_f(r, l->weight);
 		rd_f(r, l->ratio);
 	}
+}
+
+// vexl's side of the check: decodes its bytes and reads every field.
+static int vx_read(int record, compare_reader* r) {
+	if (record == 1) {
+		compare_floats f;
+		memset(&f, 0, sizeof f);
+		if (compare_floats_unmarshal(&f, vx_bytes[1], vx_size[1]) != vx_size[1]) return 0;
+		vx_read_floats(&f, r);
+		compare_floats_release(&f);
+		return 1;
+	}
+	compare_mixed m;
+	memset(&m, 0, sizeof m);
+	int ok = compare_mixed_unmarshal(&m, vx_bytes[0], vx_size[0]) == vx_size[0] && m.origin != NULL;
+	if (ok) vx_read_mixed(&m, r);
 	compare_mixed_release(&m);
-	return 1;
+	return ok;
+}
+
+// The same through the arena decode.
+static int vx_arena_read(int record, compare_reader* r) {
+	vexlin_arena a = {0};
+	int ok;
+	if (record == 1) {
+		compare_floats f;
+		memset(&f, 0, sizeof f);
+		ok = compare_floats_unmarshal_arena(&f, vx_bytes[1], vx_size[1], &a) == vx_size[1];
+		if (ok) vx_read_floats(&f, r);
+	} else {
+		compare_mixed m;
+		memset(&m, 0, sizeof m);
+		ok = compare_mixed_unmarshal_arena(&m, vx_bytes[0], vx_size[0], &a) == vx_size[0] &&
+		     m.origin != NULL;
+		if (ok) vx_read_mixed(&m, r);
+	}
+	vexlin_arena_release(&a);
+	return ok;
+}
+
+// A batch of n arena decodes on record r, each into a fresh value whose memory
+// the arena's release frees at once.
+static size_t vx_arena_run(int r, int op, long n) {
+	(void)op;
+	size_t acc = 0;
+	vexlin_arena a = {0};
+	for (long i = 0; i < n; i++) {
+		if (r == 0) {
+			compare_mixed o;
+			memset(&o, 0, sizeof o);
+			acc += compare_mixed_unmarshal_arena(&o, vx_bytes[0], vx_size[0], &a);
+		} else {
+			compare_floats o;
+			memset(&o, 0, sizeof o);
+			acc += compare_floats_unmarshal_arena(&o, vx_bytes[1], vx_size[1], &a);
+		}
+		vexlin_arena_release(&a);
+	}
+	return acc;
 }
 
 static size_t vx_run(int r, int op, long n) {
@@ -404,8 +453,10 @@ static size_t vx_bytes_of(int record) {
 }
 
 static const compare_peer vexl = {"vexl", "", vx_setup, vx_bytes_of, vx_run, vx_read};
+static const compare_peer vexl_arena = {"arena", "", vx_setup, vx_bytes_of, vx_arena_run, vx_arena_read};
 
 int main(int argc, char** argv) {
+	compare_variant(1, &vexl_arena);
 	compare_main(argc > 1 ? argv[1] : "c", argc > 2 ? atoi(argv[2]) : 31, &vexl, copy_run, peers, PEERS);
 	return 0;
 }

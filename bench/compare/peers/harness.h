@@ -21,6 +21,15 @@ typedef size_t (*compare_copy)(int record, int op, long n);
 void compare_main(const char* label, int rounds, const compare_peer* vexl, compare_copy copy,
                   const compare_peer* const* peers, int npeers);
 
+// Registers, before compare_main, another form of one of vexl's operations
+// (op 0 encode, 1 decode), such as a decode into an arena: it is timed as a
+// contestant of its own beside vexl's first form, and every peer gets a
+// second line for that operation, against it, ending in vexl_form=NAME
+// (side->name). Before timing, side->read (which decodes with that form
+// where op is 1) must give the same values as vexl's. side->setup is not
+// called: vexl's setup makes what the form needs.
+void compare_variant(int op, const compare_peer* side);
+
 void compare_fail(const char* who, const char* what);
 
 #ifdef __cplusplus
