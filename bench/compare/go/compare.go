@@ -100,6 +100,7 @@ func fail(format string, args ...interface{}) {
 func vxRecord(r int) interface {
 	MarshalLen() (int, error)
 	MarshalTo([]byte) int
+	AppendBinary([]byte) ([]byte, error)
 } {
 	if r == 0 {
 		return &vxMixed
@@ -107,10 +108,37 @@ func vxRecord(r int) interface {
 	return &vxFloats
 }
 
+// vexl's other forms of an operation, each timed as a contestant of its own
+// after the peers and reported on lines of its own that end in
+// vexl_form=NAME: the single-pass encode AppendBinary into the reused buffer.
+var variants = []struct {
+	name string
+	op   int
+}{{"append", 0}}
+
+// appendBatch encodes record r n times with AppendBinary into the reused
+// buffer.
+func appendBatch(r, n int) int {
+	v := vxRecord(r)
+	acc := 0
+	for k := 0; k < n; k++ {
+		b, err := v.AppendBinary(out[:0])
+		if err != nil {
+			fail("vexl append: %v", err)
+		}
+		acc += len(b)
+	}
+	return acc
+}
+
 // batch runs n operations of one contestant (0 vexl, 1 copy, 2 on the peers
-// in order) on record r (0 mixed, 1 floats); op 0 encodes, op 1 decodes into
-// a fresh value.
+// in order, then the variants) on record r (0 mixed, 1 floats); op 0
+// encodes, op 1 decodes into a fresh value.
 func batch(who, r, op, n int) {
+	if who >= 2+len(peers) {
+		sink = appendBatch(r, n)
+		return
+	}
 	if who >= 2 {
 		sink = peers[who-2].run(r, op, n)
 		return
@@ -202,6 +230,13 @@ func check() {
 	if b, err := vf.MarshalBinary(); err != nil || !bytes.Equal(b, vxBytes[1]) {
 		fail("vexl floats round trip differs")
 	}
+	// AppendBinary writes the same bytes, after what the buffer holds.
+	for r := 0; r < 2; r++ {
+		b, err := vxRecord(r).AppendBinary(append(out[:0], 0xA5))
+		if err != nil || len(b) == 0 || b[0] != 0xA5 || !bytes.Equal(b[1:], vxBytes[r]) {
+			fail("vexl %s AppendBinary differs from MarshalTo: %v", names[r], err)
+		}
+	}
 	var pm pb.Mixed
 	var pf pb.Floats
 	if err := proto.Unmarshal(pbBytes[0], &pm); err != nil {
@@ -255,26 +290,43 @@ func main() {
 			for timeBatch(0, r, op, n)*float64(n) < 2e6 && n < 1<<30 {
 				n *= 2
 			}
-			contestants := 2 + len(peers)
-			times := make([][]float64, contestants)
+			// vexl, the copy, the peers, then vexl's other forms of this op.
+			who := []int{}
+			for w := 0; w < 2+len(peers)+len(variants); w++ {
+				if w < 2+len(peers) || variants[w-2-len(peers)].op == op {
+					who = append(who, w)
+				}
+			}
+			times := make([][]float64, 2+len(peers)+len(variants))
 			for round := 0; round < warmup+rounds; round++ {
-				for j := 0; j < contestants; j++ {
-					who := (round + j) % contestants
-					t := timeBatch(who, r, op, n)
+				for j := range who {
+					w := who[(round+j)%len(who)]
+					t := timeBatch(w, r, op, n)
 					if round >= warmup {
-						times[who] = append(times[who], t)
+						times[w] = append(times[w], t)
 					}
 				}
 			}
-			v, c := median(times[0]), median(times[1])
-			for k, p := range peers {
-				pn := median(times[k+2])
-				form := ""
-				if op == 1 && p.decodeForm != "" {
-					form = " peer_decode=" + p.decodeForm
+			c := median(times[1])
+			printLines := func(v float64, vexlForm string) {
+				for k, p := range peers {
+					pn := median(times[k+2])
+					form := ""
+					if op == 1 && p.decodeForm != "" {
+						form = " peer_decode=" + p.decodeForm
+					}
+					if vexlForm != "" {
+						form += " vexl_form=" + vexlForm
+					}
+					fmt.Printf("%s %s %s peer=%s peer_ns=%.1f vexl_ns=%.1f ratio=%.2f copy_ns=%.1f vexl_bytes=%d peer_bytes=%d%s\n",
+						label, names[r], ops[op], p.name, pn, v, pn/v, c, len(vxBytes[r]), len(p.bytes[r]), form)
 				}
-				fmt.Printf("%s %s %s peer=%s peer_ns=%.1f vexl_ns=%.1f ratio=%.2f copy_ns=%.1f vexl_bytes=%d peer_bytes=%d%s\n",
-					label, names[r], ops[op], p.name, pn, v, pn/v, c, len(vxBytes[r]), len(p.bytes[r]), form)
+			}
+			printLines(median(times[0]), "")
+			for k, vr := range variants {
+				if vr.op == op {
+					printLines(median(times[2+len(peers)+k]), vr.name)
+				}
 			}
 		}
 	}
