@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,6 +135,8 @@ struct Code {
   std::string init;  // its default member initialiser
   std::string_view size, put, get;
   std::vector<std::pair<std::string, std::string>> vars;
+  // helpers names the helpers of kHelpers that the texts call.
+  std::vector<std::string_view> helpers;
 };
 
 // typeName is a struct's type as declarations in package from name it.
@@ -153,11 +157,11 @@ Code codeOf(const Field& f) {
   const std::string bits = std::to_string(t.bits);
   switch (f.Kind) {
     case Kind::Bool:
-      return {"bool", " = false", kSizeBool, kPutBool, kGetBool, {}};
+      return {"bool", " = false", kSizeBool, kPutBool, kGetBool, {}, {}};
     case Kind::Uint8:
-      return {"std::uint8_t", " = 0", kSizeU8, kPutU8, kGetU8, {}};
+      return {"std::uint8_t", " = 0", kSizeU8, kPutU8, kGetU8, {}, {}};
     case Kind::Uint16:
-      return {"std::uint16_t", " = 0", kSizeU16, kPutU16, kGetU16, {}};
+      return {"std::uint16_t", " = 0", kSizeU16, kPutU16, kGetU16, {}, {"put_be16", "get_be16"}};
     case Kind::Uint32:
     case Kind::Uint64:
       return {"std::uint" + bits + "_t",
@@ -165,7 +169,9 @@ Code codeOf(const Field& f) {
               kSizeUint,
               kPutUint,
               kGetUint,
-              {{"threshold", hex(t.threshold)}, {"fixed", std::to_string(1 + t.width)}, {"bits", bits}, {"w", w}}};
+              {{"threshold", hex(t.threshold)}, {"fixed", std::to_string(1 + t.width)}, {"bits", bits}, {"w", w}},
+              {"varint_len", "put_varint", "get_uint", Wide(f.Kind) ? "put_be64" : "put_be32",
+               Wide(f.Kind) ? "get_be64" : "get_be32"}};
     case Kind::Int32:
     case Kind::Int64:
       return {"std::int" + bits + "_t",
@@ -175,19 +181,26 @@ Code codeOf(const Field& f) {
               kGetInt,
               {{"len", Wide(f.Kind) ? "varint64_len" : "varint_len"},
                {"put", Wide(f.Kind) ? "put_varint64" : "put_varint"},
-               {"bits", bits}}};
+               {"bits", bits}},
+              {Wide(f.Kind) ? "varint64_len" : "varint_len", Wide(f.Kind) ? "put_varint64" : "put_varint",
+               Wide(f.Kind) ? "magnitude64" : "magnitude32", Wide(f.Kind) ? "i64" : "i32", "get_uint"}};
     case Kind::Float32:
     case Kind::Float64: {
-      const std::string ctype = f.Kind == Kind::Float32 ? "float" : "double";
+      const bool wide = Wide(f.Kind);
+      const std::string ctype = wide ? "double" : "float";
       if (f.TypeList) {
         return {"std::vector<" + ctype + ">", "", kSizeFloatList, kPutFloatList, kGetFloatList,
-                {{"w", w}, {"bits", bits}}};
+                {{"w", w}, {"bits", bits}},
+                {"add", "varint_len", "put_varint", "get_len", wide ? "put_f64s" : "put_f32s",
+                 wide ? "get_f64s" : "get_f32s"}};
       }
       return {ctype, " = 0", kSizeFloat, kPutFloat, kGetFloat,
-              {{"size", std::to_string(1 + t.width)}, {"w", w}, {"bits", bits}}};
+              {{"size", std::to_string(1 + t.width)}, {"w", w}, {"bits", bits}},
+              {wide ? "put_f64" : "put_f32", wide ? "get_f64" : "get_f32"}};
     }
     case Kind::Timestamp:
-      return {"vexlin::Timestamp", "", kSizeTimestamp, kPutTimestamp, kGetTimestamp, {}};
+      return {"vexlin::Timestamp", "", kSizeTimestamp, kPutTimestamp, kGetTimestamp, {},
+              {"zero", "seconds", "put_be64", "get_be64", "i64"}};
     case Kind::Text:
     case Kind::Binary: {
       // A text's bytes are chars to std::string, which has no constructor
@@ -197,18 +210,23 @@ Code codeOf(const Field& f) {
       const std::string first = text ? "reinterpret_cast<const char*>(data + i)" : "data + i";
       if (f.TypeList) {
         return {"std::vector<" + type + ">", "", kSizeBytesList, kPutBytesList, kGetBytesList,
-                {{"efirst", first}, {"elast", text ? "m" : "data + i + m"}}};
+                {{"efirst", first}, {"elast", text ? "m" : "data + i + m"}},
+                {"add", "varint_len", "put_varint", "get_len", "past"}};
       }
       return {type, "", kSizeBytes, kPutBytes, kGetBytes,
-              {{"first", first}, {"last", text ? "n" : "data + i + n"}}};
+              {{"first", first}, {"last", text ? "n" : "data + i + n"}},
+              {"add", "varint_len", "put_varint", "get_len", "past"}};
     }
     case Kind::Struct: {
       const Struct& r = *f.TypeRef;
       std::vector<std::pair<std::string, std::string>> vars = {
           {"R", typeName(r, nullptr)}, {"tns", "::" + r.Pkg->NameNative}};
       const std::string type = typeName(r, f.Struct->Pkg);
-      if (f.TypeList) return {"std::vector<" + type + ">", "", kSizeRefList, kPutRefList, kGetRefList, vars};
-      return {"vexlin::Box<" + type + ">", "", kSizeRef, kPutRef, kGetRef, vars};
+      if (f.TypeList) {
+        return {"std::vector<" + type + ">", "", kSizeRefList, kPutRefList, kGetRefList, vars,
+                {"add", "varint_len", "put_varint", "get_len", "nested"}};
+      }
+      return {"vexlin::Box<" + type + ">", "", kSizeRef, kPutRef, kGetRef, vars, {"add", "nested"}};
     }
   }
   throw gen::UnhandledKind(f, kLanguage);
@@ -299,9 +317,51 @@ Printer::Callback fieldsOf(Printer& p, const Struct& s, std::string_view Code::*
   };
 }
 
+// helperDeps lists the helpers that a helper calls.
+const std::map<std::string_view, std::vector<std::string_view>>& helperDeps() {
+  static const std::map<std::string_view, std::vector<std::string_view>> deps = {
+      {"add", {"kSizeRoom"}},           {"varint64_len", {"varint_len"}},
+      {"put_be64", {"put_be32"}},       {"get_be64", {"get_be32"}},
+      {"put_f32", {"put_be32"}},        {"put_f64", {"put_be64"}},
+      {"get_f32", {"get_be32"}},        {"get_f64", {"get_be64"}},
+      {"put_f32s", {"kBigEndian", "put_f32"}}, {"put_f64s", {"kBigEndian", "put_f64"}},
+      {"get_f32s", {"kBigEndian", "get_f32"}}, {"get_f64s", {"kBigEndian", "get_f64"}},
+      {"nested", {"limit"}},            {"seconds", {}},
+  };
+  return deps;
+}
+
+// helpersOf collects the helpers that the output calls, with those that
+// they call in turn.
+std::set<std::string_view> helpersOf(const Packages& pkgs) {
+  std::set<std::string_view> need = {"Budget", "limit", "ended"};
+  std::vector<std::string_view> todo;
+  for (Package* pkg : pkgs) {
+    for (auto& s : pkg->Structs) {
+      for (auto& f : s->Fields) {
+        for (std::string_view h : codeOf(*f).helpers) todo.push_back(h);
+      }
+    }
+  }
+  while (!todo.empty()) {
+    const std::string_view h = todo.back();
+    todo.pop_back();
+    if (!need.insert(h).second) continue;
+    if (auto it = helperDeps().find(h); it != helperDeps().end()) {
+      todo.insert(todo.end(), it->second.begin(), it->second.end());
+    }
+  }
+  return need;
+}
+
 std::string renderSource(const Packages& pkgs) {
   Printer p("  ");
   p.Emit(kSourceTop, {{"sources", sourceLines(pkgs)}});
+  const std::set<std::string_view> need = helpersOf(pkgs);
+  for (const Helper& h : kHelpers) {
+    if (need.count(h.name)) p.Emit(h.text);
+  }
+  p.Emit(kHelpersEnd);
   for (Package* pkg : pkgs) {
     p.Emit(kNamespaceOpen, {{"ns", pkg->NameNative}});
     p.Emit(kInternalsOpen);

@@ -227,17 +227,32 @@ $sources$
 
 namespace vexlin {
 namespace {
+)c";
+
+// The helpers, each emitted only when some field needs it, in this order
+// (a helper comes after those it calls).
+struct Helper {
+  std::string_view name;
+  std::string_view text;
+};
+
+inline constexpr Helper kHelpers[] = {
+    {"kBigEndian", R"c(
 
 #if defined(__BYTE_ORDER__) && defined(__ORDER_BIG_ENDIAN__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 constexpr bool kBigEndian = true;
 #else
 constexpr bool kBigEndian = false;
 #endif
+)c"},
+    {"kSizeRoom", R"c(
 
 // kSizeRoom keeps room below the largest size, so that the fixed-size
 // fields of a record add to a checked size without a check of their own.
 constexpr std::size_t kSizeRoom = 4096;
 constexpr std::size_t kSizeTop = std::numeric_limits<std::size_t>::max() - kSizeRoom;
+)c"},
+    {"add", R"c(
 
 // add adds x to the size n; it fails when the sum comes near the top.
 inline bool add(std::size_t& n, std::size_t x) noexcept {
@@ -245,6 +260,8 @@ inline bool add(std::size_t& n, std::size_t x) noexcept {
   n += x;
   return true;
 }
+)c"},
+    {"Budget", R"c(
 
 // Budget bounds what a decode allocates for nested values: every nested
 // record is charged the in-memory size of its value, and the charges may
@@ -266,19 +283,27 @@ struct Budget {
     return true;
   }
 };
+)c"},
+    {"limit", R"c(
 
 constexpr Result limit() noexcept { return {Status::limit, 0}; }
+)c"},
+    {"ended", R"c(
 
 // ended is the outcome where the input ends and the record needs at least i
 // + 1 bytes: a limit breach once that passes the size limit.
 constexpr Result ended(std::size_t i, std::size_t size_max) noexcept {
   return {i >= size_max ? Status::limit : Status::end_of_data, 0};
 }
+)c"},
+    {"past", R"c(
 
 // past is i + n without overflow.
 constexpr std::size_t past(std::size_t i, std::size_t n) noexcept {
   return n > std::numeric_limits<std::size_t>::max() - i ? std::numeric_limits<std::size_t>::max() : i + n;
 }
+)c"},
+    {"nested", R"c(
 
 // nested passes up the failure of a nested record; its end of data is a
 // limit breach of the enclosing record when that record's input already
@@ -286,30 +311,40 @@ constexpr std::size_t past(std::size_t i, std::size_t n) noexcept {
 constexpr Result nested(Result r, std::size_t len, std::size_t size_max) noexcept {
   return r.status == Status::end_of_data && len >= size_max ? limit() : r;
 }
+)c"},
+    {"varint_len", R"c(
 
 inline std::size_t varint_len(std::uint64_t x) noexcept {
   std::size_t n = 1;
   for (; x >= 0x80; x >>= 7) n++;
   return n;
 }
+)c"},
+    {"varint64_len", R"c(
 
 // The ninth byte of a 64-bit varint holds 8 bits, so none is longer.
 inline std::size_t varint64_len(std::uint64_t x) noexcept {
   const std::size_t n = varint_len(x);
   return n > 9 ? 9 : n;
 }
+)c"},
+    {"put_varint", R"c(
 
 inline std::uint8_t* put_varint(std::uint8_t* p, std::uint64_t x) noexcept {
   for (; x >= 0x80; x >>= 7) *p++ = static_cast<std::uint8_t>(x | 0x80);
   *p++ = static_cast<std::uint8_t>(x);
   return p;
 }
+)c"},
+    {"put_varint64", R"c(
 
 inline std::uint8_t* put_varint64(std::uint8_t* p, std::uint64_t x) noexcept {
   for (int i = 0; i < 8 && x >= 0x80; i++, x >>= 7) *p++ = static_cast<std::uint8_t>(x | 0x80);
   *p++ = static_cast<std::uint8_t>(x);
   return p;
 }
+)c"},
+    {"put_be16", R"c(
 
 // The byte-order helpers use shifts, which gcc and clang compile to one
 // byte-swapping load or store.
@@ -318,6 +353,8 @@ inline std::uint8_t* put_be16(std::uint8_t* p, std::uint16_t x) noexcept {
   p[1] = static_cast<std::uint8_t>(x);
   return p + 2;
 }
+)c"},
+    {"put_be32", R"c(
 
 inline std::uint8_t* put_be32(std::uint8_t* p, std::uint32_t x) noexcept {
   p[0] = static_cast<std::uint8_t>(x >> 24);
@@ -326,37 +363,51 @@ inline std::uint8_t* put_be32(std::uint8_t* p, std::uint32_t x) noexcept {
   p[3] = static_cast<std::uint8_t>(x);
   return p + 4;
 }
+)c"},
+    {"put_be64", R"c(
 
 inline std::uint8_t* put_be64(std::uint8_t* p, std::uint64_t x) noexcept {
   put_be32(p, static_cast<std::uint32_t>(x >> 32));
   put_be32(p + 4, static_cast<std::uint32_t>(x));
   return p + 8;
 }
+)c"},
+    {"get_be16", R"c(
 
 inline std::uint16_t get_be16(const std::uint8_t* p) noexcept {
   return static_cast<std::uint16_t>(static_cast<unsigned>(p[0]) << 8 | p[1]);
 }
+)c"},
+    {"get_be32", R"c(
 
 inline std::uint32_t get_be32(const std::uint8_t* p) noexcept {
   return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
          static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
 }
+)c"},
+    {"get_be64", R"c(
 
 inline std::uint64_t get_be64(const std::uint8_t* p) noexcept {
   return static_cast<std::uint64_t>(get_be32(p)) << 32 | get_be32(p + 4);
 }
+)c"},
+    {"put_f32", R"c(
 
 inline std::uint8_t* put_f32(std::uint8_t* p, float f) noexcept {
   std::uint32_t u = 0;
   std::memcpy(&u, &f, 4);
   return put_be32(p, u);
 }
+)c"},
+    {"put_f64", R"c(
 
 inline std::uint8_t* put_f64(std::uint8_t* p, double f) noexcept {
   std::uint64_t u = 0;
   std::memcpy(&u, &f, 8);
   return put_be64(p, u);
 }
+)c"},
+    {"get_f32", R"c(
 
 inline float get_f32(const std::uint8_t* p) noexcept {
   const std::uint32_t u = get_be32(p);
@@ -364,6 +415,8 @@ inline float get_f32(const std::uint8_t* p) noexcept {
   std::memcpy(&f, &u, 4);
   return f;
 }
+)c"},
+    {"get_f64", R"c(
 
 inline double get_f64(const std::uint8_t* p) noexcept {
   const std::uint64_t u = get_be64(p);
@@ -371,6 +424,8 @@ inline double get_f64(const std::uint8_t* p) noexcept {
   std::memcpy(&f, &u, 8);
   return f;
 }
+)c"},
+    {"put_f32s", R"c(
 
 // The float lists are copied whole where the host is big-endian, and in one
 // loop of byte swaps, which the compilers vectorise, elsewhere.
@@ -382,6 +437,8 @@ inline std::uint8_t* put_f32s(std::uint8_t* p, const float* v, std::size_t n) no
   }
   return p + 4 * n;
 }
+)c"},
+    {"put_f64s", R"c(
 
 inline std::uint8_t* put_f64s(std::uint8_t* p, const double* v, std::size_t n) noexcept {
   if constexpr (kBigEndian) {
@@ -391,6 +448,8 @@ inline std::uint8_t* put_f64s(std::uint8_t* p, const double* v, std::size_t n) n
   }
   return p + 8 * n;
 }
+)c"},
+    {"get_f32s", R"c(
 
 inline void get_f32s(float* v, const std::uint8_t* p, std::size_t n) noexcept {
   if constexpr (kBigEndian) {
@@ -399,6 +458,8 @@ inline void get_f32s(float* v, const std::uint8_t* p, std::size_t n) noexcept {
     for (std::size_t k = 0; k < n; k++) v[k] = get_f32(p + 4 * k);
   }
 }
+)c"},
+    {"get_f64s", R"c(
 
 inline void get_f64s(double* v, const std::uint8_t* p, std::size_t n) noexcept {
   if constexpr (kBigEndian) {
@@ -407,25 +468,35 @@ inline void get_f64s(double* v, const std::uint8_t* p, std::size_t n) noexcept {
     for (std::size_t k = 0; k < n; k++) v[k] = get_f64(p + 8 * k);
   }
 }
+)c"},
+    {"i32", R"c(
 
 // i32 and i64 read two's-complement bits as a signed value, with no
 // implementation-defined conversion.
 inline std::int32_t i32(std::uint32_t u) noexcept {
   return u <= 0x7FFFFFFFU ? static_cast<std::int32_t>(u) : -static_cast<std::int32_t>(~u) - 1;
 }
+)c"},
+    {"i64", R"c(
 
 inline std::int64_t i64(std::uint64_t u) noexcept {
   return u <= 0x7FFFFFFFFFFFFFFFU ? static_cast<std::int64_t>(u) : -static_cast<std::int64_t>(~u) - 1;
 }
+)c"},
+    {"magnitude32", R"c(
 
 // The magnitude of a negative value is its two's-complement negation.
 inline std::uint32_t magnitude(std::int32_t v) noexcept {
   return v < 0 ? 0U - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
 }
+)c"},
+    {"magnitude64", R"c(
 
 inline std::uint64_t magnitude(std::int64_t v) noexcept {
   return v < 0 ? 0U - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
 }
+)c"},
+    {"seconds", R"c(
 
 // seconds gives the whole seconds of t as two's-complement bits, carrying
 // the nanoseconds of a second or more, and stores the rest into ns.
@@ -433,8 +504,12 @@ inline std::uint64_t seconds(const Timestamp& t, std::uint32_t& ns) noexcept {
   ns = t.nanos % 1000000000U;
   return static_cast<std::uint64_t>(t.seconds) + t.nanos / 1000000000U;
 }
+)c"},
+    {"zero", R"c(
 
 inline bool zero(const Timestamp& t) noexcept { return t.seconds == 0 && t.nanos == 0; }
+)c"},
+    {"get_uint", R"c(
 
 // get_uint reads the varint of an unsigned value at i, the first byte of
 // which stands at i; it fails where the input ends before the byte after
@@ -462,6 +537,8 @@ inline bool get_uint(const std::uint8_t* data, std::size_t len, std::size_t& i, 
   v = x;
   return true;
 }
+)c"},
+    {"get_len", R"c(
 
 // get_len reads a count or byte length at i; it fails where the input ends
 // inside it. Groups beyond the width of std::size_t are dropped.
@@ -483,7 +560,10 @@ inline bool get_len(const std::uint8_t* data, std::size_t len, std::size_t& i, s
   v = x;
   return true;
 }
+)c"},
+};
 
+inline constexpr std::string_view kHelpersEnd = R"c(
 }  // namespace
 }  // namespace vexlin
 )c";
