@@ -69,14 +69,23 @@ struct Timestamp {
   std::int64_t seconds = 0;
   std::uint32_t nanos = 0;
 
+  static_assert(std::chrono::system_clock::period::num == 1 &&
+                    std::chrono::system_clock::period::den <= 1000000000,
+                "a clock that ticks in whole fractions of a second");
+
   // from_time_point is the instant t, its sub-second part floored to whole
   // nanoseconds of 0 to 999999999.
   static Timestamp from_time_point(std::chrono::system_clock::time_point t) noexcept {
-    using std::chrono::duration_cast;
-    const auto since = t.time_since_epoch();
-    const auto whole = std::chrono::floor<std::chrono::seconds>(since);
-    const auto part = duration_cast<std::chrono::nanoseconds>(since - whole);
-    return {static_cast<std::int64_t>(whole.count()), static_cast<std::uint32_t>(part.count())};
+    using Rep = std::chrono::system_clock::duration::rep;
+    constexpr Rep ticks = static_cast<Rep>(std::chrono::system_clock::duration::period::den);
+    const Rep count = t.time_since_epoch().count();
+    Rep whole = count / ticks;
+    Rep part = count % ticks;
+    if (part < 0) {
+      whole -= 1;
+      part += ticks;
+    }
+    return {static_cast<std::int64_t>(whole), static_cast<std::uint32_t>(part * 1000000000 / ticks)};
   }
 
   // to_time_point stores the instant into t, floored to the clock's tick, and
@@ -86,8 +95,6 @@ struct Timestamp {
   bool to_time_point(std::chrono::system_clock::time_point& t) const noexcept {
     using Duration = std::chrono::system_clock::duration;
     using Rep = Duration::rep;
-    static_assert(Duration::period::num == 1 && Duration::period::den <= 1000000000,
-                  "a clock that ticks in whole fractions of a second");
     constexpr Rep ticks = static_cast<Rep>(Duration::period::den);
     constexpr Rep most = std::numeric_limits<Rep>::max();
     constexpr Rep least = std::numeric_limits<Rep>::min();
@@ -95,8 +102,19 @@ struct Timestamp {
     if (seconds > std::numeric_limits<std::int64_t>::max() - carry) return false;
     const std::int64_t s = seconds + carry;
     const Rep sub = static_cast<Rep>(static_cast<std::int64_t>(nanos % 1000000000U) * ticks / 1000000000);
-    if (s > most / ticks || s < least / ticks || s * ticks > most - sub) return false;
-    t = std::chrono::system_clock::time_point(Duration(s * ticks + sub));
+    Rep total = 0;
+    if (s >= 0) {
+      if (s > most / ticks || s * ticks > most - sub) return false;
+      total = s * ticks + sub;
+    } else {
+      // From the second above, so that the least tick count is reached too.
+      if (s + 1 < least / ticks) return false;
+      const Rep above = (s + 1) * ticks;
+      const Rep down = ticks - sub;
+      if (above < least + down) return false;
+      total = above - down;
+    }
+    t = std::chrono::system_clock::time_point(Duration(total));
     return true;
   }
 
@@ -150,7 +168,7 @@ class Box {
 #endif  // VEXLIN_CPP_SUPPORT_1
 )c";
 
-inline constexpr std::string_view kNamespaceOpen = "\nnamespace $ns$ {\n";
+inline constexpr std::string_view kNamespaceOpen = "\n\nnamespace $ns$ {\n";
 inline constexpr std::string_view kNamespaceClose = "\n}  // namespace $ns$\n";
 
 inline constexpr std::string_view kSizeMax = R"c(
