@@ -13,8 +13,9 @@
 # must therefore exist when the project is configured.
 #
 # OUTPUT_FILES names a variable that receives the absolute paths of the generated files.
-# TARGET adds them to the sources of that target (a custom target too); for C it also puts
-# OUTPUT_DIR on the target's include path, so that its code can include "Vexlin.h".
+# TARGET adds them to the sources of that target (a custom target too); for C and C++ it
+# also puts OUTPUT_DIR on the target's include path, so that its code can include
+# "Vexlin.h" or "Vexlin.hpp".
 function(vexl_generate)
   cmake_parse_arguments(PARSE_ARGV 0 arg ""
     "LANGUAGE;OUTPUT_DIR;PREFIX;SIZE_MAX;LIST_MAX;SUPER_CLASS;TARGET;OUTPUT_FILES" "SCHEMAS")
@@ -89,7 +90,7 @@ function(vexl_generate)
   if(arg_TARGET)
     target_sources(${arg_TARGET} PRIVATE ${outputs})
     string(TOLOWER "${arg_LANGUAGE}" language)
-    if(language STREQUAL "c")
+    if(language MATCHES "^(c|cpp|c\\+\\+)$")
       target_include_directories(${arg_TARGET} PUBLIC "$<BUILD_INTERFACE:${outdir}>")
     endif()
   endif()

@@ -432,7 +432,10 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     std::size_t n = 0;
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::list_max) return vexlin::limit();
-    std::vector<::school::Student> list;
+    // The list takes over the old one's block, so that decoding into the same
+    // value again allocates nothing more for it.
+    std::vector<::school::Student> list = std::move(o.students);
+    list.clear();
     std::size_t c = budget.left(data + i) / sizeof(::school::Student);
     c = n < c ? n : c;
     c = c < len - i ? c : len - i;
@@ -553,7 +556,13 @@ vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data,
   }
   if (h == 0x02) {
     if (!budget.charge(data + i, sizeof(::school::Address))) return vexlin::limit();
-    const vexlin::Result r = ::school::vexlin_get(o.home.emplace(), data + i, len - i, depth + 1, budget);
+    // A value already there is emptied in place rather than allocated anew.
+    if (o.home) {
+      *o.home = ::school::Address{};
+    } else {
+      o.home.emplace();
+    }
+    const vexlin::Result r = ::school::vexlin_get(*o.home, data + i, len - i, depth + 1, budget);
     if (!r) return vexlin::nested(r, len, ::school::size_max);
     i += r.size;
     if (i >= len) return vexlin::ended(i, ::school::size_max);
@@ -860,7 +869,10 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
     std::size_t n = 0;
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
     if (n > ::shop::list_max) return vexlin::limit();
-    std::vector<::shop::Line> list;
+    // The list takes over the old one's block, so that decoding into the same
+    // value again allocates nothing more for it.
+    std::vector<::shop::Line> list = std::move(o.lines);
+    list.clear();
     std::size_t c = budget.left(data + i) / sizeof(::shop::Line);
     c = n < c ? n : c;
     c = c < len - i ? c : len - i;
@@ -906,7 +918,13 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
   }
   if (h == 0x07) {
     if (!budget.charge(data + i, sizeof(::school::Address))) return vexlin::limit();
-    const vexlin::Result r = ::school::vexlin_get(o.ship.emplace(), data + i, len - i, depth + 1, budget);
+    // A value already there is emptied in place rather than allocated anew.
+    if (o.ship) {
+      *o.ship = ::school::Address{};
+    } else {
+      o.ship.emplace();
+    }
+    const vexlin::Result r = ::school::vexlin_get(*o.ship, data + i, len - i, depth + 1, budget);
     if (!r) return vexlin::nested(r, len, ::shop::size_max);
     i += r.size;
     if (i >= len) return vexlin::ended(i, ::shop::size_max);

@@ -970,7 +970,10 @@ if (h == $header$) {
   std::size_t n = 0;
   if (!vexlin::get_len(data, len, i, n)) $ended$
   if (n > $ns$::list_max) return vexlin::limit();
-  std::vector<$R$> list;
+  // The list takes over the old one's block, so that decoding into the same
+  // value again allocates nothing more for it.
+  std::vector<$R$> list = std::move(o.$f$);
+  list.clear();
   std::size_t c = budget.left(data + i) / sizeof($R$);
   c = n < c ? n : c;
   c = c < len - i ? c : len - i;
@@ -991,7 +994,13 @@ if (h == $header$) {
 inline constexpr std::string_view kGetRef = R"c(
 if (h == $header$) {
   if (!budget.charge(data + i, sizeof($R$))) return vexlin::limit();
-  const vexlin::Result r = $tns$::vexlin_get(o.$f$.emplace(), data + i, len - i, depth + 1, budget);
+  // A value already there is emptied in place rather than allocated anew.
+  if (o.$f$) {
+    *o.$f$ = $R${};
+  } else {
+    o.$f$.emplace();
+  }
+  const vexlin::Result r = $tns$::vexlin_get(*o.$f$, data + i, len - i, depth + 1, budget);
   if (!r) return vexlin::nested(r, len, $ns$::size_max);
   i += r.size;
   $next_check$
