@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # fuzz-campaign.sh SECONDS [AREA...]
 # Runs the long fuzz campaigns, each for SECONDS: the schema compiler
-# (reader and every generator, libFuzzer) and each target's decoders. The
-# suite runs the same fuzzers for seconds only. AREA is one of compiler, c,
-# go, java, ecma, cpp; without one, all run in turn. Findings stay in
+# (reader and every generator, libFuzzer), the record tool's codec (decode,
+# encode and decode again, libFuzzer) and each target's decoders. The
+# suite runs the same fuzzers for seconds only. AREA is one of compiler,
+# record, c, go, java, ecma, cpp; without one, all run in turn. Findings stay in
 # build/fuzz/<area>/ and the script exits 1 if any area failed.
 set -uo pipefail
 secs=${1:?usage: fuzz-campaign.sh SECONDS [AREA...]}
 shift
 src=$(cd "$(dirname "$0")/.." && pwd)
 areas=("$@")
-((${#areas[@]})) || areas=(compiler c go java ecma cpp)
+((${#areas[@]})) || areas=(compiler record c go java ecma cpp)
 work="$src/build/fuzz"
 mkdir -p "$work"
 failed=0
@@ -29,6 +30,10 @@ for area in "${areas[@]}"; do
       true
     ls "$work/compiler"/crash-* "$work/compiler"/leak-* "$work/compiler"/timeout-* 2>/dev/null &&
       failed=1
+    continue
+  fi
+  if [ "$area" = record ]; then
+    sh "$src/tests/vexlin/fuzz.sh" "$src" "$work/record" "$secs" || failed=1
     continue
   fi
   script="$src/tests/$area/fuzz-campaign.sh"

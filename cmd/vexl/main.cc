@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/version.h"
 #include "driver.h"
 #include "gen/target.h"
-#include "flags.h"
+#include "cli/flags.h"
 #include "schema/format.h"
 #include "schema/reader.h"
 #include "schema/sysfile.h"
@@ -32,6 +33,10 @@ void logLine(const std::string& line) { writeErr(OneLine(line) + "\n"); }
 }
 
 int run(int argc, char** argv) {
+  if (vexlin::cli::AsksVersion(argc, argv)) {
+    const std::string v = vexlin::cli::VersionLine();
+    return std::fwrite(v.data(), 1, v.size(), stdout) == v.size() && std::fflush(stdout) == 0 ? 0 : 1;
+  }
   const std::string cmd =
       argc > 0 && argv[0] ? vexlin::ShowPath(argv[0]) : std::string("vexl");
   vexlin::cli::Options opt;

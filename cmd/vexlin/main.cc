@@ -1,7 +1,5 @@
 // vexlin turns Vexlin records into JSON and back, and compares schemas
 // for what their changes do to the records already written.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -11,10 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "compat.h"
-#include "driver.h"
-#include "flags.h"
-#include "record.h"
+#include "cli/files.h"
+#include "cli/flags.h"
+#include "cli/version.h"
+#include "record/compat.h"
+#include "record/record.h"
+#include "record/sources.h"
+#include "record/stream.h"
 #include "schema/reader.h"
 #include "schema/sysfile.h"
 #include "texts.h"
@@ -36,192 +37,21 @@ std::string fill(std::string_view text, std::string_view slot, const std::string
   return s;
 }
 
-// flush writes out to the standard output and empties it.
-void flush(std::string* out) {
-  if (!out->empty() && std::fwrite(out->data(), 1, out->size(), stdout) != out->size()) {
+// writeOut writes s to the standard output, at once.
+void writeOut(std::string_view s) {
+  if (!s.empty() && std::fwrite(s.data(), 1, s.size(), stdout) != s.size()) {
     throw Error("vexlin: write standard output: " + vexlin::ErrnoText(errno));
   }
-  out->clear();
   if (std::fflush(stdout) != 0) {
     throw Error("vexlin: write standard output: " + vexlin::ErrnoText(errno));
   }
 }
 
-// Input reads the standard input in pieces, as bytes or as hexadecimal text.
-class Input {
- public:
-  explicit Input(bool hex) : hex_(hex) {}
-
-  // Fill appends up to want bytes to *buf, at least one unless the input
-  // has ended; it returns false at the end.
-  bool Fill(std::string* buf, size_t want) {
-    const size_t size = hex_ ? want * 2 : want;
-    if (size > rawSize_) {
-      // Not a string: what the read fills needs no zeroing first.
-      raw_ = std::make_unique<char[]>(size);
-      rawSize_ = size;
-    }
-    for (;;) {
-      ssize_t got;
-      do {
-        got = ::read(0, raw_.get(), size);
-      } while (got < 0 && errno == EINTR);
-      if (got < 0) throw Error("vexlin: read standard input: " + vexlin::ErrnoText(errno));
-      if (got == 0) {
-        if (hex_ && nibble_ >= 0) throw Error(std::string(texts::kHexOdd));
-        return false;
-      }
-      const std::string_view raw(raw_.get(), static_cast<size_t>(got));
-      if (!hex_) {
-        buf->append(raw);
-        return true;
-      }
-      const size_t before = buf->size();
-      for (const char c : raw) {
-        int v;
-        if (c >= '0' && c <= '9') {
-          v = c - '0';
-        } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
-          v = (c | 0x20) - 'a' + 10;
-        } else if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-          textPos_++;
-          continue;
-        } else {
-          throw Error(fill(fill(texts::kHexAt, "{c}", vexlin::Quote(std::string(1, c))), "{at}",
-                           std::to_string(textPos_)));
-        }
-        textPos_++;
-        if (nibble_ < 0) {
-          nibble_ = v;
-        } else {
-          buf->push_back(static_cast<char>(nibble_ << 4 | v));
-          nibble_ = -1;
-        }
-      }
-      if (buf->size() > before) return true;
-    }
-  }
-
- private:
-  bool hex_;
-  std::unique_ptr<char[]> raw_;
-  size_t rawSize_ = 0;
-  int nibble_ = -1;
-  uint64_t textPos_ = 0;
-};
-
-constexpr size_t kChunk = 1 << 16;
-
-void decode(const vexlin::tool::Codec& codec, bool hex) {
-  Input in(hex);
-  std::string buf, out;
-  size_t pos = 0;
-  uint64_t base = 0, record = 0;
-  bool ended = false;
-  try {
-    for (;;) {
-      if (pos == buf.size()) {
-        buf.clear();
-        pos = 0;
-        if (ended || !in.Fill(&buf, kChunk)) break;
-        continue;
-      }
-      vexlin::tool::Outcome o = codec.Decode(reinterpret_cast<const uint8_t*>(buf.data()) + pos,
-                                             buf.size() - pos, &out);
-      if (o.cls == vexlin::tool::Outcome::kOk) {
-        out.push_back('\n');
-        pos += o.length;
-        base += o.length;
-        record++;
-        if (out.size() >= kChunk) flush(&out);
-        continue;
-      }
-      if (o.cls == vexlin::tool::Outcome::kEof && !ended) {
-        // The record goes on in input not read yet: read more and begin it again.
-        flush(&out);
-        buf.erase(0, pos);
-        pos = 0;
-        if (!in.Fill(&buf, std::max(kChunk, buf.size()))) ended = true;
-        continue;
-      }
-      std::string line = fill(fill(texts::kRecordAt, "{n}", std::to_string(record + 1)), "{at}",
-                              std::to_string(base));
-      switch (o.cls) {
-        case vexlin::tool::Outcome::kEof:
-          line += texts::kEOF;
-          break;
-        case vexlin::tool::Outcome::kMismatch:
-          line += std::string(texts::kUnknownHeader) + std::to_string(base + o.at);
-          break;
-        default:
-          line += o.message;
-      }
-      throw Error(line);
-    }
-  } catch (...) {
-    // The records before the failure stay printed.
-    flush(&out);
-    throw;
-  }
-  flush(&out);
-}
-
-void encode(const vexlin::tool::Codec& codec, bool hex) {
-  static const char digits[] = "0123456789abcdef";
-  constexpr size_t kPad = vexlin::tool::Codec::kJsonPadding;
-  Input in(false);
-  // buf holds the input read so far, [pos, end) not yet encoded, and kPad
-  // bytes of room after it for the JSON reader.
-  std::string buf(kPad, ' '), out, rec;
-  size_t pos = 0, end = 0;
-  uint64_t line = 0;
-  bool ended = false;
-  try {
-    for (;;) {
-      const char* nl = static_cast<const char*>(std::memchr(buf.data() + pos, '\n', end - pos));
-      size_t stop = nl ? static_cast<size_t>(nl - buf.data()) : end;
-      if (!nl && !ended) {
-        buf.erase(0, pos);
-        end -= pos;
-        pos = 0;
-        buf.resize(end);
-        if (!in.Fill(&buf, std::max(kChunk, buf.size()))) ended = true;
-        end = buf.size();
-        buf.append(kPad, ' ');
-        continue;
-      }
-      if (!nl && pos == end) break;
-      line++;
-      std::string_view text(buf.data() + pos, stop - pos);
-      pos = std::min(stop + 1, end);
-      if (text.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-      rec.clear();
-      try {
-        codec.Encode(text, &rec, true);
-      } catch (const Error& e) {
-        throw Error(fill(texts::kLine, "{n}", std::to_string(line)) + e.what());
-      }
-      if (hex) {
-        for (const char c : rec) {
-          out.push_back(digits[static_cast<uint8_t>(c) >> 4]);
-          out.push_back(digits[c & 15]);
-        }
-        out.push_back('\n');
-      } else {
-        out.append(rec);
-      }
-      if (out.size() >= kChunk) flush(&out);
-    }
-  } catch (...) {
-    flush(&out);
-    throw;
-  }
-  flush(&out);
-}
-
-std::vector<std::string> schemaFiles(std::vector<std::string> operands) {
-  if (operands.empty()) operands.emplace_back(".");
-  return vexlin::cli::CollectFiles(std::move(operands), [](const std::string&) {});
+// schemas reads and checks the schemas of the operands; REV:PATH operands
+// (compat) come from git.
+vexlin::Packages schemas(std::vector<std::string> operands, bool revisions) {
+  const vexlin::tool::Sources s = vexlin::tool::ReadSchemas(std::move(operands), revisions);
+  return vexlin::ParseSources(s.names, s.texts);
 }
 
 vexlin::cli::Flag number(uint64_t* dst, const std::string& name, std::string_view usage) {
@@ -257,6 +87,7 @@ struct Options {
   bool hex = false;
   bool pretty = false;
   bool strict = false;
+  bool json = false;
   std::vector<std::string> olds, news;
 };
 
@@ -277,6 +108,7 @@ void define(vexlin::cli::FlagSet* fs, Options* o, std::string_view command) {
     fs->Var(list(&o->olds, "old", texts::kUsageOld));
     fs->Var(list(&o->news, "new", texts::kUsageNew));
     fs->Bool(&o->strict, "strict", false, std::string(texts::kUsageStrict));
+    fs->Bool(&o->json, "json", false, std::string(texts::kUsageJson));
   }
 }
 
@@ -292,6 +124,15 @@ std::string usage(const std::string& cmd) {
 }
 
 int run(int argc, char** argv) {
+  if (vexlin::cli::AsksVersion(argc, argv)) {
+    try {
+      writeOut(vexlin::cli::VersionLine());
+      return 0;
+    } catch (const Error& e) {
+      writeErr(vexlin::OneLine(e.what()) + "\n");
+      return 1;
+    }
+  }
   const std::string cmd = argc > 0 && argv[0] ? vexlin::ShowPath(argv[0]) : "vexlin";
   std::vector<std::string> args;
   for (int i = 1; i < argc; i++) args.emplace_back(argv[i]);
@@ -326,16 +167,16 @@ int run(int argc, char** argv) {
         writeErr(std::string(texts::kNoOld) + "\n");
         return 2;
       }
-      const vexlin::Packages olds = vexlin::ParseFiles(schemaFiles(o.olds));
-      const vexlin::Packages news = vexlin::ParseFiles(schemaFiles(o.news));
+      const vexlin::Packages olds = schemas(o.olds, true);
+      const vexlin::Packages news = schemas(o.news, true);
       bool failed = false;
       std::string out;
       for (const vexlin::tool::Change& c : vexlin::tool::Compare(olds, news)) {
-        out += vexlin::OneLine(c.Line()) + "\n";
+        out += (o.json ? c.Json() : vexlin::OneLine(c.Line())) + "\n";
         failed |= c.severity == vexlin::tool::Change::kError ||
                   (o.strict && c.severity == vexlin::tool::Change::kWarning);
       }
-      flush(&out);
+      writeOut(out);
       return failed ? 1 : 0;
     }
     if (parsed.args.empty()) {
@@ -343,14 +184,13 @@ int run(int argc, char** argv) {
       writeErr(usage(cmd));
       return 2;
     }
-    const vexlin::Packages pkgs =
-        vexlin::ParseFiles(schemaFiles({parsed.args.begin() + 1, parsed.args.end()}));
+    const vexlin::Packages pkgs = schemas({parsed.args.begin() + 1, parsed.args.end()}, false);
     const vexlin::tool::Codec codec(vexlin::tool::FindStruct(pkgs, parsed.args.front()),
                                     o.limits, o.pretty);
     if (command == "decode") {
-      decode(codec, o.hex);
+      vexlin::tool::DecodeStream(codec, 0, o.hex, writeOut);
     } else {
-      encode(codec, o.hex);
+      vexlin::tool::EncodeStream(codec, 0, o.hex, writeOut);
     }
     return 0;
   } catch (const Error& e) {

@@ -11,7 +11,8 @@ inline constexpr std::string_view kUsage = R"(NAME
 SYNOPSIS
 	{cmd} decode [ -s size ] [ -l count ] [ -d levels ] [ -x ] [ -pretty ] pkg.struct [ file ... ]
 	{cmd} encode [ -s size ] [ -l count ] [ -d levels ] [ -x ] pkg.struct [ file ... ]
-	{cmd} compat [ -strict ] -old file ... -new file ...
+	{cmd} compat [ -strict ] [ -json ] -old file ... -new file ...
+	{cmd} -version
 
 DESCRIPTION
 	decode reads Vexlin records of pkg.struct from the standard input, one
@@ -20,7 +21,8 @@ DESCRIPTION
 	files; directories are scanned for files with the vexl extension, and
 	the working directory is read when there is none.
 	compat compares two sets of schemas and prints what each change does
-	to the records already written.
+	to the records already written; -old also takes REV:PATH, the
+	schema file or directory PATH of a git revision.
 
 OPTIONS
 )";
@@ -47,9 +49,11 @@ inline constexpr std::string_view kUsageHexEncode =
     "Writes each record as a line of hexadecimal text.";
 inline constexpr std::string_view kUsagePretty = "Writes indented JSON, one value after another.";
 inline constexpr std::string_view kUsageOld =
-    "Adds a schema `file` or directory of the old version.";
+    "Adds a schema `file` or directory of the old version, or REV:PATH of a git revision.";
 inline constexpr std::string_view kUsageNew =
     "Adds a schema `file` or directory of the new version.";
+inline constexpr std::string_view kUsageJson =
+    "Writes each change as a JSON object on a line of its own.";
 inline constexpr std::string_view kUsageStrict =
     "Also fails on changes that old readers cannot take.";
 
@@ -58,12 +62,5 @@ inline constexpr std::string_view kNoStruct = "vexlin: missing the pkg.struct op
 inline constexpr std::string_view kNoOld = "vexlin: compat needs -old and -new";
 inline constexpr std::string_view kCompatOperands =
     "vexlin: compat takes no operands, only -old and -new";
-inline constexpr std::string_view kRecordAt = "vexlin: record {n} at byte {at}: ";
-inline constexpr std::string_view kEOF = "EOF";
-inline constexpr std::string_view kUnknownHeader = "unknown header at byte ";
-inline constexpr std::string_view kHexAt =
-    "vexlin: hexadecimal input: invalid character {c} at byte {at}";
-inline constexpr std::string_view kHexOdd = "vexlin: hexadecimal input: odd number of digits";
-inline constexpr std::string_view kLine = "vexlin: line {n}: ";
 
 }  // namespace vexlin::tool::texts

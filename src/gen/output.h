@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "vexlin/path.h"
+
 namespace vexlin::gen {
 
 // MkdirAll creates dir and its parents (0777 before the umask).
@@ -14,10 +16,8 @@ void MkdirAll(const std::string& dir);
 // its folder first, and writes content whole.
 void WriteFile(const std::string& path, std::string_view content);
 
-// JoinPath joins and cleans two slash paths.
-std::string JoinPath(const std::string& a, const std::string& b);
-
-// CleanPath is the lexical path cleaning of Go's path.Clean.
-std::string CleanPath(std::string_view p);
+// The path helpers live with the model, below every layer that uses them.
+using vexlin::CleanPath;
+using vexlin::JoinPath;
 
 }  // namespace vexlin::gen

@@ -8,11 +8,6 @@
 
 namespace vexlin::gen {
 
-Error UnhandledKind(const Field& f, std::string_view language) {
-  return Error("vexlin: the " + std::string(language) + " target has no code for the type " +
-               Quote(f.Type) + " of field " + f.String());
-}
-
 namespace {
 
 enum class Tok { Number, Name, Op, Open, Close, End, Bad };
@@ -198,6 +193,311 @@ class Parser {
   size_t pos_ = 0;
 };
 
+
+// ---- limit values ----
+
+__extension__ typedef __int128 Wide;
+
+// IntType is the type of an intermediate value: bits 0 is exact (Go's
+// untyped constants).
+struct IntType {
+  int bits;
+  bool isSigned;
+  std::string_view name;
+};
+
+struct Value {
+  Wide v;
+  IntType t;
+};
+
+// NotEvaluated ends the evaluation of a text that is more than integer
+// literals, operators and parentheses; Refused carries why a value fails.
+struct NotEvaluated {};
+struct Refused {
+  std::string why;
+};
+
+constexpr Wide pow2(int n) { return Wide{1} << n; }
+
+bool fits(Wide v, const IntType& t) {
+  if (t.bits == 0) return v < pow2(100) && v > -pow2(100);
+  if (t.isSigned) return v >= -pow2(t.bits - 1) && v < pow2(t.bits - 1);
+  return v >= 0 && v < pow2(t.bits);
+}
+
+class Evaluator {
+ public:
+  Evaluator(const std::vector<Token>& toks, const LimitSyntax& syntax)
+      : toks_(toks), syntax_(syntax), arith_(syntax.arith) {}
+
+  Value Whole() {
+    Value v = expr(0);
+    if (toks_[pos_].kind != Tok::End) throw NotEvaluated{};
+    return v;
+  }
+
+ private:
+  static constexpr IntType kExact{0, true, "int"};
+  static constexpr IntType kInt{32, true, "int"};
+  static constexpr IntType kUint{32, false, "unsigned int"};
+  static constexpr IntType kLong{64, true, "long"};
+  static constexpr IntType kUlong{64, false, "unsigned long"};
+  static constexpr IntType kNumber{54, true, "number"};
+  static constexpr IntType kInt32{32, true, "int32"};
+  static constexpr IntType kUint32{32, false, "uint32"};
+
+  [[noreturn]] void overflow(const IntType& t) const {
+    throw Refused{"overflows the " + std::string(syntax_.language) + " type " + std::string(t.name)};
+  }
+
+  Value check(Wide v, const IntType& t) const {
+    // An ECMAScript number holds whole numbers exactly up to 2^53.
+    if (t.name == kNumber.name ? (v > pow2(53) || v < -pow2(53)) : !fits(v, t)) overflow(t);
+    return {v, t};
+  }
+
+  int precedence(std::string_view op) const {
+    if (arith_ == Arith::Exact) {
+      if (op == "*" || op == "/" || op == "%" || op == "<<" || op == ">>" || op == "&" || op == "&^") {
+        return 5;
+      }
+      if (op == "+" || op == "-" || op == "|" || op == "^") return 4;
+      return -1;
+    }
+    if (op == "*" || op == "/" || op == "%") return 10;
+    if (op == "+" || op == "-") return 9;
+    if (op == "<<" || op == ">>" || op == ">>>") return 8;
+    if (op == "&") return 5;
+    if (op == "^") return 4;
+    if (op == "|") return 3;
+    return -1;
+  }
+
+  Value expr(int min) {
+    Value lhs = unary();
+    for (;;) {
+      const Token& t = toks_[pos_];
+      if (t.kind != Tok::Op) return lhs;
+      const int prec = precedence(t.text);
+      if (prec < 0) throw NotEvaluated{};
+      if (prec < min) return lhs;
+      pos_++;
+      const Value rhs = expr(prec + 1);
+      lhs = binary(t.text, lhs, rhs);
+    }
+  }
+
+  Value unary() {
+    const Token& t = toks_[pos_];
+    if (t.kind == Tok::Op) {
+      pos_++;
+      const Value x = unary();
+      if (t.text == "+") return x;
+      if (t.text == "-") {
+        if (!x.t.isSigned && x.v != 0) overflow(x.t);
+        return check(-x.v, x.t);
+      }
+      if (t.text == "~" || t.text == "^") {
+        if (arith_ == Arith::ECMA) return {~int32(x), kInt32};
+        if (x.t.bits != 0 && !x.t.isSigned) return {pow2(x.t.bits) - 1 - x.v, x.t};
+        return {~x.v, x.t};
+      }
+      throw NotEvaluated{};
+    }
+    pos_++;
+    if (t.kind == Tok::Number) return literal(t.text);
+    if (t.kind == Tok::Open) {
+      const Value v = expr(0);
+      if (toks_[pos_].kind != Tok::Close) throw NotEvaluated{};
+      pos_++;
+      return v;
+    }
+    throw NotEvaluated{};
+  }
+
+  // int32 is ECMAScript's ToInt32 where it keeps the value.
+  Wide int32(const Value& x) const {
+    if (!fits(x.v, kInt32)) overflow(kInt32);
+    return x.v;
+  }
+
+  // common is the type in which C and Java compute a binary operation.
+  IntType common(const IntType& a, const IntType& b) const {
+    if (arith_ == Arith::Java) return a.bits == 64 || b.bits == 64 ? kLong : kInt;
+    if (a.isSigned == b.isSigned) return a.bits >= b.bits ? a : b;
+    const IntType& u = a.isSigned ? b : a;
+    const IntType& sgn = a.isSigned ? a : b;
+    return u.bits >= sgn.bits ? u : sgn;
+  }
+
+  Value binary(std::string_view op, const Value& a, const Value& b) {
+    if ((op == "/" || op == "%") && b.v == 0) throw Refused{"divides by zero"};
+    const bool shift = op == "<<" || op == ">>" || op == ">>>";
+    if (arith_ == Arith::ECMA) return ecma(op, a, b, shift);
+    IntType t = kExact;
+    Wide x = a.v, y = b.v;
+    if (arith_ != Arith::Exact) {
+      t = shift ? a.t : common(a.t, b.t);
+      // A conversion that changes a value (a negative one to unsigned) is
+      // as silent as an overflow.
+      if (!fits(x, t)) overflow(t);
+      if (!shift && !fits(y, t)) overflow(t);
+    }
+    if (shift) {
+      const int width = t.bits == 0 ? 100 : t.bits;
+      if (y < 0 || y >= width) overflow(t);
+      const int n = static_cast<int>(y);
+      if (op == "<<") {
+        if (x < 0 && arith_ == Arith::C) overflow(t);
+        return check(x * pow2(n), t);
+      }
+      if (op == ">>>") {
+        if (x < 0) x += pow2(t.bits);
+        return check(x >> n, t);
+      }
+      return check(x >> n, t);
+    }
+    if (op == "+") return check(x + y, t);
+    if (op == "-") return check(x - y, t);
+    if (op == "*") {
+      if (x != 0 && (y > pow2(100) / (x < 0 ? -x : x) || y < -pow2(100) / (x < 0 ? -x : x))) {
+        overflow(t.bits == 0 ? IntType{0, true, syntax_.limitType} : t);
+      }
+      return check(x * y, t);
+    }
+    if (op == "/") return check(x / y, t);
+    if (op == "%") return check(x % y, t);
+    if (op == "&") return check(x & y, t);
+    if (op == "|") return check(x | y, t);
+    if (op == "^") return check(x ^ y, t);
+    if (op == "&^") return check(x & ~y, t);
+    throw NotEvaluated{};
+  }
+
+  Value ecma(std::string_view op, const Value& a, const Value& b, bool shift) {
+    const Wide x = a.v, y = b.v;
+    if (op == "+") return check(x + y, kNumber);
+    if (op == "-") return check(x - y, kNumber);
+    if (op == "*") {
+      if (x != 0 && (y > pow2(60) || y < -pow2(60) || x > pow2(60) || x < -pow2(60))) overflow(kNumber);
+      return check(x * y, kNumber);
+    }
+    // A fraction is a number too, but no longer a whole one to check.
+    if (op == "/") {
+      if (x % y != 0) throw NotEvaluated{};
+      return check(x / y, kNumber);
+    }
+    if (op == "%") return check(x % y, kNumber);
+    if (shift) {
+      // The count is taken modulo 32; a count that it changes is refused.
+      if (y < 0 || y > 31) overflow(kUint32);
+      const int n = static_cast<int>(y);
+      if (op == ">>>") {
+        if (x < 0 || x >= pow2(32)) overflow(kUint32);
+        return {x >> n, kNumber};
+      }
+      const Wide v = int32(a);
+      if (op == ">>") return {v >> n, kNumber};
+      return check(v * pow2(n), kInt32);
+    }
+    const Wide v = int32(a), w = int32(b);
+    if (op == "&") return {v & w, kNumber};
+    if (op == "|") return {v | w, kNumber};
+    if (op == "^") return {v ^ w, kNumber};
+    throw NotEvaluated{};
+  }
+
+  Value literal(std::string_view text) {
+    std::string digits;
+    bool underscore = false;
+    for (char c : text) {
+      if (c == '_') {
+        underscore = true;
+      } else {
+        digits += c;
+      }
+    }
+    if (underscore && arith_ == Arith::C) throw NotEvaluated{};
+    bool isUnsigned = false, isLong = false;
+    while (!digits.empty()) {
+      const char c = digits.back();
+      if (arith_ == Arith::C && (c == 'u' || c == 'U')) {
+        isUnsigned = true;
+      } else if ((arith_ == Arith::C || arith_ == Arith::Java) && (c == 'l' || c == 'L')) {
+        isLong = true;
+      } else {
+        break;
+      }
+      digits.pop_back();
+    }
+    int base = 10;
+    size_t at = 0;
+    if (digits.size() > 1 && digits[0] == '0') {
+      const char b = static_cast<char>(digits[1] | 0x20);
+      if (b == 'x') {
+        base = 16, at = 2;
+      } else if (b == 'b') {
+        base = 2, at = 2;
+      } else if (b == 'o' && arith_ != Arith::C && arith_ != Arith::Java) {
+        base = 8, at = 2;
+      } else if (arith_ == Arith::ECMA) {
+        throw NotEvaluated{};  // a legacy octal, or a decimal with a leading zero
+      } else {
+        base = 8, at = 1;
+      }
+    }
+    if (at >= digits.size()) throw NotEvaluated{};
+    Wide v = 0;
+    for (size_t i = at; i < digits.size(); i++) {
+      const char c = static_cast<char>(digits[i] | 0x20);
+      int d;
+      if (c >= '0' && c <= '9') {
+        d = c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        d = c - 'a' + 10;
+      } else {
+        throw NotEvaluated{};  // a float, or a suffix of another kind
+      }
+      if (d >= base) throw NotEvaluated{};
+      v = v * base + d;
+      if (v > pow2(100)) overflow({0, true, syntax_.limitType});
+    }
+    switch (arith_) {
+      case Arith::Exact:
+        return {v, kExact};
+      case Arith::ECMA:
+        return check(v, kNumber);
+      case Arith::Java: {
+        const IntType& t = isLong ? kLong : kInt;
+        // Java writes the bits of a negative number as a hexadecimal, octal
+        // or binary literal; in decimal the literal must fit.
+        if (base != 10 && !fits(v, t) && v < pow2(t.bits)) v -= pow2(t.bits);
+        return check(v, t);
+      }
+      case Arith::C: {
+        // The first type of the literal's list that holds it (C's rule,
+        // on a platform with 64-bit long).
+        std::vector<IntType> list;
+        if (!isLong && !isUnsigned) list = {kInt};
+        if (!isLong && (isUnsigned || base != 10)) list.push_back(kUint);
+        if (!isUnsigned) list.push_back(kLong);
+        if (isUnsigned || base != 10) list.push_back(kUlong);
+        for (const IntType& t : list) {
+          if (fits(v, t)) return {v, t};
+        }
+        overflow(list.back());
+      }
+    }
+    throw NotEvaluated{};
+  }
+
+  const std::vector<Token>& toks_;
+  const LimitSyntax& syntax_;
+  Arith arith_;
+  size_t pos_ = 0;
+};
+
 }  // namespace
 
 const LimitSyntax kGoLimits{
@@ -205,7 +505,11 @@ const LimitSyntax kGoLimits{
     {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
      "&", "&^"},
     {"+", "-", "!", "^"},
-    false};
+    false,
+    {},
+    {},
+    Arith::Exact,
+    "int"};
 const LimitSyntax kCLimits{
     "C",
     {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
@@ -214,7 +518,9 @@ const LimitSyntax kCLimits{
     true,
     {"sizeof"},
     {"size_t", "int", "long", "unsigned", "short", "char", "signed", "int32_t", "uint32_t",
-     "int64_t", "uint64_t", "intmax_t", "uintmax_t", "ptrdiff_t"}};
+     "int64_t", "uint64_t", "intmax_t", "uintmax_t", "ptrdiff_t"},
+    Arith::C,
+    "size_t"};
 const LimitSyntax kCppLimits{
     "C++",
     {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
@@ -223,7 +529,9 @@ const LimitSyntax kCppLimits{
     true,
     {"sizeof"},
     {"size_t", "int", "long", "unsigned", "short", "char", "signed", "int32_t", "uint32_t",
-     "int64_t", "uint64_t", "intmax_t", "uintmax_t", "ptrdiff_t"}};
+     "int64_t", "uint64_t", "intmax_t", "uintmax_t", "ptrdiff_t"},
+    Arith::C,
+    "std::size_t"};
 const LimitSyntax kJavaLimits{
     "Java",
     {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
@@ -231,19 +539,47 @@ const LimitSyntax kJavaLimits{
     {"+", "-", "!", "~"},
     true,
     {},
-    {"int", "long", "short", "byte", "char"}};
+    {"int", "long", "short", "byte", "char"},
+    Arith::Java,
+    "int"};
 const LimitSyntax kECMALimits{
     "ECMAScript",
     {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
      ">>>", "&"},
     {"+", "-", "!", "~"},
-    true};
+    true,
+    {},
+    {},
+    Arith::ECMA,
+    "number"};
+
+void CheckLimitValue(std::string_view expr, std::string_view what, const LimitSyntax& syntax) {
+  const std::vector<Token> toks = tokens(expr);
+  std::string why;
+  try {
+    const Value v = Evaluator(toks, syntax).Whole();
+    const std::string type = std::string(syntax.language) + " type " + std::string(syntax.limitType);
+    if (v.v < 0) {
+      why = "is negative for the " + type;
+    } else if ((syntax.arith == Arith::Exact || syntax.arith == Arith::Java) && v.v >= pow2(31)) {
+      // Go's int has 32 bits on 32-bit platforms, Java's int everywhere.
+      why = syntax.arith == Arith::Exact ? "overflows the " + type + " of 32-bit platforms"
+                                         : "overflows the " + type;
+    }
+  } catch (const NotEvaluated&) {
+    return;
+  } catch (const Refused& r) {
+    why = r.why;
+  }
+  if (!why.empty()) throw Error("vexlin: the " + std::string(what) + " " + Quote(expr) + " " + why);
+}
 
 void CheckLimitExpr(std::string_view expr, std::string_view what, const LimitSyntax& syntax) {
   if (!Parser(tokens(expr), syntax).Whole()) {
     throw Error("vexlin: the " + std::string(what) + " " + Quote(expr) + " is not one " +
                 std::string(syntax.language) + " expression");
   }
+  CheckLimitValue(expr, what, syntax);
 }
 
 void CheckLimits(const Package& p, const LimitSyntax& syntax) {

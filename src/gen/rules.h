@@ -22,9 +22,23 @@ std::string Reserved(std::string name, Pred reserved) {
   return name;
 }
 
-// UnhandledKind is the refusal of a field whose kind the target has no
-// code for; it follows every exhaustive switch on Kind.
-Error UnhandledKind(const Field& f, std::string_view language);
+// UnhandledKind (in the model's layer, which the record tool shares) is the
+// refusal of a field whose kind the target has no code for; it follows
+// every exhaustive switch on Kind.
+using vexlin::UnhandledKind;
+
+// Arith is how a language computes integer constant expressions.
+enum class Arith {
+  // Exact: arbitrary precision, as Go's constants; only the result must fit.
+  Exact,
+  // C: literals are int, long or their unsigned forms by value and suffix,
+  // with the usual arithmetic conversions (LP64).
+  C,
+  // Java: literals are int, or long with an L suffix.
+  Java,
+  // ECMAScript: numbers exact up to 2^53, bitwise operators on 32 bits.
+  ECMA,
+};
 
 // LimitSyntax says what a target's limit expressions may hold beyond
 // numbers, names and parentheses: the operators of its language, its
@@ -44,6 +58,10 @@ struct LimitSyntax {
   // operand, as in C and Java; a parenthesised name of any other kind
   // before a parenthesis would be a call.
   std::initializer_list<std::string_view> casts = {};
+  // arith is how the language computes an expression of integer literals;
+  // limitType is the type of the variable that holds the limit.
+  Arith arith = Arith::Exact;
+  std::string_view limitType = {};
 };
 
 // The limit syntax of each target language.
@@ -53,6 +71,13 @@ extern const LimitSyntax kCppLimits;
 extern const LimitSyntax kJavaLimits;
 extern const LimitSyntax kECMALimits;
 
+// CheckLimitValue refuses a limit text made of integer literals, operators
+// and parentheses alone whose value, computed as the target computes it,
+// overflows a type on the way, divides by zero, or is negative or beyond
+// the limit variable's type. Any other text is left to the target's
+// compiler.
+void CheckLimitValue(std::string_view expr, std::string_view what, const LimitSyntax& syntax);
+
 // CheckLimits refuses a package whose size or list limit is not one
 // constant-style expression of the target: one line of numbers, dotted
 // names, the language's unary and binary operators, "?:" where it has
@@ -61,8 +86,8 @@ extern const LimitSyntax kECMALimits;
 // cannot add code of its own.
 void CheckLimits(const Package& p, const LimitSyntax& syntax);
 
-// CheckLimitExpr is CheckLimits for one expression; what is "size limit"
-// or "list limit".
+// CheckLimitExpr is CheckLimits for one expression, its syntax and its
+// value; what is "size limit" or "list limit".
 void CheckLimitExpr(std::string_view expr, std::string_view what, const LimitSyntax& syntax);
 
 // HexByte is the low byte of v as the targets write header bytes: "0x0A".

@@ -1,9 +1,11 @@
 #include "schema/format.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -11,8 +13,7 @@
 #include <vector>
 
 #include "schema/sysfile.h"
-#include "syntax/parser.h"
-#include "syntax/printer.h"
+#include "syntax/format.h"
 #include "vexlin/error.h"
 #include "vexlin/quote.h"
 
@@ -58,6 +59,29 @@ std::string tempName(const std::string& target) {
                      baseOf(target) + ".vexl-";
   for (int i = 0; i < 6; i++) name += letters[random() % (sizeof letters - 1)];
   return name;
+}
+
+// removeStaleTemps removes what a run killed between naming its temporary
+// file and the rename left beside target: the names of tempName, which hold
+// a whole formatted copy and nothing else, while target kept its text.
+void removeStaleTemps(const std::string& target) {
+  const std::string dir = dirOf(target);
+  const std::string prefix = "." + baseOf(target) + ".vexl-";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n.size() != prefix.size() + 6 || n.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view tail = n.substr(prefix.size());
+    if (std::all_of(tail.begin(), tail.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        })) {
+      stale.emplace_back(n);
+    }
+  }
+  ::closedir(d);
+  for (const std::string& n : stale) ::unlink((dir + "/" + n).c_str());
 }
 
 // syncDir flushes a folder, so that a name made or changed in it lasts.
@@ -187,22 +211,6 @@ void replaceInPlace(const std::string& path, const std::string& target, const st
 
 }  // namespace
 
-std::string FormatSource(std::string_view src, const std::string& filename) {
-  std::unique_ptr<syntax::File> file = syntax::ParseFile(src, filename);
-  syntax::SortImports(file.get());
-  std::string out = syntax::PrintFile(*file);
-  // gofmt's layout can break a program in rare cases (a general comment
-  // in the middle of a type that spans lines moves before a line break,
-  // where a semicolon then ends the declaration). Such text must never
-  // replace the source.
-  try {
-    syntax::ParseFile(out, filename);
-  } catch (const Error& e) {
-    throw Error(std::string(e.what()) + " (in the text as formatted)");
-  }
-  return out;
-}
-
 bool Format(const std::string& file) {
   std::string src = ReadFileText(file);
   std::string out;
@@ -211,7 +219,10 @@ bool Format(const std::string& file) {
   } catch (const Error& e) {
     throw Error("vexlin: format " + Quote(file) + ": " + e.what());
   }
-  if (out == src) return false;
+  if (out == src) {
+    if (char resolved[PATH_MAX]; ::realpath(file.c_str(), resolved)) removeStaleTemps(resolved);
+    return false;
+  }
 
   // Write through a symbolic link to the file it names, so the link stays.
   char resolved[PATH_MAX];
@@ -226,6 +237,7 @@ bool Format(const std::string& file) {
   if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
     throw fileError("open", file, EACCES);
   }
+  removeStaleTemps(target);
   struct stat dst;
   std::string dir = dirOf(target);
   if (::stat(dir.c_str(), &dst) == 0 &&

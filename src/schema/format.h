@@ -2,12 +2,9 @@
 #include <string>
 #include <string_view>
 
-namespace vexlin {
+#include "syntax/format.h"
 
-// FormatSource returns Go source text in gofmt's canonical layout. It
-// throws Error with the syntax error ("file:line:col: ...") when src is
-// not valid Go; filename only names the text in that message.
-std::string FormatSource(std::string_view src, const std::string& filename);
+namespace vexlin {
 
 // Format rewrites file in canonical layout and reports whether it
 // changed. An unchanged file is not touched; a changed one is replaced

@@ -43,7 +43,7 @@ void mapStruct(Struct& dst, const ast::StructType& src, const syntax::FileSet& f
     }
     // Further names of the declaration are dropped: one declaration is one field.
     f.Name = decl.Names.front()->Name;
-    f.Pos = fset.PositionOf(decl.Names.front()->NamePos).String();
+    f.Pos = fset.PositionFor(decl.Names.front()->NamePos, true).String();
     f.Docs = docs(decl.Doc);
     const ast::Expr* t = decl.Type;
     for (;;) {
@@ -80,7 +80,7 @@ void addSpec(Package& pkg, const ast::GenDecl& decl, const ast::Spec& spec,
   Struct& s = pkg.AddStruct();
   s.Name = ts->Name ? ts->Name->Name : "";
   s.SchemaFile = baseName(file);
-  if (ts->Name) s.Pos = fset.PositionOf(ts->Name->NamePos).String();
+  if (ts->Name) s.Pos = fset.PositionFor(ts->Name->NamePos, true).String();
   s.Docs = docs(decl.Doc);
   for (std::string& line : docs(ts->Doc)) s.Docs.push_back(std::move(line));
   mapStruct(s, *st, fset);
@@ -108,50 +108,53 @@ class Reader {
   }
 
   Packages Finish() {
-    std::unordered_map<std::string, Struct*> forms;
-    for (Package* p : pkgs_) {
-      for (auto& s : p->Structs) {
-        const auto [at, fresh] = forms.emplace(s->String(), s.get());
-        if (!fresh) {
-          throw Error("vexlin: duplicate struct definition " + Quote(s->String()) + " in file " +
-                      ShowPath(at->second->SchemaFile) + " and " + ShowPath(s->SchemaFile));
-        }
-      }
-    }
-    for (Package* p : pkgs_) {
-      for (auto& s : p->Structs) {
-        for (auto& f : s->Fields) resolve(*f, *p, forms);
-      }
-    }
+    Resolve(pkgs_);
     return std::move(pkgs_);
   }
 
  private:
-  static void resolve(Field& f, const Package& p,
-                      const std::unordered_map<std::string, Struct*>& forms) {
-    if (const std::optional<Kind> k = BuiltinKind(f.Type)) {
-      f.Kind = *k;
-      if (f.TypeList && !Listable(*k)) {
-        throw Error("vexlin: unsupported lists type " + Quote(f.Type) + " for field " +
-                    f.String());
-      }
-      return;
-    }
-    auto it = forms.find(f.Type);
-    if (it == forms.end()) it = forms.find(p.Name + "." + f.Type);
-    if (it == forms.end()) {
-      throw Error("vexlin: unknown datatype " + Quote(f.Type) + " for field " + f.String());
-    }
-    f.Kind = Kind::Struct;
-    f.TypeRef = it->second;
-  }
-
   syntax::FileSet fset_;
   Packages pkgs_;
   std::unordered_map<std::string, Package*> byName_;
 };
 
+void resolve(Field& f, const Package& p, const std::unordered_map<std::string, Struct*>& forms) {
+  if (const std::optional<Kind> k = BuiltinKind(f.Type)) {
+    f.Kind = *k;
+    if (f.TypeList && !Listable(*k)) {
+      throw Error("vexlin: unsupported lists type " + Quote(f.Type) + " for field " +
+                  f.String());
+    }
+    return;
+  }
+  auto it = forms.find(f.Type);
+  if (it == forms.end()) it = forms.find(p.Name + "." + f.Type);
+  if (it == forms.end()) {
+    throw Error("vexlin: unknown datatype " + Quote(f.Type) + " for field " + f.String());
+  }
+  f.Kind = Kind::Struct;
+  f.TypeRef = it->second;
+}
+
 }  // namespace
+
+void Resolve(Packages& pkgs) {
+  std::unordered_map<std::string, Struct*> forms;
+  for (Package* p : pkgs) {
+    for (auto& s : p->Structs) {
+      const auto [at, fresh] = forms.emplace(s->String(), s.get());
+      if (!fresh) {
+        throw Error("vexlin: duplicate struct definition " + Quote(s->String()) + " in file " +
+                    ShowPath(at->second->SchemaFile) + " and " + ShowPath(s->SchemaFile));
+      }
+    }
+  }
+  for (Package* p : pkgs) {
+    for (auto& s : p->Structs) {
+      for (auto& f : s->Fields) resolve(*f, *p, forms);
+    }
+  }
+}
 
 Packages ParseFiles(const std::vector<std::string>& files) {
   Reader r;

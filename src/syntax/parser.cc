@@ -368,7 +368,8 @@ void Parser::Next() {
 void Parser::Error(Pos pos, std::string msg) {
   int offset = std::clamp(lines_->Offset(pos), 0, lines_->Size());
   if (one_error_per_line_ && !errors_->list.empty() &&
-      Line(lines_->PosOf(errors_->list.back().first)) == Line(lines_->PosOf(offset))) {
+      lines_->PositionFor(lines_->PosOf(errors_->list.back().first), true).line ==
+          lines_->PositionFor(lines_->PosOf(offset), true).line) {
     return;
   }
   errors_->Add(offset, std::move(msg));
@@ -2509,11 +2510,17 @@ ParseResult ParseFileWithErrors(std::string_view src, const std::string& filenam
       // The error that caused it is in the sink.
     }
   }
+  // Errors are reported at the positions that line directives give, in
+  // the order of Go's error lists: by file, line, column and message.
   std::stable_sort(sink.list.begin(), sink.list.end());
   r.errors.errors.reserve(sink.list.size());
   for (auto& [offset, msg] : sink.list) {
-    r.errors.errors.push_back({lines->PositionOf(lines->PosOf(offset)), std::move(msg)});
+    r.errors.errors.push_back({lines->PositionFor(lines->PosOf(offset), true), std::move(msg)});
   }
+  std::stable_sort(r.errors.errors.begin(), r.errors.errors.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.pos.filename, a.pos.line, a.pos.column, a.msg) <
+           std::tie(b.pos.filename, b.pos.line, b.pos.column, b.msg);
+  });
   if (f->Name == nullptr) {
     // Keep the tree walkable for callers that look at a broken file.
     f->Name = f->New<Ident>();

@@ -5,6 +5,8 @@
 
 #include <unicode/uchar.h>
 
+#include "vexlin/path.h"
+
 namespace vexlin::syntax {
 
 namespace {
@@ -236,12 +238,16 @@ int Scanner::ScanComment(std::string_view* lit) {
   int offs = offset_ - 1;
   int num_cr = 0;
   int nl = -1;
+  // next is where positions that a line directive sets begin: the line
+  // after a line comment, the byte after a general comment.
+  int next;
   if (ch_ == '/') {
     Next();
     while (ch_ != '\n' && ch_ >= 0) {
       if (ch_ == '\r') ++num_cr;
       Next();
     }
+    next = ch_ == '\n' ? offset_ + 1 : offset_;
   } else {
     Next();
     bool closed = false;
@@ -260,6 +266,7 @@ int Scanner::ScanComment(std::string_view* lit) {
       }
     }
     if (!closed) Error(offs, "comment not terminated");
+    next = offset_;
   }
   *lit = src_.substr(offs, offset_ - offs);
   // A line directive: "//line" at the start of a line, or "/*line" anywhere.
@@ -268,7 +275,7 @@ int Scanner::ScanComment(std::string_view* lit) {
                         : (offs == 0 || src_[offs - 1] == '\n'))) {
     std::string_view text = *lit;
     if (text[1] == '/' && text.back() == '\r') text.remove_suffix(1);
-    CheckLineDirective(offs, text);
+    LineDirective(offs, next, text);
   }
   if (num_cr > 0) {
     buf_ = StripCR(*lit, (*lit)[1] == '*');
@@ -305,11 +312,11 @@ struct TrailingDigits {
 
 }  // namespace
 
-// CheckLineDirective reports a line directive whose line or column is not
-// a number from 1 to 2^30, as Go's scanner does; one without a ':' is no
-// directive at all. The positions it sets matter only to the compiler,
-// which is why nothing else of it is kept.
-void Scanner::CheckLineDirective(int offs, std::string_view text) {
+// LineDirective reads a line directive as Go's scanner does: one without a
+// ':' is no directive at all, one whose line or column is not a number
+// from 1 to 2^30 is an error, and any other sets the positions from next
+// on. A relative file name is taken from the folder of the file.
+void Scanner::LineDirective(int offs, int next, std::string_view text) {
   if (text[1] == '*') text.remove_suffix(2);
   text.remove_prefix(7);
   offs += 7;
@@ -336,7 +343,21 @@ void Scanner::CheckLineDirective(int offs, std::string_view text) {
   }
   if (line == 0 || line > kMaxLineCol) {
     Error(offs + static_cast<int>(line_at), "invalid line number: " + ShowText(text.substr(line_at)));
+    return;
   }
+  std::string filename(text.substr(0, line_at - 1));
+  if (filename.empty() && before.ok) {
+    filename = file_->PositionFor(file_->PosOf(offs), true).filename;
+  } else if (!filename.empty()) {
+    filename = CleanPath(filename);
+    if (filename.front() != '/') {
+      const std::string& name = file_->Name();
+      const std::size_t slash = name.rfind('/');
+      filename = JoinPath(slash == std::string::npos ? "" : name.substr(0, slash + 1), filename);
+    }
+  }
+  file_->AddLineColumnInfo(next, std::move(filename), static_cast<int>(line),
+                           before.ok ? static_cast<int>(last.n) : 0);
 }
 
 std::string ShowText(std::string_view text) {

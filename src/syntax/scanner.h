@@ -52,7 +52,7 @@ class Scanner {
   void SkipWhitespace();
   // Returns the offset of the first line break inside a general comment, or -1.
   int ScanComment(std::string_view* lit);
-  void CheckLineDirective(int offs, std::string_view text);
+  void LineDirective(int offs, int next, std::string_view text);
   void ScanIdentifier();
   Token ScanNumber();
   void ScanString();

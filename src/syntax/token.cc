@@ -252,6 +252,32 @@ Position TokenFile::PositionOf(Pos p) const {
   return pos;
 }
 
+void TokenFile::AddLineColumnInfo(int offset, std::string filename, int line, int column) {
+  if ((infos_.empty() || infos_.back().offset < offset) && offset < size_) {
+    infos_.push_back({offset, std::move(filename), line, column});
+  }
+}
+
+Position TokenFile::PositionFor(Pos p, bool adjusted) const {
+  Position pos = PositionOf(p);
+  if (!adjusted || infos_.empty() || !pos.IsValid()) return pos;
+  auto it = std::upper_bound(infos_.begin(), infos_.end(), pos.offset,
+                             [](int off, const LineInfo& info) { return off < info.offset; });
+  if (it == infos_.begin()) return pos;
+  const LineInfo& alt = *(it - 1);
+  pos.filename = alt.filename;
+  // The line that the directive's offset falls on counts as alt.line.
+  const int base = Line(PosOf(alt.offset));
+  const int d = pos.line - base;
+  pos.line = alt.line + d;
+  if (alt.column == 0) {
+    pos.column = 0;
+  } else if (d == 0) {
+    pos.column = alt.column + (pos.offset - alt.offset);
+  }
+  return pos;
+}
+
 TokenFile* FileSet::AddFile(std::string name, int size) {
   files_.push_back(std::make_unique<TokenFile>(std::move(name), base_, size));
   base_ += size + 1;  // +1 so that the end-of-file position stays inside its file
@@ -273,6 +299,11 @@ const TokenFile* FileSet::File(Pos p) const {
 Position FileSet::PositionOf(Pos p) const {
   const TokenFile* f = File(p);
   return f ? f->PositionOf(p) : Position{};
+}
+
+Position FileSet::PositionFor(Pos p, bool adjusted) const {
+  const TokenFile* f = File(p);
+  return f ? f->PositionFor(p, adjusted) : Position{};
 }
 
 }  // namespace vexlin::syntax

@@ -181,13 +181,30 @@ class TokenFile {
   int Line(Pos p) const;
   // The position of the first byte of line (1-based).
   Pos LineStart(int line) const;
+  // PositionOf is the position of p in the file as it is.
   Position PositionOf(Pos p) const;
 
+  // AddLineColumnInfo records a line directive: from offset on, positions
+  // read as in filename at line and column (column 0: unknown). Offsets
+  // must come in increasing order.
+  void AddLineColumnInfo(int offset, std::string filename, int line, int column);
+  // PositionFor is PositionOf, adjusted by the line directives when
+  // adjusted is set, as Go's compiler and parser report positions.
+  Position PositionFor(Pos p, bool adjusted) const;
+
  private:
+  struct LineInfo {
+    int offset;
+    std::string filename;
+    int line;
+    int column;
+  };
+
   std::string name_;
   int base_;
   int size_;
   std::vector<int> lines_;  // offset of the first byte of each line
+  std::vector<LineInfo> infos_;
   mutable std::size_t last_line_ = 0;  // index into lines_ of the last Line answer
 };
 
@@ -199,6 +216,7 @@ class FileSet {
   // The file that holds p, or nullptr.
   const TokenFile* File(Pos p) const;
   Position PositionOf(Pos p) const;
+  Position PositionFor(Pos p, bool adjusted) const;
   int Base() const { return base_; }
 
  private:

@@ -191,4 +191,9 @@ bool Packages::HasTimestamp() const {
   return std::any_of(items_.begin(), items_.end(), [](auto* p) { return p->HasTimestamp(); });
 }
 
+Error UnhandledKind(const Field& f, std::string_view language) {
+  return Error("vexlin: the " + std::string(language) + " target has no code for the type " +
+               Quote(f.Type) + " of field " + f.String());
+}
+
 }  // namespace vexlin

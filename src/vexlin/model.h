@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vexlin/error.h"
 #include "vexlin/kind.h"
 
 namespace vexlin {
@@ -134,5 +135,10 @@ std::string Lower(std::string_view s);
 
 // DocText renders doc lines; see Package::DocText.
 std::string DocText(const std::vector<std::string>& docs, std::string_view indent);
+
+// UnhandledKind is the refusal of a field whose kind a target (or the
+// record tool, "vexlin") has no code for; it follows every exhaustive
+// switch on Kind.
+Error UnhandledKind(const Field& f, std::string_view language);
 
 }  // namespace vexlin

@@ -1,7 +1,8 @@
 // nested: what a decode allocates for lists that nest as deep as the
 // nesting limit lets them, each announcing more elements than the input
-// holds, measured by the counting allocator of alloc.c; and the nesting
-// limit while encoding, also for a cyclic object graph.
+// holds, and for wide structs and empty list entries, measured by the
+// counting allocator of alloc.c; and the nesting limit while encoding,
+// also for a cyclic object graph.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -56,6 +57,46 @@ static void decodes(size_t len, unsigned char top, int want, const char* what) {
 	free(in);
 }
 
+// within decodes len bytes of in as a wide struct and checks the outcome
+// (the bytes read, or 0 and the errno) and that the decode allocated at
+// most the documented bound of 128 bytes per byte of input plus 1 MiB.
+static void within(const unsigned char* in, size_t len, size_t want, int err, const char* what) {
+	nested_wide o;
+	memset(&o, 0, sizeof o);
+	vt_bytes = 0;
+	errno = 0;
+	size_t n = nested_wide_unmarshal(&o, in, len);
+	const size_t bound = 128 * len + (1 << 20);
+	printf("nested: %s: %zu bytes allocated for %zu bytes of input (%.1f a byte)\n", what, vt_bytes, len,
+	       (double)vt_bytes / (double)len);
+	expect(n == want && (want != 0 || errno == err), what);
+	expect(vt_bytes <= bound, what);
+	nested_wide_release(&o);
+}
+
+// wides decodes the shapes that cost the most memory per input byte.
+static void wides(void) {
+	const size_t len = 4 + 65537;
+	unsigned char* in = malloc(len + 100 * 4);
+	if (in == NULL) abort();
+	// 65536 empty elements of more, each a whole struct in memory.
+	memset(in, 0x7F, len);
+	memcpy(in, "\x78\x80\x80\x04", 4);
+	within(in, len, 0, EFBIG, "a list of empty wide structs");
+	// The same list nested in its first element, 100 levels deep.
+	memset(in, 0x7F, len + 400);
+	for (int i = 0; i < 100; i++) memcpy(in + 4 * i, "\x78\x80\x80\x04", 4);
+	within(in, len + 400, 0, EFBIG, "nested lists of empty wide structs");
+	// 65536 empty texts, then as many empty binaries.
+	memset(in, 0, len);
+	memcpy(in, "\x00\x80\x80\x04", 4);
+	in[len - 1] = 0x7F;
+	within(in, len, len, 0, "a list of empty texts");
+	in[0] = 0x3C;
+	within(in, len, len, 0, "a list of empty binaries");
+	free(in);
+}
+
 // chain links count nodes through next, the last one at level count - 1.
 static nested_node* chain(size_t count) {
 	nested_node* c = calloc(count, sizeof *c);
@@ -106,6 +147,7 @@ int main(void) {
 	vexlin_size_max = 16 * 1024 * 1024;
 	vexlin_list_max = 64 * 1024;
 	encodes();
+	wides();
 	printf("%d passed, %d failed\n", passed, failed);
 	return failed == 0 ? 0 : 1;
 }

@@ -44,6 +44,9 @@ refuse 'vexlin: the size limit "1 >>> 2" is not one C expression' \
   -s '1 >>> 2' c "$d/c_plain.vexl" "$d/c_unicode.vexl"
 refuse 'vexlin: the size limit "(system)(0)" is not one C expression' \
   -s '(system)(0)' c "$d/c_plain.vexl"
+# A value that C computes in int and overflows.
+refuse 'vexlin: the size limit "4 * 1024 * 1024 * 1024" overflows the C type int' \
+  -s '4 * 1024 * 1024 * 1024' c "$d/c_plain.vexl"
 
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -9,7 +9,7 @@ set -eu
 vexl=$1 src=$2 out=$3 emit=$4 mode=${5:-all}
 t=$src/tests/c
 
-for tool in gcc clang g++ clang++; do
+for tool in gcc clang g++ clang++ clang-tidy; do
   command -v $tool >/dev/null 2>&1 || { echo "run.sh: $tool is missing" >&2; exit 1; }
 done
 
@@ -55,6 +55,21 @@ mkdir -p "$out/strict"
     -Wno-analyzer-use-of-uninitialized-value -c $gen &&
   clang $strict -Weverything -Wno-declaration-after-statement -Wno-padded -Wno-float-equal \
     -Wno-cast-qual -c $gen)
+
+# clang-tidy's bugprone and cert checks over the same files and their headers, also the
+# big-endian code paths. Left out: bugprone-easily-swappable-parameters, because the
+# adjacent size_t parameters (a length and a nesting level) and the byte-swap copies'
+# pointers are the shape of the API and of memcpy, not a mistake a name could prevent.
+# _POSIX_C_SOURCE is allowed as a reserved name: POSIX asks programs to define it.
+posix=_POSIX_C_SOURCE
+tidy="{Checks: '-*,bugprone-*,cert-*,-bugprone-easily-swappable-parameters', WarningsAsErrors: '*',
+  CheckOptions: [{key: bugprone-reserved-identifier.AllowedIdentifiers, value: $posix},
+    {key: cert-dcl37-c.AllowedIdentifiers, value: $posix}, {key: cert-dcl51-cpp.AllowedIdentifiers, value: $posix}]}"
+for f in $gen; do
+  clang-tidy --quiet --config="$tidy" --header-filter='Vexlin\.h$' "$f" -- -std=c99 -I"$(dirname "$f")"
+done
+clang-tidy --quiet --config="$tidy" --header-filter='Vexlin\.h$' "$out/wire/Vexlin.c" -- -std=c99 \
+  -D__BIG_ENDIAN__ -I"$out/wire"
 
 for cc in gcc clang; do
   case $cc in gcc) cxx=g++ ;; *) cxx=clang++ ;; esac

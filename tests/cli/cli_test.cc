@@ -28,6 +28,7 @@ std::string styledUsage(const std::string& cmd) {
   t += B + "SYNOPSIS\n";
   t += "\t" + cmd + R + " [ " + U + "options" + R + " ] " + U + "language" + R + " [ " + U +
        "file" + R + " " + U + "..." + R + " ]\n";
+  t += "\t" + B + cmd + R + " -version\n";
   t += "\n";
   t += B + "DESCRIPTION\n";
   t += "\t" + R + "Generates source code for a " + U + "language" + R + ". The options are: " + B +
@@ -127,6 +128,20 @@ TEST(Usage, PrintedWithExitTwo) {
           {"help before the language", {"-v", "-h", "go"}, 2, u},
       },
       dir);
+}
+
+TEST(Usage, VersionOnStandardOutput) {
+  const std::string dir = TempDir();
+  for (const std::string flag : {"-version", "--version"}) {
+    const Result r = vexltest::Run({flag}, dir);
+    EXPECT_EQ(r.out, "vexl " VEXL_VERSION "\n") << flag;
+    EXPECT_EQ(r.err, "") << flag;
+    EXPECT_EQ(r.status, 0) << flag;
+  }
+  // Only as the first argument: elsewhere it is an option like any other.
+  const Result late = vexltest::Run({"-v", "-version"}, dir);
+  EXPECT_EQ(late.err, "flag provided but not defined: -version\n" + usage("vexl"));
+  EXPECT_EQ(late.status, 2);
 }
 
 TEST(Usage, EscapeCodesOnlyOnATerminal) {
@@ -425,6 +440,28 @@ TEST(Format, ChangedFilesAreNamed) {
 bool exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
+}
+
+TEST(Format, TemporaryFilesOfAKilledRunAreRemoved) {
+  // A run killed between naming its temporary file and the rename leaves
+  // it beside the schema; the next run with -f removes it, whether the
+  // schema still needs formatting or not, and nothing else.
+  const std::string dir = TempDir();
+  const std::string messy = "package demo\ntype T struct{\n  y   int32\n}\n";
+  for (const std::string name : {"a.vexl", "b.vexl"}) {
+    WriteText(dir + "/" + name, messy);
+    WriteText(dir + "/." + name + ".vexl-Ab3xY9", "package demo\n");
+  }
+  WriteText(dir + "/.a.vexl.vexl-notours", "x");
+  WriteText(dir + "/.a.vexl.vexl-Ab3xY", "x");
+  ASSERT_EQ(vexltest::Run({"-f", "-b", "out", "go", "a.vexl"}, dir).status, 0);
+  EXPECT_FALSE(exists(dir + "/.a.vexl.vexl-Ab3xY9"));
+  EXPECT_TRUE(exists(dir + "/.b.vexl.vexl-Ab3xY9"));
+  EXPECT_TRUE(exists(dir + "/.a.vexl.vexl-notours"));
+  EXPECT_TRUE(exists(dir + "/.a.vexl.vexl-Ab3xY"));
+  WriteText(dir + "/.a.vexl.vexl-Zz0000", "package demo\n");
+  ASSERT_EQ(vexltest::Run({"-f", "-b", "out", "go", "a.vexl"}, dir).status, 0);
+  EXPECT_FALSE(exists(dir + "/.a.vexl.vexl-Zz0000"));
 }
 
 const char* const kSmall = "package demo\n\ntype S struct {\n\tx int32\n\tt []text\n}\n";

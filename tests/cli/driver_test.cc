@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver.h"
-#include "flags.h"
+#include "cli/flags.h"
 #include "vexlin/error.h"
 
 namespace vexlin::cli {

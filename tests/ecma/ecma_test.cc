@@ -17,17 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "support/model.h"
 #include "vexlin/error.h"
 
 namespace vexlin {
 namespace {
 
-struct FieldSpec {
-  std::string name;
-  std::string type;
-  bool list = false;
-  std::vector<std::string> docs = {};
-};
+using fixture::FieldSpec;
 
 struct StructSpec {
   std::string name;
@@ -42,58 +38,17 @@ struct PkgSpec {
   std::vector<std::string> files = {"x.vexl"};
 };
 
-bool builtin(const std::string& t) {
-  for (const char* b : {"bool", "uint8", "uint16", "uint32", "uint64", "int32", "int64",
-                        "float32", "float64", "timestamp", "text", "binary"}) {
-    if (t == b) return true;
-  }
-  return false;
-}
-
-// build makes a stamped model; a type "p.s" refers to struct s of package p, any other
-// type that is not built in to a struct of the same package.
+// build makes a stamped model, its types resolved by the reader: a type "p.s" refers to
+// struct s of package p, any other type that is not built in to a struct of the same
+// package.
 Packages build(const std::vector<PkgSpec>& specs) {
-  Packages pkgs;
+  fixture::ModelBuilder m;
   for (const auto& ps : specs) {
-    Package& p = pkgs.Add(ps.name);
+    Package& p = m.Pkg(ps.name, ps.files);
     p.Docs = ps.docs;
-    p.SchemaFiles = ps.files;
-    p.SizeMax = "16 * 1024 * 1024";
-    p.ListMax = "64 * 1024";
-    for (const auto& ss : ps.structs) {
-      Struct& s = p.AddStruct();
-      s.Name = ss.name;
-      s.Docs = ss.docs;
-      s.SchemaFile = ps.files.front();
-      for (const auto& fs : ss.fields) {
-        Field& f = s.AddField();
-        f.Name = fs.name;
-        f.Type = fs.type;
-        f.Kind = BuiltinKind(f.Type).value_or(Kind::Struct);
-        f.TypeList = fs.list;
-        f.Docs = fs.docs;
-      }
-    }
+    for (const auto& ss : ps.structs) m.Add(p, ss.name, ss.fields, ss.docs);
   }
-  for (Package* p : pkgs) {
-    for (auto& s : p->Structs) {
-      for (auto& f : s->Fields) {
-        if (builtin(f->Type)) continue;
-        std::string pkg = p->Name, name = f->Type;
-        if (auto dot = name.find('.'); dot != std::string::npos) {
-          pkg = name.substr(0, dot);
-          name = name.substr(dot + 1);
-        }
-        for (Package* q : pkgs) {
-          for (auto& t : q->Structs) {
-            if (q->Name == pkg && t->Name == name) f->TypeRef = t.get();
-          }
-        }
-        if (!f->TypeRef) ADD_FAILURE() << "no struct " << f->Type;
-      }
-    }
-  }
-  return pkgs;
+  return std::move(m.Resolved());
 }
 
 class ECMATest : public ::testing::Test {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # fuzz-campaign.sh SECONDS [VEXL [JOBS]]: a long campaign of the ECMAScript mutation loop
-# (fuzz.js): JOBS processes (default 4), each with its own seed, for SECONDS each, over the
+# and of its text and float-list conversions against their rules (fuzz.js): JOBS processes (default 4), each with its own seed, for SECONDS each, over the
 # module that VEXL (default build/dev/vexl) writes for tests/vectors/wire.vexl. Findings go
 # to build/fuzz-js/findings-SEED.txt as vector lines with the outcome '?'; the script prints
 # the executions, the corpus and the findings of every process and exits 1 on a finding.
@@ -23,5 +23,5 @@ done
 failed=0
 wait || failed=1
 cat "$work"/out-*.txt
-awk '/^js fuzz:/ { e += $5; c += $8; f += $11 } END { print "js fuzz campaign: " e " executions, corpus " c ", " f " findings" }' "$work"/out-*.txt
+awk '/^js fuzz:/ { e += $5; c += $8; f += $11; t += $13 } END { print "js fuzz campaign: " e " executions, corpus " c ", " f " findings, " t " conversions" }' "$work"/out-*.txt
 ! grep -q '^finding:' "$work"/out-*.txt

@@ -5,14 +5,22 @@
 // with a documented message, and its bytes must read back to the same value and encode to
 // the same bytes. Inputs with an outcome not seen before join the corpus.
 //
+// Beside it, random texts (unpaired surrogates and pairs among ASCII and wider units, at
+// lengths around the encoder's quick paths) and float32 lists of random bits (NaN payloads
+// included) are encoded by the module as Node.js loads it and in realms without Buffer and
+// without TextEncoder, and compared with the rule of utf16.js and with the bits.
+//
 //   node --expose-gc fuzz.js MODULE VECTOR_DIR [-seconds S] [-seed N] [-findings DIR]
 //
-// It prints the executions, the corpus and the findings, and exits 1 on a finding.
+// It prints the executions, the corpus, the findings and the conversions, and exits 1 on a
+// finding.
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
+const vm = require('vm');
 const vectors = require('./vectors.js');
+const {ruleUTF8, ruleText, varint} = require('./utf16.js');
 
 // What a decoder may say; anything else, and any other exception, is a finding.
 const DECODE_ERRORS = [
@@ -98,6 +106,82 @@ function mutate(r, data, corpus) {
   return Uint8Array.from(d.slice(0, 4096));
 }
 
+// The units of random texts: ASCII most often, then wider units, surrogates alone and
+// pairs, U+FFFD (the native converters' replacement) and NUL.
+function randomText(r) {
+  const around = [[1, 8], [26, 24], [108, 28], [1, 300]][r(4)];
+  const n = around[0] + r(around[1] + 1);
+  let s = '';
+  while (s.length < n) {
+    const pick = r(16);
+    if (pick < 8) s += String.fromCharCode(0x20 + r(0x5F));
+    else if (pick === 8) s += String.fromCharCode(0x80 + r(0x780));
+    else if (pick === 9) s += String.fromCharCode(0x800 + r(0xD000));
+    else if (pick === 10 || pick === 11) s += String.fromCharCode(0xD800 + r(0x400));
+    else if (pick === 12 || pick === 13) s += String.fromCharCode(0xDC00 + r(0x400));
+    else if (pick === 14) s += String.fromCharCode(0xD800 + r(0x400), 0xDC00 + r(0x400));
+    else s += r(2) ? '\uFFFD' : '\u0000';
+  }
+  return s;
+}
+
+// The module of the same file in a realm of its own with the given globals, and the
+// Float32Array of that realm.
+function realm(modulePath, pkg, globals) {
+  const context = vm.createContext({...globals});
+  vm.runInContext(fs.readFileSync(modulePath, 'utf8'), context, {filename: modulePath});
+  return {mod: context[pkg], Float32Array: vm.runInContext('Float32Array', context)};
+}
+
+function hexOf(a) {
+  return Array.from(a, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// textRun encodes a random text as the name and the tags of a shape and reads it back;
+// null, or what went wrong.
+function textRun(r, {mod}) {
+  const s = randomText(r);
+  const t = ruleUTF8(s);
+  const want = [0x04, ...varint(t.length), ...t, 0x07, 1, ...varint(t.length), ...t, 0x7F];
+  const got = new mod.Shape({name: s, tags: [s]}).marshal();
+  if (hexOf(got) !== hexOf(want)) {
+    return {hex: hexOf(want), problem: 'text ' + JSON.stringify(s) + ' written as ' + hexOf(got)};
+  }
+  const back = new mod.Shape();
+  back.unmarshal(got);
+  if (back.name !== ruleText(s) || back.tags[0] !== ruleText(s)) {
+    return {hex: hexOf(want), problem: 'text ' + JSON.stringify(s) + ' read as ' +
+      JSON.stringify(back.name) + ', ' + JSON.stringify(back.tags[0])};
+  }
+  return null;
+}
+
+// floatRun encodes a float32 list of random bits, NaNs half the time, and reads it back.
+function floatRun(r, {mod, Float32Array: F32}) {
+  const n = [1 + r(8), 120 + r(16), 1 + r(400)][r(3)];
+  const list = new F32(n);
+  const words = new Uint32Array(list.buffer);
+  for (let k = 0; k < n; k++) {
+    words[k] = r(2) ? (r(2) << 31 | 0x7F800000 | (1 + r(0x7FFFFF))) >>> 0 : r();
+    // The encoder refuses an infinity: its bits become a finite float's.
+    if ((words[k] & 0x7F800000) === 0x7F800000 && (words[k] & 0x7FFFFF) === 0) words[k] ^= 1 << 23;
+  }
+  const want = [0x00, ...varint(n)];
+  for (const w of words) want.push(w >>> 24, (w >>> 16) & 255, (w >>> 8) & 255, w & 255);
+  want.push(0x7F);
+  const got = new mod.Floats({v: list}).marshal();
+  if (hexOf(got) !== hexOf(want)) return {hex: hexOf(want), problem: 'float32 list written as ' + hexOf(got)};
+  const back = new mod.Floats();
+  back.unmarshal(got);
+  const bits = new Uint32Array(back.v.buffer, back.v.byteOffset, n);
+  for (let k = 0; k < n; k++) {
+    if (bits[k] !== words[k]) {
+      return {hex: hexOf(want), problem: 'float32 list element ' + k + ' read as ' + bits[k].toString(16)};
+    }
+  }
+  return null;
+}
+
 function matches(list, message) {
   return list.some((re) => re.test(message));
 }
@@ -170,8 +254,17 @@ function main(argv) {
   const seen = new Set();
   const findings = [];
   const deadline = Date.now() + Number(opt.seconds) * 1000;
-  let executions = 0;
+  const realms = [{mod, Float32Array}, realm(modulePath, schema.pkg, {TextEncoder, TextDecoder}),
+    realm(modulePath, schema.pkg, {})];
+  let executions = 0, conversions = 0;
   while (Date.now() < deadline && findings.length < 20) {
+    mod.vexlinSizeMax = 16 * 1024 * 1024;
+    mod.vexlinListMax = 64 * 1024;
+    for (let batch = 0; batch < 50; batch++, conversions++) {
+      const where = realms[r(realms.length)];
+      const found = batch % 10 === 0 ? floatRun(r, where) : textRun(r, where);
+      if (found) findings.push({struct: batch % 10 === 0 ? 'floats' : 'shape', size: 16777216, list: 65536, ...found});
+    }
     for (let batch = 0; batch < 100; batch++) {
       const base = corpus[r(corpus.length)];
       const data = mutate(r, base.data, corpus);
@@ -202,7 +295,8 @@ function main(argv) {
         ' ?\n# ' + f.problem.split('\n')[0] + '\n').join(''));
   }
   console.log('js fuzz: seed ' + opt.seed + ', ' + executions + ' executions, corpus ' +
-    corpus.length + ' (' + seen.size + ' outcomes), ' + findings.length + ' findings');
+    corpus.length + ' (' + seen.size + ' outcomes), ' + findings.length + ' findings, ' +
+    conversions + ' conversions');
   return findings.length ? 1 : 0;
 }
 

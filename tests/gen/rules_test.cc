@@ -38,7 +38,7 @@ TEST(Limits, Expressions) {
       {"(int) 1e6", java, true},
       {"Integer.MAX_VALUE - 8", java, true},
       {"math.MaxInt32", go, true},
-      {"-1", go, true},
+      {"-x", go, true},
       {"0x1p-2 + 1e+3 + 1_000", go, true},
       {"a >= b ? a : b", java, true},
       {"x >>> 1", java, true},
@@ -68,8 +68,8 @@ TEST(Limits, Expressions) {
       {"1 >>> 2", js, true},
       {"a ? 1 : 2", go, false},
       {"~1", go, false},
-      {"^1", go, true},
-      {"^1", c, false},
+      {"^x", go, true},
+      {"^x", c, false},
       {"1 &^ 2", go, true},
       {"1 &^ 2", java, false},
       // A parenthesised name before a parenthesis is a call unless the name
@@ -88,6 +88,64 @@ TEST(Limits, Expressions) {
       EXPECT_EQ(got, "vexlin: the size limit " + Quote(k.expr) + " is not one " +
                          std::string(k.syntax.language) + " expression");
     }
+  }
+}
+
+// Texts of integer literals alone are computed as the target computes
+// them; a value that overflows on the way or ends negative is refused.
+TEST(Limits, Values) {
+  struct Case {
+    const char* expr;
+    const LimitSyntax& syntax;
+    const char* why;  // "" when accepted
+  };
+  const Case cases[] = {
+      {"16 * 1024 * 1024", kGoLimits, ""},
+      {"16 * 1024 * 1024", kCLimits, ""},
+      {"16 * 1024 * 1024", kJavaLimits, ""},
+      {"16 * 1024 * 1024", kECMALimits, ""},
+      {"4 * 1024 * 1024 * 1024", kJavaLimits, "overflows the Java type int"},
+      {"4 * 1024 * 1024 * 1024", kCLimits, "overflows the C type int"},
+      {"4 * 1024 * 1024 * 1024", kGoLimits, "overflows the Go type int of 32-bit platforms"},
+      {"4 * 1024 * 1024 * 1024", kECMALimits, ""},
+      {"4 * 1024 * 1024 * 1024L", kCLimits, ""},
+      {"4L * 1024 * 1024 * 1024", kJavaLimits, "overflows the Java type int"},
+      {"(size_t)4 * 1024 * 1024 * 1024", kCLimits, ""},
+      {"1 << 31 - 1", kGoLimits, ""},
+      {"(1 << 31) - 1", kJavaLimits, "overflows the Java type int"},
+      {"0x7FFFFFFF", kJavaLimits, ""},
+      {"0x7FFFFFFF + 1", kJavaLimits, "overflows the Java type int"},
+      {"0xFFFFFFFF", kJavaLimits, "is negative for the Java type int"},
+      {"2147483648", kJavaLimits, "overflows the Java type int"},
+      {"2147483648", kCLimits, ""},
+      {"1 << 32", kJavaLimits, "overflows the Java type int"},
+      {"1 << 31", kECMALimits, "overflows the ECMAScript type int32"},
+      {"1 << 32", kECMALimits, "overflows the ECMAScript type uint32"},
+      {"-1 + 1u", kCLimits, "overflows the C type unsigned int"},
+      {"-1", kGoLimits, "is negative for the Go type int"},
+      {"-1", kCLimits, "is negative for the C type size_t"},
+      {"~0", kECMALimits, "is negative for the ECMAScript type number"},
+      {"1 / 0", kGoLimits, "divides by zero"},
+      {"7 % (2 - 2)", kCLimits, "divides by zero"},
+      {"1_000_000", kGoLimits, ""},
+      {"0o17 + 0b1", kGoLimits, ""},
+      {"10 / 4", kECMALimits, ""},
+      {"1 << 100", kGoLimits, "overflows the Go type int"},
+      // Names, casts and floats are the compiler's to judge.
+      {"x * 1024 * 1024 * 1024 * 1024", kJavaLimits, ""},
+      {"(int) 1e12", kJavaLimits, ""},
+      {"1e12", kECMALimits, ""},
+  };
+  for (const Case& k : cases) {
+    std::string got;
+    try {
+      CheckLimitValue(k.expr, "size limit", k.syntax);
+    } catch (const Error& e) {
+      got = e.what();
+    }
+    const std::string want =
+        *k.why ? "vexlin: the size limit " + Quote(k.expr) + " " + k.why : std::string();
+    EXPECT_EQ(got, want) << k.expr << " in " << k.syntax.language;
   }
 }
 

@@ -16,18 +16,14 @@
 #include "gen/go/go.h"
 #include "schema/format.h"
 #include "schema/reader.h"
+#include "support/model.h"
 #include "vexlin/error.h"
 #include "vexlin/model.h"
 
 namespace vexlin {
 namespace {
 
-struct F {
-  std::string name;
-  std::string type;
-  bool list = false;
-  std::vector<std::string> docs = {};
-};
+using F = fixture::FieldSpec;
 
 // Model is a schema model under construction and a folder for its output.
 class Model {
@@ -39,57 +35,19 @@ class Model {
   }
   ~Model() { std::filesystem::remove_all(dir_); }
 
-  Package& pkg(const std::string& name) {
-    Package& p = pkgs_.Add(name);
-    p.SchemaFiles = {name + ".vexl"};
-    p.SizeMax = "16 * 1024 * 1024";
-    p.ListMax = "64 * 1024";
-    return p;
-  }
+  Package& pkg(const std::string& name) { return model_.Pkg(name); }
 
   Struct& add(Package& p, const std::string& name, const std::vector<F>& fields) {
-    Struct& s = p.AddStruct();
-    s.Name = name;
-    s.SchemaFile = p.SchemaFiles.empty() ? "" : p.SchemaFiles[0];
-    for (const F& f : fields) {
-      Field& x = s.AddField();
-      x.Name = f.name;
-      x.Type = f.type;
-      x.Kind = BuiltinKind(x.Type).value_or(Kind::Struct);
-      x.TypeList = f.list;
-      x.Docs = f.docs;
-    }
-    return s;
-  }
-
-  // resolve sets TypeRef of every field that names a struct, as the reader does.
-  void resolve() {
-    for (Package* p : pkgs_) {
-      for (auto& s : p->Structs) {
-        for (auto& f : s->Fields) {
-          std::string pk = p->Name, name = f->Type;
-          if (size_t dot = name.find('.'); dot != std::string::npos) {
-            pk = name.substr(0, dot);
-            name = name.substr(dot + 1);
-          }
-          for (Package* q : pkgs_) {
-            if (q->Name != pk && q->Name.substr(q->Name.rfind('/') + 1) != pk) continue;
-            for (auto& t : q->Structs) {
-              if (t->Name == name) f->TypeRef = t.get();
-            }
-          }
-        }
-      }
-    }
+    return model_.Add(p, name, fields);
   }
 
   // generate runs the generator and returns the file of the package path,
   // as rendered in memory.
   std::string generate(const std::string& path) {
-    resolve();
+    Packages& pkgs = resolved();
     const std::string want = dir_ + "/" + path + "/Vexlin.go";
     std::string found = "(no file " + want + ")";
-    for (gen::File& f : GenerateGo(dir_, pkgs_)) {
+    for (gen::File& f : GenerateGo(dir_, pkgs)) {
       if (f.path == want) found = std::move(f.content);
     }
     return found;
@@ -98,20 +56,36 @@ class Model {
   // refusal runs the generator and returns its error message; a refused
   // run returns no files, so nothing can be written.
   std::string refusal() {
-    resolve();
+    Packages& pkgs = resolved();
     try {
-      GenerateGo(dir_, pkgs_);
+      GenerateGo(dir_, pkgs);
     } catch (const Error& e) {
       return e.what();
     }
     return "(no error)";
   }
 
+  // resolved is the model with its types resolved by the reader, then
+  // changed by the test's edit, if it has one.
+  Packages& resolved() {
+    Packages& pkgs = model_.Resolved();
+    if (edit_) edit_(pkgs);
+    return pkgs;
+  }
+
   std::string dir_;
-  Packages pkgs_;
+  fixture::ModelBuilder model_;
+  std::function<void(Packages&)> edit_;
 };
 
 class GoGen : public ::testing::Test, public Model {};
+
+// unknownKind makes f a field of a kind that no target knows, named as a
+// type that the kind table may gain.
+void unknownKind(Field& f) {
+  f.Type = "int16";
+  f.Kind = static_cast<Kind>(99);
+}
 
 TEST_F(GoGen, NativeNamesAndTypes) {
   Package& a = pkg("shop/orders/demo");
@@ -238,12 +212,14 @@ TEST_F(GoGen, Refusals) {
        "package \"time\""},
       {"unknown kind",
        [](Model& t) {
-         t.add(t.pkg("c"), "s", {{"n", "int16"}}).Fields[0]->Kind = static_cast<Kind>(99);
+         Field& f = *t.add(t.pkg("c"), "s", {{"n", "uint16"}}).Fields[0];
+         t.edit_ = [&f](Packages&) { unknownKind(f); };
        },
        "vexlin: the Go target has no code for the type \"int16\" of field c.s.n"},
       {"unknown kind in a list",
        [](Model& t) {
-         t.add(t.pkg("c"), "s", {{"n", "int16", true}}).Fields[0]->Kind = static_cast<Kind>(99);
+         Field& f = *t.add(t.pkg("c"), "s", {{"n", "float32", true}}).Fields[0];
+         t.edit_ = [&f](Packages&) { unknownKind(f); };
        },
        "vexlin: the Go target has no code for the type \"int16\" of field c.s.n"},
       {"import path letter",
@@ -327,7 +303,7 @@ TEST_F(GoGen, AliasesTakenImportNames) {
   Package& c = pkg("c");
   add(a, "t", {});
   add(b, "u", {});
-  add(c, "s", {{"t", "fmt.t"}, {"u", "data.u"}});
+  add(c, "s", {{"t", "x/fmt.t"}, {"u", "y/data.u"}});
   const std::string go = generate("c");
   EXPECT_NE(go.find("fmt_ \"x/fmt\""), std::string::npos);
   EXPECT_NE(go.find("data_ \"y/data\""), std::string::npos);
@@ -357,7 +333,7 @@ TEST_F(GoGen, Deterministic) {
   Package& p = pkg("d");
   add(p, "s", {{"v", "text", true}, {"w", "s"}});
   const std::string first = generate("d");
-  gen::WriteFiles(GenerateGo(dir_, pkgs_));
+  gen::WriteFiles(GenerateGo(dir_, resolved()));
   std::ifstream in(dir_ + "/d/Vexlin.go");
   std::stringstream again;
   again << in.rdbuf();

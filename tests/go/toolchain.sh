@@ -63,7 +63,7 @@ fi
 
 mod="$out/module/vt"
 mkdir -p "$mod" "$interop"
-"$vexl" -b "$out/module" -p vt go "$src/tests/vectors/wire.vexl" "$src"/tests/testdata/go_*.vexl "$src/tests/go/edge.vexl"
+"$vexl" -b "$out/module" -p vt go "$src/tests/vectors/wire.vexl" "$src"/tests/testdata/go_*.vexl "$src/tests/go/edge.vexl" "$src/tests/go/wide.vexl"
 cp -R "$src/tests/go/module/." "$mod/"
 cd "$mod"
 
@@ -77,6 +77,13 @@ if [ -n "$unformatted" ]; then
 fi
 go vet ./...
 VEXL_VECTORS="$src/tests/vectors" go test -count=1 ./...
+# The default limits and every expression of the generated code hold on a
+# platform whose int has 32 bits: the code builds for 386, and where the
+# host runs 386 programs (amd64), the Go tests and vectors pass there too.
+GOARCH=386 go vet ./...
+if [ "$(go env GOHOSTARCH)" = amd64 ]; then
+	GOARCH=386 VEXL_VECTORS="$src/tests/vectors" go test -count=1 ./...
+fi
 # A few seconds of fuzzing beyond the seed corpus, which go test ran above;
 # fuzz-campaign.sh runs it for longer.
 VEXL_VECTORS="$src/tests/vectors" go test -run '^$' -fuzz '^FuzzRoundTrip$' -fuzztime 3s ./vectors >"$out/fuzz.log" 2>&1 ||

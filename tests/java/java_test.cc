@@ -13,64 +13,28 @@
 
 #include "gen/target.h"
 #include "gen/java/java.h"
+#include "support/model.h"
 #include "vexlin/error.h"
 #include "vexlin/quote.h"
 
 namespace vexlin {
 namespace {
 
-struct FieldSpec {
-  std::string name, type;
-  bool list = false;
-  std::vector<std::string> docs = {};
-};
+using fixture::FieldSpec;
+using Model = fixture::ModelBuilder;
 
-// Model is a small schema built in code.
-class Model {
- public:
-  Package& Pkg(const std::string& name) {
-    Package& p = pkgs.Add(name);
-    p.SizeMax = "16 * 1024 * 1024";
-    p.ListMax = "64 * 1024";
-    p.SchemaFiles = {name + ".vexl"};
-    return p;
-  }
-  Struct& Add(Package& p, const std::string& name, const std::vector<FieldSpec>& fields) {
-    Struct& s = p.AddStruct();
-    s.Name = name;
-    s.SchemaFile = p.SchemaFiles.empty() ? "x.vexl" : p.SchemaFiles[0];
-    for (const FieldSpec& spec : fields) {
-      Field& f = s.AddField();
-      f.Name = spec.name;
-      f.Type = spec.type;
-      f.Kind = BuiltinKind(f.Type).value_or(Kind::Struct);
-      f.TypeList = spec.list;
-      f.Docs = spec.docs;
-    }
-    return s;
-  }
-  // Resolve sets TypeRef of every field whose type names a struct.
-  void Resolve() {
-    for (Package* p : pkgs) {
-      for (auto& s : p->Structs) {
-        for (auto& f : s->Fields) {
-          std::string pkg = p->Name, name = f->Type;
-          if (size_t dot = f->Type.find('.'); dot != std::string::npos) {
-            pkg = f->Type.substr(0, dot);
-            name = f->Type.substr(dot + 1);
-          }
-          for (Package* q : pkgs) {
-            if (q->Name != pkg && q->Name.substr(q->Name.rfind('/') + 1) != pkg) continue;
-            for (auto& t : q->Structs) {
-              if (t->Name == name) f->TypeRef = t.get();
-            }
-          }
-        }
-      }
+// kinded gives the model with each field's kind set as the reader sets it
+// but nothing resolved, for the refusals of the generator itself that the
+// reader would make first.
+Packages& kinded(Model& m) {
+  Packages& pkgs = m.Unresolved();
+  for (Package* p : pkgs) {
+    for (auto& st : p->Structs) {
+      for (auto& f : st->Fields) f->Kind = BuiltinKind(f->Type).value_or(Kind::Struct);
     }
   }
-  Packages pkgs;
-};
+  return pkgs;
+}
 
 std::string tempDir() {
   char tmpl[] = "/tmp/vexl-java-test-XXXXXX";
@@ -99,11 +63,11 @@ struct Rendered {
   }
 };
 
-Rendered render(Model& m) { return {GenerateJava("out", m.pkgs)}; }
+Rendered render(Model& m) { return {GenerateJava("out", m.Resolved())}; }
 
-std::string errorOf(Model& m) {
+std::string errorOf(Model& m, bool resolve = true) {
   try {
-    GenerateJava("out", m.pkgs);
+    GenerateJava("out", resolve ? m.Resolved() : kinded(m));
   } catch (const Error& e) {
     return e.what();
   }
@@ -240,7 +204,6 @@ TEST(GenerateJava, TypeNatives) {
                      {"ts", "timestamp"},    {"t", "text"},       {"bin", "binary"},
                      {"f32s", "float32", true}, {"ts2", "text", true}, {"bins", "binary", true},
                      {"it", "a.item"},       {"its", "a.item", true}, {"self", "order", true}});
-  m.Resolve();
   render(m);
   const char* want[] = {"boolean", "byte", "short", "int", "long", "int", "long", "float",
                         "double", "java.time.Instant", "String", "byte[]", "float", "String",
@@ -253,6 +216,7 @@ TEST(GenerateJava, Refusals) {
   const struct {
     std::vector<std::pair<std::string, std::vector<FieldSpec>>> structs;
     std::string message;
+    bool resolve = true;  // false where the reader would refuse first
   } cases[] = {
       {{{"item", {}}, {"Item", {}}},
        "vexlin: struct \"demo.Item\": Java class Item clashes with struct \"demo.item\""},
@@ -274,16 +238,16 @@ TEST(GenerateJava, Refusals) {
       {{{"unmarshaller", {}}},
        "vexlin: struct \"demo.unmarshaller\": class name Unmarshaller clashes with the nested "
        "class of every class"},
-      {{{"x", {{"v", "bool", true}}}}, "vexlin: field \"demo.x.v\": no lists of bool"},
-      {{{"x", {{"v", "nowhere"}}}}, "vexlin: field \"demo.x.v\": unknown type \"nowhere\""},
+      {{{"x", {{"v", "bool", true}}}}, "vexlin: field \"demo.x.v\": no lists of bool", false},
+      {{{"x", {{"v", "nowhere"}}}}, "vexlin: field \"demo.x.v\": unknown type \"nowhere\"",
+       false},
       {{{"x", {{"v w", "bool"}}}}, "vexlin: field \"demo.x.v w\": \"v w\" is not a Java field name"},
   };
   for (const auto& c : cases) {
     Model m;
     Package& p = m.Pkg("demo");
     for (const auto& [name, fields] : c.structs) m.Add(p, name, fields);
-    m.Resolve();
-    EXPECT_EQ(errorOf(m), c.message);
+    EXPECT_EQ(errorOf(m, c.resolve), c.message);
   }
 }
 
@@ -304,7 +268,7 @@ TEST(GenerateJava, UnhandledKind) {
     s.Fields[0]->Kind = static_cast<Kind>(99);
     gen::Files files;
     try {
-      files = GenerateJava("out", m.pkgs);
+      files = GenerateJava("out", m.Unresolved());
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()),
@@ -419,7 +383,7 @@ TEST(GenerateJava, BidiControlsEscaped) {
   Struct& s = m.Add(p, "x", {{"v", "uint8", false, {"// Field \u2069 doc \u202a."}}});
   s.Docs = {"// Struct \u202d doc."};
   s.SchemaFile = "a\u202eb.vexl";
-  gen::Files files = GenerateJava("out", m.pkgs);
+  gen::Files files = GenerateJava("out", m.Resolved());
   ASSERT_EQ(files.size(), 2u);
   const std::string& info = files[0].content;
   const std::string& cls = files[1].content;
@@ -458,7 +422,6 @@ TEST(GenerateJava, LimitFields) {
   m.Add(p, "plain", {{"v", "uint8"}});
   m.Add(p, "listed", {{"v", "text", true}});
   m.Add(p, "nested", {{"v", "plain"}});
-  m.Resolve();
   const Rendered r = render(m);
   const std::string plain = r.of("out/demo/Plain.java");
   const std::string listed = r.of("out/demo/Listed.java");
@@ -481,7 +444,7 @@ TEST(GenerateJava, WriteFailureIsReported) {
   ASSERT_EQ(::mkdir((base + "/demo").c_str(), 0777), 0);
   ASSERT_EQ(::mkdir((base + "/demo/X.java").c_str(), 0777), 0);
   try {
-    gen::WriteFiles(GenerateJava(base, m.pkgs));
+    gen::WriteFiles(GenerateJava(base, m.Resolved()));
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("open " + base + "/demo/X.java: ", 0), 0u) << e.what();

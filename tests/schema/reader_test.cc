@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 #include <utility>
+
+#include "support/model.h"
 #include <vector>
 
 #include "schema/reader.h"
@@ -619,6 +621,39 @@ TEST(ParseSources, SameRulesInMemory) {
   ASSERT_EQ(pkgs.Len(), 1u);
   EXPECT_EQ(pkgs[0]->SchemaFiles, Lines{"a.vexl"});
   EXPECT_EQ(pkgs[0]->Structs[0]->Fields[0]->TypeRef, pkgs[0]->Structs[0].get());
+}
+
+// A model built in memory resolves as a parsed one: kinds, references
+// within and across packages, and the reader's refusals.
+TEST(Resolve, ModelsBuiltInMemory) {
+  fixture::ModelBuilder m;
+  Package& a = m.Pkg("a");
+  Package& b = m.Pkg("b");
+  Struct& point = m.Add(b, "point", {{"x", "int32"}});
+  Struct& s = m.Add(a, "s", {{"n", "uint64"}, {"p", "b.point", true}, {"self", "s"}});
+  m.Resolved();
+  EXPECT_EQ(s.Fields[0]->Kind, Kind::Uint64);
+  EXPECT_EQ(s.Fields[1]->Kind, Kind::Struct);
+  EXPECT_EQ(s.Fields[1]->TypeRef, &point);
+  EXPECT_EQ(s.Fields[2]->TypeRef, &s);
+
+  const struct {
+    fixture::FieldSpec field;
+    const char* want;
+  } refusals[] = {
+      {{"v", "point"}, "vexlin: unknown datatype \"point\" for field c.t.v"},
+      {{"v", "uint8", true}, "vexlin: unsupported lists type \"uint8\" for field c.t.v"},
+  };
+  for (const auto& r : refusals) {
+    fixture::ModelBuilder bad;
+    bad.Add(bad.Pkg("c"), "t", {r.field});
+    try {
+      bad.Resolved();
+      ADD_FAILURE() << r.want;
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), r.want);
+    }
+  }
 }
 
 }  // namespace

@@ -382,6 +382,35 @@ TEST(Parser, WellFormedOrForeignLineDirectivesAreComments) {
   }
 }
 
+// Positions after a line directive are reported as Go's parser reports
+// them with all errors: the directive's file, line and column, a relative
+// file in the folder of the file, an empty file name (with a column) as the
+// previous one, and the list sorted by those positions.
+TEST(Parser, LineDirectivesSetErrorPositions) {
+  const struct {
+    const char* name;
+    const char* src;
+    const char* want;
+  } cases[] = {
+      {"t.go", "package p\n//line foo.go:10\ntype T struct { a b c }\n",
+       "foo.go:10: expected ';', found 'EOF' (and 2 more errors)"},
+      {"t.go", "/*line foo.go:5:3*/package p q\n", "foo.go:5:13: expected ';', found q"},
+      {"t.go", "//line foo.go:20\npackage p\n//line :7:2\nvar x = \n",
+       "foo.go:7:11: expected ';', found 'EOF' (and 1 more errors)"},
+      {"dir/t.go", "package p\n//line x.go:3\nvar x = \n",
+       "dir/x.go:3: expected ';', found 'EOF' (and 1 more errors)"},
+      {"dir/t.go", "package p\n//line /abs/../y.go:3\nvar x = \n",
+       "/y.go:3: expected ';', found 'EOF' (and 1 more errors)"},
+      {"t.go", "package p\n//line b.go:1\nvar x = \n//line a.go:1\nvar y = \n",
+       "a.go:1: expected ';', found 'EOF' (and 3 more errors)"},
+      {"t.go", "package p\ntype T struct {\n\ta int /*line z.go:40:7*/ b\n}\n",
+       "z.go:40:8: expected ';', found b (and 2 more errors)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseFileWithErrors(c.src, c.name).errors.Text(), c.want) << c.src;
+  }
+}
+
 TEST(Parser, ErrorListSortedByPosition) {
   ParseResult r = ParseFileWithErrors("package p\nvar x\ntype T\nconst\n", "e.go");
   std::vector<std::string> got;

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "jsontext.h"
-#include "record.h"
+#include "record/jsontext.h"
+#include "record/record.h"
 #include "schema/reader.h"
 #include "vexlin/error.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "jsontext.h"
+#include "record/jsontext.h"
 
 extern char** environ;
 
@@ -173,6 +173,75 @@ TEST(VexlinDecode, HexInputAndPrettyOutput) {
   EXPECT_EQ(odd.status, 1);
 }
 
+TEST(VexlinDecode, DeepRecordsNeedNoStack) {
+  // Nested records and lists far deeper than a call per level would take,
+  // with the depth limit raised out of the way.
+  const std::string dir = tempDir();
+  writeFile(dir + "/t.vexl", "package t\n\ntype tree struct {\n\tkids []tree\n}\n");
+  const int n = 200000;
+  std::string nodes = std::string(n, '\0') + std::string(n + 1, '\x7f');
+  const Result r = run({"decode", "-d", "1000000", "wire.node", kWire}, nodes);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string want;
+  for (int k = 0; k < n; k++) want += "{\"next\":";
+  want += "{}" + std::string(n, '}') + "\n";
+  EXPECT_EQ(r.out, want);
+  EXPECT_EQ(run({"encode", "-d", "1000000", "wire.node", kWire}, r.out).err,
+            "vexlin: line 1: JSON nested deeper than 1024 levels\n");
+  std::string trees;
+  for (int k = 0; k < n; k++) trees += std::string("\x00\x01", 2);
+  trees += std::string(n + 1, '\x7f');
+  const Result t = run({"decode", "-d", "1000000", "t.tree", dir + "/t.vexl"}, trees);
+  EXPECT_EQ(t.status, 0) << t.err;
+  EXPECT_EQ(t.out.substr(0, 19), "{\"kids\":[{\"kids\":[{");
+  EXPECT_EQ(t.out.size(), n * 11 + 3u);
+  const Result limited = run({"decode", "t.tree", dir + "/t.vexl"}, trees);
+  EXPECT_EQ(limited.err, "vexlin: record 1 at byte 0: struct t.tree exceeds 100 levels of nesting\n");
+  fs::remove_all(dir);
+}
+
+TEST(VexlinDecode, MemoryBudgetOfWideStructs) {
+  // One byte per element of a list of a struct of 121 lists: a decoder
+  // into native structs would need 1944 bytes per input byte, beyond the
+  // budget of 128 per byte and 1 MiB.
+  const std::string dir = tempDir();
+  std::string schema = "package m\n\ntype wide struct {\n";
+  for (int k = 0; k < 120; k++) schema += "\tt" + std::to_string(k) + " []text\n";
+  schema += "\tself []wide\n}\n\ntype tree struct {\n\tkids []tree\n\tname []text\n}\n";
+  writeFile(dir + "/m.vexl", schema);
+  const std::string wide = std::string("\x78\x80\x80\x04", 4) + std::string(65537, '\x7f');
+  const Result r = run({"decode", "m.wide", dir + "/m.vexl"}, wide);
+  EXPECT_EQ(r.err, "vexlin: record 1 at byte 0: m.wide allocation exceeds 128 x input + 1 MiB "
+                   "bytes\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  // Fewer elements stay within the 1 MiB: 500 are read.
+  const std::string some = std::string("\x78\xf4\x03", 3) + std::string(501, '\x7f');
+  EXPECT_EQ(run({"decode", "m.wide", dir + "/m.vexl"}, some).status, 0);
+  // Lists in lists and empty texts cost less than 128 bytes per byte.
+  std::string tree = std::string("\x00\x80\x80\x04", 4);
+  for (int k = 0; k < 65536; k++) tree += std::string("\x00\x01\x7f\x01\x01\x00\x7f", 7);
+  tree += "\x01\x80\x80\x04" + std::string(65536, '\0') + "\x7f";
+  const Result t = run({"decode", "m.tree", dir + "/m.vexl"}, tree);
+  EXPECT_EQ(t.err, "");
+  EXPECT_EQ(t.status, 0);
+  fs::remove_all(dir);
+}
+
+TEST(VexlinDecode, HexProblemAfterCompleteRecords) {
+  // The records before the bad character stay printed, with the record
+  // that it cut named.
+  const Result r = run({"decode", "-x", "wire.scalars", kWire}, "7f\n0101 7f\n7f\nzz\n");
+  EXPECT_EQ(r.out, "{}\n{\"i64\":1}\n{}\n");
+  EXPECT_EQ(r.err, "vexlin: record 4 at byte 5: hexadecimal input: invalid character \"z\" at "
+                   "byte 14 of the text\n");
+  EXPECT_EQ(r.status, 1);
+  const Result mid = run({"decode", "-x", "wire.scalars", kWire}, "7f 0101 q7f");
+  EXPECT_EQ(mid.out, "{}\n");
+  EXPECT_EQ(mid.err, "vexlin: record 2 at byte 1: hexadecimal input: invalid character \"q\" at "
+                     "byte 8 of the text\n");
+}
+
 // ---------------------------------------------------------------- JSON
 
 struct JsonCase {
@@ -200,7 +269,7 @@ TEST(VexlinEncode, RefusesWithTheKeyPath) {
       {"{\"f64s\": 1}", "", "vexlin: line 1: f64s: want []float64, got 1\n"},
       {"{\"b\": 1}", "", "vexlin: line 1: b: want bool, got 1\n"},
       {"[1]", "", "vexlin: line 1: want wire.scalars, got array\n"},
-      {"{\"f64\": 1e400}", "", "vexlin: line 1: invalid JSON: number overflow parsing '1e400'\n"},
+      {"{\"f64\": 1e400}", "", "vexlin: line 1: f64: value 1e400 out of range for float64\n"},
       {"{\"u32\": 1, \"u32\": 2}", "", "vexlin: line 1: u32: the key is given twice\n"},
       {"{\"txt\": {\"base64\": \"YQ==\", \"x\": 1}}", "", "vexlin: line 1: txt: want text, got "
           "object\n"},
@@ -261,6 +330,12 @@ TEST(VexlinEncode, TheMappingsTexts) {
       {R"j({"txt":"\u0001é\""})j", "0b0401c3a9227f"},
       {R"j({"bin":"AQI="})j", "0a0201027f"},
       {R"j({"pts":[{},{"x":2}]})j", "11027f0002" "7f7f"},
+      // From 2^64 on, floats take an exponent: a bare integer that long
+      // would be no JSON number that a 64-bit reader holds.
+      {R"j({"f64":1.8446744073709552e+19})j", "0643f00000000000007f"},
+      {R"j({"f64":-2.7670116110564327e+19})j", "06c3f80000000000007f"},
+      {R"j({"f32":1.8446744e+19})j", "045f8000007f"},
+      {R"j({"f64":18446744073709549568})j", "0643efffffffffffff7f"},
   };
   for (const auto& [text, hex] : cases) {
     const Result enc = run({"encode", "-x", "wire.scalars", kWire}, text + "\n");
@@ -277,6 +352,67 @@ TEST(VexlinEncode, TheMappingsTexts) {
   for (const auto& [text, hex] : also) {
     EXPECT_EQ(run({"encode", "-x", "wire.scalars", kWire}, text).out, hex + "\n") << text;
   }
+}
+
+TEST(VexlinEncode, NumbersAreReadAsWritten) {
+  // Integers are decided from the decimal text, kept exactly or refused
+  // with the number as written; floats are read from the text too.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"j({"i64":9007199254740993.0})j", R"j({"i64":"9007199254740993"})j"},
+      {R"j({"i64":9223372036854775806.0})j", R"j({"i64":"9223372036854775806"})j"},
+      {R"j({"i64":-92233720368547758.08e2})j", R"j({"i64":"-9223372036854775808"})j"},
+      {R"j({"u64":1.8446744073709551615E19})j", R"j({"u64":"18446744073709551615"})j"},
+      {R"j({"u8":25e-1,"u32":1e2,"i32":-0.0e7})j", ""},
+      {R"j({"u8":2500e-2,"u32":1E2,"i32":-0.0e7})j", R"j({"u32":100,"u8":25})j"},
+      {R"j({"f64":123456789012345678901234567890})j", R"j({"f64":1.2345678901234568e+29})j"},
+      {R"j({"f64":1e-400,"f32":16777217})j", R"j({"f32":16777216})j"},
+      {R"j({"f32":1.00000005960464477539062500001})j", R"j({"f32":1.0000001})j"},
+  };
+  for (const auto& [text, back] : cases) {
+    const Result enc = run({"encode", "wire.scalars", kWire}, text);
+    if (back.empty()) {
+      EXPECT_EQ(enc.err, "vexlin: line 1: u8: want uint8, got 25e-1\n") << text;
+      continue;
+    }
+    ASSERT_EQ(enc.err, "") << text;
+    EXPECT_EQ(run({"decode", "wire.scalars", kWire}, enc.out).out, back + "\n") << text;
+  }
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {R"j({"i64":0.9999999999999999999})j", "i64: want int64, got 0.9999999999999999999"},
+      {R"j({"i64":9223372036854775808.0})j",
+       "i64: value 9223372036854775808.0 out of range for int64"},
+      {R"j({"u64":123456789012345678901234567890})j",
+       "u64: value 123456789012345678901234567890 out of range for uint64"},
+      {R"j({"pt":{"x":-2147483649}})j", "pt.x: value -2147483649 out of range for int32"},
+      {R"j({"u32":1e999999999999999999999})j",
+       "u32: value 1e999999999999999999999 out of range for uint32"},
+      {R"j({"f64":1e400})j", "f64: value 1e400 out of range for float64"},
+      {R"j({"f32s":[1,-1e400]})j", "f32s[1]: value -1e400 out of range for float32"},
+      {R"j({"txt":1.5})j", "txt: want text, got 1.5"},
+      {R"j({"u32":01})j", "invalid JSON at byte 9: syntax error while parsing object - "
+           "unexpected number literal; expected '}'"},
+      {R"j({"a\u0000b":1})j", "\"a\\x00b\": unknown field of wire.scalars"},
+      {R"j({"\u0000":1})j", "\"\\x00\": unknown field of wire.scalars"},
+  };
+  for (const auto& [text, err] : refused) {
+    const Result enc = run({"encode", "wire.scalars", kWire}, text);
+    EXPECT_EQ(enc.err, "vexlin: line 1: " + err + "\n") << text;
+    EXPECT_EQ(enc.status, 1) << text;
+  }
+  // A string that begins with U+0000 stays a string.
+  const Result nul = run({"encode", "-x", "wire.scalars", kWire}, R"j({"txt":"\u0000\u00001"})j");
+  EXPECT_EQ(nul.out, "0b0300" "00" "317f\n") << nul.err;
+}
+
+TEST(VexlinEncode, DeepJsonIsRefusedForItsDepth) {
+  const Result deep = run({"encode", "wire.scalars", kWire},
+                          std::string(5000, '[') + std::string(5000, ']'));
+  EXPECT_EQ(deep.err, "vexlin: line 1: JSON nested deeper than 1024 levels\n");
+  EXPECT_EQ(deep.status, 1);
+  // Cut off, it is malformed before it is deep: the refusal says where.
+  const Result cut = run({"encode", "wire.scalars", kWire}, std::string(100000, '['));
+  EXPECT_EQ(cut.err, "vexlin: line 1: invalid JSON at byte 100001: syntax error while parsing "
+                     "value - unexpected end of input; expected '[', '{', or a literal\n");
 }
 
 TEST(VexlinText, TimesAtTheEdges) {
@@ -441,6 +577,95 @@ TEST(VexlinCompat, StructsAndPackages) {
             "old/a.vexl:3:6: new/a.vexl:3:6: note: struct shop.item renamed to article: the "
                 "records keep their bytes\n");
   EXPECT_EQ(renamed.status, 0);
+  fs::remove_all(dir);
+}
+
+TEST(VexlinCommand, Version) {
+  for (const std::string flag : {"-version", "--version"}) {
+    const Result r = run({flag}, "");
+    EXPECT_EQ(r.out, "vexl " VEXL_VERSION "\n") << flag;
+    EXPECT_EQ(r.err, "") << flag;
+    EXPECT_EQ(r.status, 0) << flag;
+  }
+  const Result usage = run({}, "");
+  EXPECT_NE(usage.err.find("\tvexlin compat [ -strict ] [ -json ] -old file ... -new file ...\n"
+                           "\tvexlin -version\n\nDESCRIPTION\n"),
+            std::string::npos)
+      << usage.err;
+}
+
+TEST(VexlinCommand, GuidesToWhatWasMeant) {
+  const std::string dir = tempDir();
+  writeFile(dir + "/s/shop.vexl", "package shop\n\ntype line_item struct {\n\tsku text\n}\n\n"
+                                  "type order struct {\n\tlines []line_item\n}\n");
+  writeFile(dir + "/order.bin", std::string("\x00\x01\x7f", 3));
+  writeFile(dir + "/latin1.vexl", "package shop\n// caf\xe9\n");
+  fs::create_directories(dir + "/empty");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"decode", "shop.order", "s", "order.bin"},
+       "vexlin: order.bin is no schema file (it holds NUL bytes): records are read from standard "
+       "input, as in vexlin decode pkg.struct schema.vexl <order.bin\n"},
+      {{"encode", "shop.order", "latin1.vexl"},
+       "vexlin: latin1.vexl is no schema file (it is not UTF-8): records are read from standard "
+       "input, as in vexlin decode pkg.struct schema.vexl <latin1.vexl\n"},
+      {{"decode", "shop.Order", "s"},
+       "vexlin: no struct \"shop.Order\" in the schemas; did you mean \"shop.order\"?\n"},
+      {{"decode", "shop.LineItem", "s"},
+       "vexlin: no struct \"shop.LineItem\" in the schemas; did you mean \"shop.line_item\"?\n"},
+      {{"decode", "shop_line_item", "s"},
+       "vexlin: no struct \"shop_line_item\" in the schemas; did you mean \"shop.line_item\"?\n"},
+      {{"decode", "order", "s"},
+       "vexlin: no struct \"order\" in the schemas; did you mean \"shop.order\"?\n"},
+      {{"decode", "shop.orders", "s"}, "vexlin: no struct \"shop.orders\" in the schemas\n"},
+      {{"decode", "shop.order", "empty"}, "vexlin: no schema file (*.vexl) found in empty\n"},
+      {{"compat", "-old", "empty", "-new", "s"},
+       "vexlin: no schema file (*.vexl) found in empty\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    const Result r = run(args, "", dir);
+    EXPECT_EQ(r.err, err) << args[1];
+    EXPECT_EQ(r.status, 1) << args[1];
+  }
+  fs::remove_all(dir);
+}
+
+TEST(VexlinCompat, JsonAndGitRevisions) {
+  const std::string dir = tempDir();
+  const auto git = [&](const std::string& args) {
+    return std::system(("cd '" + dir + "' && git -c user.name=t -c user.email=t@t " + args +
+                        " >/dev/null 2>&1").c_str());
+  };
+  if (git("init -q .") != 0) GTEST_SKIP() << "no git";
+  const std::string v1 = "package shop\n\ntype item struct {\n\tsku text\n\tn   uint32\n}\n";
+  const std::string v2 = "package shop\n\ntype item struct {\n\tsku text\n\tn   uint64\n}\n";
+  writeFile(dir + "/s/a.vexl", v1);
+  writeFile(dir + "/s/notes.txt", "not a schema");
+  ASSERT_EQ(git("add -A"), 0);
+  ASSERT_EQ(git("commit -q -m v1"), 0);
+  writeFile(dir + "/s/a.vexl", v2);
+  const std::string line = "5:2: s/a.vexl:5:2: error: field shop.item.n type changed from uint32 "
+                           "to uint64: new readers misread old records\n";
+  const Result file = run({"compat", "-old", "HEAD:s/a.vexl", "-new", "s/a.vexl"}, "", dir);
+  const Result folder = run({"compat", "-old", "HEAD:s", "-new", "s"}, "", dir);
+  EXPECT_EQ(file.out, "HEAD:s/a.vexl:" + line) << file.err;
+  EXPECT_EQ(folder.out, "HEAD:s/a.vexl:" + line) << folder.err;
+  EXPECT_EQ(file.status, 1);
+  const Result json = run({"compat", "-json", "-old", "HEAD:s", "-new", "s"}, "", dir);
+  EXPECT_EQ(json.out, "{\"old\":\"HEAD:s/a.vexl:5:2\",\"new\":\"s/a.vexl:5:2\",\"severity\":"
+                      "\"error\",\"message\":\"field shop.item.n type changed from uint32 to "
+                      "uint64: new readers misread old records\"}\n");
+  EXPECT_EQ(nlohmann::json::parse(json.out).at("old"), "HEAD:s/a.vexl:5:2");
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"--output=x:s", "vexlin: \"--output=x:s\" is no file and no REV:PATH of a git revision\n"},
+      {"HEAD:-s", "vexlin: \"HEAD:-s\" is no file and no REV:PATH of a git revision\n"},
+      {"nosuch:s", "vexlin: \"nosuch:s\": invalid object name 'nosuch'.\n"},
+  };
+  for (const auto& [old, err] : refused) {
+    const Result r = run({"compat", "-old", old, "-new", "s"}, "", dir);
+    EXPECT_EQ(r.err, err) << old;
+    EXPECT_EQ(r.status, 1) << old;
+  }
+  EXPECT_FALSE(fs::exists(dir + "/x"));
   fs::remove_all(dir);
 }
 

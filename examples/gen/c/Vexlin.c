@@ -32,8 +32,8 @@
 #define VEXLIN_AVX2
 #endif
 
-size_t vexlin_size_max = 16 * 1024 * 1024;
-size_t vexlin_list_max = 64 * 1024;
+size_t vexlin_size_max = (size_t)16 * 1024 * 1024;
+size_t vexlin_list_max = (size_t)64 * 1024;
 size_t vexlin_depth_max = 100;
 
 // vexlin_fail sets errno and gives the zero return of a failure.
@@ -46,6 +46,32 @@ static size_t vexlin_fail(int e) {
 static int vexlin_add(size_t* n, size_t x) {
 	if (x > SIZE_MAX - *n) return 0;
 	*n += x;
+	return 1;
+}
+
+// vexlin_budget is the memory that one decode has charged for its record:
+// the native structs of references and struct-list elements, and the
+// entry arrays of lists. A decode may charge 128 bytes per byte of the
+// record read, and 1 MiB beyond, so that narrow input cannot make it
+// allocate without bound.
+typedef struct {
+	const uint8_t* start;
+	size_t charged;
+} vexlin_budget;
+
+// vexlin_room is what the budget still holds once the record is read up
+// to p.
+static size_t vexlin_room(const vexlin_budget* b, const uint8_t* p) {
+	const size_t read = (size_t)(p - b->start);
+	const size_t allowed = read > (SIZE_MAX - 0x100000) / 128 ? SIZE_MAX : 128 * read + 0x100000;
+	return allowed - b->charged;
+}
+
+// vexlin_charge charges n bytes for the record read up to p; it fails
+// when the budget does not hold them.
+static int vexlin_charge(vexlin_budget* b, const uint8_t* p, size_t n) {
+	if (n > vexlin_room(b, p)) return 0;
+	b->charged += n;
 	return 1;
 }
 
@@ -416,15 +442,15 @@ static int64_t vexlin_i64(uint64_t u) {
 }
 
 static size_t school_course_len(const school_course* o, size_t depth);
-static size_t school_course_decode(school_course* o, const uint8_t* data, size_t datalen, size_t depth);
+static size_t school_course_decode(school_course* o, const uint8_t* data, size_t datalen, size_t depth, vexlin_budget* budget);
 static size_t school_student_len(const school_student* o, size_t depth);
-static size_t school_student_decode(school_student* o, const uint8_t* data, size_t datalen, size_t depth);
+static size_t school_student_decode(school_student* o, const uint8_t* data, size_t datalen, size_t depth, vexlin_budget* budget);
 static size_t school_address_len(const school_address* o, size_t depth);
-static size_t school_address_decode(school_address* o, const uint8_t* data, size_t datalen, size_t depth);
+static size_t school_address_decode(school_address* o, const uint8_t* data, size_t datalen, size_t depth, vexlin_budget* budget);
 static size_t shop_order_len(const shop_order* o, size_t depth);
-static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datalen, size_t depth);
+static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datalen, size_t depth, vexlin_budget* budget);
 static size_t shop_line_len(const shop_line* o, size_t depth);
-static size_t shop_line_decode(shop_line* o, const uint8_t* data, size_t datalen, size_t depth);
+static size_t shop_line_decode(shop_line* o, const uint8_t* data, size_t datalen, size_t depth, vexlin_budget* budget);
 
 size_t school_course_marshal_len(const school_course* o) {
 	return school_course_len(o, 0);
@@ -539,10 +565,11 @@ size_t school_course_marshal(const school_course* o, void* buf) {
 }
 
 size_t school_course_unmarshal(school_course* o, const void* data, size_t datalen) {
-	return school_course_decode(o, data, datalen, 0);
+	vexlin_budget budget = {data, 0};
+	return school_course_decode(o, data, datalen, 0, &budget);
 }
 
-static size_t school_course_decode(school_course* o, const uint8_t* data, size_t datalen, size_t depth) {
+static size_t school_course_decode(school_course* o, const uint8_t* data, size_t datalen, size_t depth, vexlin_budget* budget) {
 	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	const int enderr = datalen < vexlin_size_max ? EWOULDBLOCK : EFBIG;
 	const size_t bound = datalen < vexlin_size_max ? datalen : vexlin_size_max;
@@ -600,23 +627,39 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 		p = vexlin_get_len(p, end, &n, 0);
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_list_max) return vexlin_fail(EFBIG);
-		o->students.list = NULL;
-		o->students.len = 0;
-		size_t cap = 0;
-		for (size_t i = 0; i < n; i++) {
+		school_student* list = NULL;
+		size_t cap = 0, i = 0;
+		int e = 0;
+		for (; i < n; i++) {
 			if (i == cap) {
 				cap = cap == 0 ? (n < 4 ? n : 4) : (cap > n / 2 ? n : cap * 2);
-				if (cap > SIZE_MAX / sizeof *o->students.list) return vexlin_fail(ENOMEM);
-				void* q = realloc(o->students.list, cap * sizeof *o->students.list);
-				if (q == NULL) return vexlin_fail(ENOMEM);
-				o->students.list = q;
+				// The block grows no further than the budget holds.
+				const size_t fit = vexlin_room(budget, p) / sizeof *list;
+				if (cap - i > fit) cap = i + fit;
+				if (cap == i) {
+					e = EFBIG;
+					break;
+				}
+				budget->charged += (cap - i) * sizeof *list;
+				void* q = realloc(list, cap * sizeof *list);
+				if (q == NULL) {
+					e = ENOMEM;
+					break;
+				}
+				list = q;
 			}
-			memset(&o->students.list[i], 0, sizeof *o->students.list);
-			o->students.len = i + 1;
-			size_t m = school_student_decode(&o->students.list[i], p, (size_t)(end - p), depth + 1);
-			if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
+			memset(&list[i], 0, sizeof *list);
+			size_t m = school_student_decode(&list[i], p, (size_t)(end - p), depth + 1, budget);
+			if (m == 0) {
+				e = errno == EWOULDBLOCK ? enderr : errno;
+				i++;
+				break;
+			}
 			p += m;
 		}
+		o->students.list = list;
+		o->students.len = i;
+		if (e != 0) return vexlin_fail(e);
 		if (p == end) return vexlin_fail(enderr);
 		h = *p++;
 	}
@@ -627,6 +670,7 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 		if (n > vexlin_list_max) return vexlin_fail(EFBIG);
 		const size_t rest = (size_t)(end - p);
 		if (rest == 0 || n > (rest - 1) / 8) return vexlin_fail(enderr);
+		if (!vexlin_charge(budget, p + n * 8, n * 8)) return vexlin_fail(EFBIG);
 		double* b = malloc(n * 8);
 		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
 	#ifdef VEXLIN_ENDIAN
@@ -645,6 +689,10 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_list_max) return vexlin_fail(EFBIG);
 		if ((size_t)(end - p) <= n) return vexlin_short_list(p, end, enderr);
+		// Each entry takes a byte at least, which the data was found to hold.
+		if (n > SIZE_MAX / sizeof *o->syllabus.list || !vexlin_charge(budget, p + n, n * sizeof *o->syllabus.list)) {
+			return vexlin_fail(EFBIG);
+		}
 		vexlin_binary* b = calloc(n, sizeof *b);
 		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
 		o->syllabus.list = b;
@@ -655,9 +703,12 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 			if (p == NULL) return vexlin_fail(enderr);
 			if (m > vexlin_size_max) return vexlin_fail(EFBIG);
 			if ((size_t)(end - p) <= m) return vexlin_fail(enderr);
-			uint8_t* e = malloc(m);
-			if (e == NULL && m != 0) return vexlin_fail(ENOMEM);
-			if (e != NULL) memcpy(e, p, m);
+			uint8_t* e = NULL;
+			if (m != 0) {
+				e = malloc(m);
+				if (e == NULL) return vexlin_fail(ENOMEM);
+				memcpy(e, p, m);
+			}
 			b[i].octets = e;
 			b[i].len = m;
 			p += m;
@@ -752,10 +803,11 @@ size_t school_student_marshal(const school_student* o, void* buf) {
 }
 
 size_t school_student_unmarshal(school_student* o, const void* data, size_t datalen) {
-	return school_student_decode(o, data, datalen, 0);
+	vexlin_budget budget = {data, 0};
+	return school_student_decode(o, data, datalen, 0, &budget);
 }
 
-static size_t school_student_decode(school_student* o, const uint8_t* data, size_t datalen, size_t depth) {
+static size_t school_student_decode(school_student* o, const uint8_t* data, size_t datalen, size_t depth, vexlin_budget* budget) {
 	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	const int enderr = datalen < vexlin_size_max ? EWOULDBLOCK : EFBIG;
 	const size_t bound = datalen < vexlin_size_max ? datalen : vexlin_size_max;
@@ -786,10 +838,13 @@ static size_t school_student_decode(school_student* o, const uint8_t* data, size
 		h = *p++;
 	}
 	if (h == 0x02) {
-		void* q = calloc(1, sizeof *o->home);
+		if (!vexlin_charge(budget, p, sizeof *o->home)) return vexlin_fail(EFBIG);
+		school_address* q = calloc(1, sizeof *q);
 		if (q == NULL) return vexlin_fail(ENOMEM);
+		// Stored after the call, which reaches it through q, and stored also
+		// when the call fails, so that the release frees what it allocated.
+		size_t m = school_address_decode(q, p, (size_t)(end - p), depth + 1, budget);
 		o->home = q;
-		size_t m = school_address_decode(o->home, p, (size_t)(end - p), depth + 1);
 		if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
 		p += m;
 		if (p == end) return vexlin_fail(enderr);
@@ -802,6 +857,7 @@ static size_t school_student_decode(school_student* o, const uint8_t* data, size
 		if (n > vexlin_list_max) return vexlin_fail(EFBIG);
 		const size_t rest = (size_t)(end - p);
 		if (rest == 0 || n > (rest - 1) / 4) return vexlin_fail(enderr);
+		if (!vexlin_charge(budget, p + n * 4, n * 4)) return vexlin_fail(EFBIG);
 		float* b = malloc(n * 4);
 		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
 	#ifdef VEXLIN_ENDIAN
@@ -888,11 +944,13 @@ size_t school_address_marshal(const school_address* o, void* buf) {
 }
 
 size_t school_address_unmarshal(school_address* o, const void* data, size_t datalen) {
-	return school_address_decode(o, data, datalen, 0);
+	vexlin_budget budget = {data, 0};
+	return school_address_decode(o, data, datalen, 0, &budget);
 }
 
-static size_t school_address_decode(school_address* o, const uint8_t* data, size_t datalen, size_t depth) {
+static size_t school_address_decode(school_address* o, const uint8_t* data, size_t datalen, size_t depth, vexlin_budget* budget) {
 	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
+	(void)budget;
 	const int enderr = datalen < vexlin_size_max ? EWOULDBLOCK : EFBIG;
 	const size_t bound = datalen < vexlin_size_max ? datalen : vexlin_size_max;
 	if (bound == 0) return vexlin_fail(enderr);
@@ -1066,10 +1124,11 @@ size_t shop_order_marshal(const shop_order* o, void* buf) {
 }
 
 size_t shop_order_unmarshal(shop_order* o, const void* data, size_t datalen) {
-	return shop_order_decode(o, data, datalen, 0);
+	vexlin_budget budget = {data, 0};
+	return shop_order_decode(o, data, datalen, 0, &budget);
 }
 
-static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datalen, size_t depth) {
+static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datalen, size_t depth, vexlin_budget* budget) {
 	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
 	const int enderr = datalen < vexlin_size_max ? EWOULDBLOCK : EFBIG;
 	const size_t bound = datalen < vexlin_size_max ? datalen : vexlin_size_max;
@@ -1123,23 +1182,39 @@ static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datal
 		p = vexlin_get_len(p, end, &n, 0);
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_list_max) return vexlin_fail(EFBIG);
-		o->lines.list = NULL;
-		o->lines.len = 0;
-		size_t cap = 0;
-		for (size_t i = 0; i < n; i++) {
+		shop_line* list = NULL;
+		size_t cap = 0, i = 0;
+		int e = 0;
+		for (; i < n; i++) {
 			if (i == cap) {
 				cap = cap == 0 ? (n < 4 ? n : 4) : (cap > n / 2 ? n : cap * 2);
-				if (cap > SIZE_MAX / sizeof *o->lines.list) return vexlin_fail(ENOMEM);
-				void* q = realloc(o->lines.list, cap * sizeof *o->lines.list);
-				if (q == NULL) return vexlin_fail(ENOMEM);
-				o->lines.list = q;
+				// The block grows no further than the budget holds.
+				const size_t fit = vexlin_room(budget, p) / sizeof *list;
+				if (cap - i > fit) cap = i + fit;
+				if (cap == i) {
+					e = EFBIG;
+					break;
+				}
+				budget->charged += (cap - i) * sizeof *list;
+				void* q = realloc(list, cap * sizeof *list);
+				if (q == NULL) {
+					e = ENOMEM;
+					break;
+				}
+				list = q;
 			}
-			memset(&o->lines.list[i], 0, sizeof *o->lines.list);
-			o->lines.len = i + 1;
-			size_t m = shop_line_decode(&o->lines.list[i], p, (size_t)(end - p), depth + 1);
-			if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
+			memset(&list[i], 0, sizeof *list);
+			size_t m = shop_line_decode(&list[i], p, (size_t)(end - p), depth + 1, budget);
+			if (m == 0) {
+				e = errno == EWOULDBLOCK ? enderr : errno;
+				i++;
+				break;
+			}
 			p += m;
 		}
+		o->lines.list = list;
+		o->lines.len = i;
+		if (e != 0) return vexlin_fail(e);
 		if (p == end) return vexlin_fail(enderr);
 		h = *p++;
 	}
@@ -1149,6 +1224,10 @@ static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datal
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_list_max) return vexlin_fail(EFBIG);
 		if ((size_t)(end - p) <= n) return vexlin_short_list(p, end, enderr);
+		// Each entry takes a byte at least, which the data was found to hold.
+		if (n > SIZE_MAX / sizeof *o->notes.list || !vexlin_charge(budget, p + n, n * sizeof *o->notes.list)) {
+			return vexlin_fail(EFBIG);
+		}
 		vexlin_text* b = calloc(n, sizeof *b);
 		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
 		o->notes.list = b;
@@ -1159,9 +1238,12 @@ static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datal
 			if (p == NULL) return vexlin_fail(enderr);
 			if (m > vexlin_size_max) return vexlin_fail(EFBIG);
 			if ((size_t)(end - p) <= m) return vexlin_fail(enderr);
-			char* e = malloc(m);
-			if (e == NULL && m != 0) return vexlin_fail(ENOMEM);
-			if (e != NULL) memcpy(e, p, m);
+			char* e = NULL;
+			if (m != 0) {
+				e = malloc(m);
+				if (e == NULL) return vexlin_fail(ENOMEM);
+				memcpy(e, p, m);
+			}
 			b[i].utf8 = e;
 			b[i].len = m;
 			p += m;
@@ -1182,10 +1264,13 @@ static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datal
 		h = *p++;
 	}
 	if (h == 0x07) {
-		void* q = calloc(1, sizeof *o->ship);
+		if (!vexlin_charge(budget, p, sizeof *o->ship)) return vexlin_fail(EFBIG);
+		school_address* q = calloc(1, sizeof *q);
 		if (q == NULL) return vexlin_fail(ENOMEM);
+		// Stored after the call, which reaches it through q, and stored also
+		// when the call fails, so that the release frees what it allocated.
+		size_t m = school_address_decode(q, p, (size_t)(end - p), depth + 1, budget);
 		o->ship = q;
-		size_t m = school_address_decode(o->ship, p, (size_t)(end - p), depth + 1);
 		if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
 		p += m;
 		if (p == end) return vexlin_fail(enderr);
@@ -1280,11 +1365,13 @@ size_t shop_line_marshal(const shop_line* o, void* buf) {
 }
 
 size_t shop_line_unmarshal(shop_line* o, const void* data, size_t datalen) {
-	return shop_line_decode(o, data, datalen, 0);
+	vexlin_budget budget = {data, 0};
+	return shop_line_decode(o, data, datalen, 0, &budget);
 }
 
-static size_t shop_line_decode(shop_line* o, const uint8_t* data, size_t datalen, size_t depth) {
+static size_t shop_line_decode(shop_line* o, const uint8_t* data, size_t datalen, size_t depth, vexlin_budget* budget) {
 	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
+	(void)budget;
 	const int enderr = datalen < vexlin_size_max ? EWOULDBLOCK : EFBIG;
 	const size_t bound = datalen < vexlin_size_max ? datalen : vexlin_size_max;
 	if (bound == 0) return vexlin_fail(enderr);

@@ -77,8 +77,10 @@ size_t school_course_marshal(const school_course* o, void* buf);
 // whichever occurs first. Only the fields present in the data are set, so o
 // is best filled with zeros first. When the return is zero then errno is
 // EWOULDBLOCK on incomplete data, EFBIG on a breach of vexlin_size_max,
-// vexlin_list_max or vexlin_depth_max, EILSEQ on schema mismatch, or ENOMEM
-// when memory ran out. Every pointer stored into o comes from malloc or
+// vexlin_list_max or vexlin_depth_max, or of the memory that a record may
+// cost (the structs and list entries it makes, at most 128 bytes per byte
+// read plus 1 MiB), EILSEQ on schema mismatch, or ENOMEM when memory ran
+// out. Every pointer stored into o comes from malloc or
 // calloc; school_course_release frees them, also after a failed call.
 size_t school_course_unmarshal(school_course* o, const void* data, size_t datalen);
 
@@ -112,8 +114,10 @@ size_t school_student_marshal(const school_student* o, void* buf);
 // whichever occurs first. Only the fields present in the data are set, so o
 // is best filled with zeros first. When the return is zero then errno is
 // EWOULDBLOCK on incomplete data, EFBIG on a breach of vexlin_size_max,
-// vexlin_list_max or vexlin_depth_max, EILSEQ on schema mismatch, or ENOMEM
-// when memory ran out. Every pointer stored into o comes from malloc or
+// vexlin_list_max or vexlin_depth_max, or of the memory that a record may
+// cost (the structs and list entries it makes, at most 128 bytes per byte
+// read plus 1 MiB), EILSEQ on schema mismatch, or ENOMEM when memory ran
+// out. Every pointer stored into o comes from malloc or
 // calloc; school_student_release frees them, also after a failed call.
 size_t school_student_unmarshal(school_student* o, const void* data, size_t datalen);
 
@@ -145,8 +149,10 @@ size_t school_address_marshal(const school_address* o, void* buf);
 // whichever occurs first. Only the fields present in the data are set, so o
 // is best filled with zeros first. When the return is zero then errno is
 // EWOULDBLOCK on incomplete data, EFBIG on a breach of vexlin_size_max,
-// vexlin_list_max or vexlin_depth_max, EILSEQ on schema mismatch, or ENOMEM
-// when memory ran out. Every pointer stored into o comes from malloc or
+// vexlin_list_max or vexlin_depth_max, or of the memory that a record may
+// cost (the structs and list entries it makes, at most 128 bytes per byte
+// read plus 1 MiB), EILSEQ on schema mismatch, or ENOMEM when memory ran
+// out. Every pointer stored into o comes from malloc or
 // calloc; school_address_release frees them, also after a failed call.
 size_t school_address_unmarshal(school_address* o, const void* data, size_t datalen);
 
@@ -185,8 +191,10 @@ size_t shop_order_marshal(const shop_order* o, void* buf);
 // whichever occurs first. Only the fields present in the data are set, so o
 // is best filled with zeros first. When the return is zero then errno is
 // EWOULDBLOCK on incomplete data, EFBIG on a breach of vexlin_size_max,
-// vexlin_list_max or vexlin_depth_max, EILSEQ on schema mismatch, or ENOMEM
-// when memory ran out. Every pointer stored into o comes from malloc or
+// vexlin_list_max or vexlin_depth_max, or of the memory that a record may
+// cost (the structs and list entries it makes, at most 128 bytes per byte
+// read plus 1 MiB), EILSEQ on schema mismatch, or ENOMEM when memory ran
+// out. Every pointer stored into o comes from malloc or
 // calloc; shop_order_release frees them, also after a failed call.
 size_t shop_order_unmarshal(shop_order* o, const void* data, size_t datalen);
 
@@ -220,8 +228,10 @@ size_t shop_line_marshal(const shop_line* o, void* buf);
 // whichever occurs first. Only the fields present in the data are set, so o
 // is best filled with zeros first. When the return is zero then errno is
 // EWOULDBLOCK on incomplete data, EFBIG on a breach of vexlin_size_max,
-// vexlin_list_max or vexlin_depth_max, EILSEQ on schema mismatch, or ENOMEM
-// when memory ran out. Every pointer stored into o comes from malloc or
+// vexlin_list_max or vexlin_depth_max, or of the memory that a record may
+// cost (the structs and list entries it makes, at most 128 bytes per byte
+// read plus 1 MiB), EILSEQ on schema mismatch, or ENOMEM when memory ran
+// out. Every pointer stored into o comes from malloc or
 // calloc; shop_line_release frees them, also after a failed call.
 size_t shop_line_unmarshal(shop_line* o, const void* data, size_t datalen);
 

@@ -168,8 +168,8 @@ var school = new function() {
 			const a = o.weights;
 			bytes[at] = 5;
 			at = encodeVarint(bytes, at + 1, a.length);
-			if (a.length >= bulkFloats && a instanceof Float64Array) {
-				putFloats(bytes, at, a, 8);
+			if (a instanceof Float64Array) {
+				putFloats(bytes, view, at, a, 8);
 				at += 8 * a.length;
 			} else {
 				for (let k = 0; k < a.length; k++, at += 8) view.setFloat64(at, a[k]);
@@ -270,12 +270,8 @@ var school = new function() {
 			i = varintEnd;
 			if (i + 8 * l > data.length) fail(EOF);
 			const a = new Float64Array(l);
-			if (l >= bulkFloats) {
-				takeFloats(a, data, i, 8);
-				i += 8 * l;
-			} else {
-				for (let n = 0; n < l; n++, i += 8) a[n] = view.getFloat64(i);
-			}
+			takeFloats(a, data, view, i, 8);
+			i += 8 * l;
 			o.weights = a;
 			if (i >= data.length) fail(EOF);
 			header = data[i++];
@@ -395,8 +391,8 @@ var school = new function() {
 			const a = o.grades;
 			bytes[at] = 3;
 			at = encodeVarint(bytes, at + 1, a.length);
-			if (a.length >= bulkFloats && a instanceof Float32Array) {
-				putFloats(bytes, at, a, 4);
+			if (a instanceof Float32Array) {
+				putFloats(bytes, view, at, a, 4);
 				at += 4 * a.length;
 			} else {
 				for (let k = 0; k < a.length; k++, at += 4) view.setFloat32(at, a[k]);
@@ -450,12 +446,8 @@ var school = new function() {
 			i = varintEnd;
 			if (i + 4 * l > data.length) fail(EOF);
 			const a = new Float32Array(l);
-			if (l >= bulkFloats) {
-				takeFloats(a, data, i, 4);
-				i += 4 * l;
-			} else {
-				for (let n = 0; n < l; n++, i += 4) a[n] = view.getFloat32(i);
-			}
+			takeFloats(a, data, view, i, 4);
+			i += 4 * l;
 			o.grades = a;
 			if (i >= data.length) fail(EOF);
 			header = data[i++];
@@ -693,6 +685,8 @@ var school = new function() {
 	// The element count from which a float list takes the copy and the swap; below, the
 	// DataView is quicker.
 	var bulkFloats = swapper !== null || !littleEndian ? 128 : Infinity;
+	// The index of the high word of a float64 among its two 32-bit words.
+	var highWord = littleEndian ? 1 : 0;
 
 	// Reverses the bytes of each width-byte float in length bytes of buffer from offset on.
 	function swapFloats(buffer, offset, length, width) {
@@ -702,16 +696,42 @@ var school = new function() {
 		else b.swap32();
 	}
 
-	// Writes the floats of the typed array a at index at of bytes in the record's byte order.
-	function putFloats(bytes, at, a, width) {
-		bytes.set(new Uint8Array(a.buffer, a.byteOffset, a.byteLength), at);
-		swapFloats(bytes.buffer, bytes.byteOffset + at, a.byteLength, width);
+	// Writes the floats of the typed array a at index at of bytes in the record's byte order;
+	// view is a DataView over bytes.
+	function putFloats(bytes, view, at, a, width) {
+		if (a.length >= bulkFloats) {
+			bytes.set(new Uint8Array(a.buffer, a.byteOffset, a.byteLength), at);
+			swapFloats(bytes.buffer, bytes.byteOffset + at, a.byteLength, width);
+			return;
+		}
+		const w = new Uint32Array(a.buffer, a.byteOffset, a.byteLength / 4);
+		if (width === 4) {
+			for (let k = 0; k < w.length; k++, at += 4) view.setUint32(at, w[k]);
+			return;
+		}
+		for (let k = 0; k < w.length; k += 2, at += 8) {
+			view.setUint32(at, w[k + highWord]);
+			view.setUint32(at + 4, w[k + 1 - highWord]);
+		}
 	}
 
-	// Fills the typed array a with its floats from index i of data.
-	function takeFloats(a, data, i, width) {
-		new Uint8Array(a.buffer, a.byteOffset, a.byteLength).set(data.subarray(i, i + width * a.length));
-		swapFloats(a.buffer, a.byteOffset, a.byteLength, width);
+	// Fills the typed array a with its floats from index i of data; view is a DataView over
+	// data.
+	function takeFloats(a, data, view, i, width) {
+		if (a.length >= bulkFloats) {
+			new Uint8Array(a.buffer, a.byteOffset, a.byteLength).set(data.subarray(i, i + width * a.length));
+			swapFloats(a.buffer, a.byteOffset, a.byteLength, width);
+			return;
+		}
+		const w = new Uint32Array(a.buffer, a.byteOffset, a.byteLength / 4);
+		if (width === 4) {
+			for (let k = 0; k < w.length; k++, i += 4) w[k] = view.getUint32(i);
+			return;
+		}
+		for (let k = 0; k < w.length; k += 2, i += 8) {
+			w[k + highWord] = view.getUint32(i);
+			w[k + 1 - highWord] = view.getUint32(i + 4);
+		}
 	}
 
 	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
@@ -721,23 +741,29 @@ var school = new function() {
 	// view that TextEncoder and TextDecoder need; it is quicker for all but the shortest texts.
 	var nodeUTF8 = typeof Buffer === 'function' && typeof Buffer.prototype.utf8Slice === 'function' &&
 		typeof Buffer.prototype.utf8Write === 'function' ? Buffer.prototype : null;
-	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[\u0080-\uFFFF]/;
+	var beyondASCII = /[\u0080-\uFFFF]/, sizeSurrogates = false;
 
 	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
-	// beyond ASCII at once, which is much faster than a look at each unit.
+	// beyond ASCII at once, which is much faster than a look at each unit. Whether s holds a
+	// surrogate is left in sizeSurrogates: the native writers would put U+FFFD for one
+	// without its partner, where these rules write '?' or its own three bytes.
 	function sizeUTF8(s) {
 		let n = s.length | 0;
+		sizeSurrogates = false;
 		if (n > 32 && !beyondASCII.test(s)) return n;
 		for (let k = 0; k < s.length; k++) {
 			const c = s.charCodeAt(k);
 			if (c < 0x80) continue;
 			if (c < 0x800) {
 				n += 1;
-			} else if (c >= 0xD800 && c <= 0xDBFF) {
-				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
+			} else if (c >= 0xD800 && c <= 0xDFFF) {
+				sizeSurrogates = true;
+				const d = c <= 0xDBFF && k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
 				if (d >= 0xDC00 && d <= 0xDFFF) {
 					n += 2;
 					k++;
+				} else if (c >= 0xDC00) {
+					n += 2;
 				}
 			} else {
 				n += 2;
@@ -765,7 +791,7 @@ var school = new function() {
 		}
 		const n = sizeUTF8(s);
 		at = encodeVarint(bytes, at, n);
-		if (n > 32 && (n === s.length || !surrogate.test(s))) {
+		if (n > 32 && !sizeSurrogates) {
 			if (nodeUTF8 !== null) {
 				nodeUTF8.utf8Write.call(bytes, s, at, n);
 				return at + n;
@@ -1438,23 +1464,29 @@ var shop = new function() {
 	// view that TextEncoder and TextDecoder need; it is quicker for all but the shortest texts.
 	var nodeUTF8 = typeof Buffer === 'function' && typeof Buffer.prototype.utf8Slice === 'function' &&
 		typeof Buffer.prototype.utf8Write === 'function' ? Buffer.prototype : null;
-	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[\u0080-\uFFFF]/;
+	var beyondASCII = /[\u0080-\uFFFF]/, sizeSurrogates = false;
 
 	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
-	// beyond ASCII at once, which is much faster than a look at each unit.
+	// beyond ASCII at once, which is much faster than a look at each unit. Whether s holds a
+	// surrogate is left in sizeSurrogates: the native writers would put U+FFFD for one
+	// without its partner, where these rules write '?' or its own three bytes.
 	function sizeUTF8(s) {
 		let n = s.length | 0;
+		sizeSurrogates = false;
 		if (n > 32 && !beyondASCII.test(s)) return n;
 		for (let k = 0; k < s.length; k++) {
 			const c = s.charCodeAt(k);
 			if (c < 0x80) continue;
 			if (c < 0x800) {
 				n += 1;
-			} else if (c >= 0xD800 && c <= 0xDBFF) {
-				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
+			} else if (c >= 0xD800 && c <= 0xDFFF) {
+				sizeSurrogates = true;
+				const d = c <= 0xDBFF && k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
 				if (d >= 0xDC00 && d <= 0xDFFF) {
 					n += 2;
 					k++;
+				} else if (c >= 0xDC00) {
+					n += 2;
 				}
 			} else {
 				n += 2;
@@ -1482,7 +1514,7 @@ var shop = new function() {
 		}
 		const n = sizeUTF8(s);
 		at = encodeVarint(bytes, at, n);
-		if (n > 32 && (n === s.length || !surrogate.test(s))) {
+		if (n > 32 && !sizeSurrogates) {
 			if (nodeUTF8 !== null) {
 				nodeUTF8.utf8Write.call(bytes, s, at, n);
 				return at + n;

@@ -28,96 +28,149 @@ using gen::Printer;
 
 constexpr std::string_view kLanguage = "C";
 
-// nativeType is the C type of a field's kind, empty for a struct
-// reference, whose member is a pointer to the referenced struct.
-std::string nativeType(const Field& f) {
-  switch (f.Kind) {
-    case Kind::Bool:
-      return "char";
-    case Kind::Uint8:
-      return "uint8_t";
-    case Kind::Uint16:
-      return "uint16_t";
-    case Kind::Uint32:
-      return "uint32_t";
-    case Kind::Uint64:
-      return "uint64_t";
-    case Kind::Int32:
-      return "int32_t";
-    case Kind::Int64:
-      return "int64_t";
-    case Kind::Float32:
-      return "float";
-    case Kind::Float64:
-      return "double";
-    case Kind::Timestamp:
-      return "timespec";
-    case Kind::Text:
-      return "vexlin_text";
-    case Kind::Binary:
-      return "vexlin_binary";
-    case Kind::Struct:
-      return "";
+// commentStyle writes what a C comment line cannot hold as an escape
+// (\x0a for an ASCII control, \u202E beyond ASCII) and breaks up the
+// trigraph for a backslash, which would continue the comment onto the
+// next line.
+std::string escapeRune(char32_t r, gen::RuneClass) {
+  char buf[12];
+  if (r < 0x80) {
+    std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(r));
+  } else {
+    std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(r));
   }
-  throw gen::UnhandledKind(f, kLanguage);
-}
-
-std::string hexByte(int64_t v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned>(v & 0xFF));
   return buf;
 }
 
-// isBidi tells the characters that reorder the text around them, which
-// would make a comment show other code than the compiler reads.
-bool isBidi(char32_t r) { return (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069); }
+const gen::CommentStyle kCommentStyle{escapeRune, {{"?" "?/", "?\\?/"}}};
 
 // commentSafe makes text fit into a line comment: it can neither end the
-// line (control characters are escaped) nor continue the comment onto the
-// next line (the trigraph for a backslash is broken up, and a trailing
-// backslash, also one that white space followed, gets a full stop after
-// it), and it cannot reorder what a reader sees (bidirectional controls
-// are escaped as well). Bytes that are not UTF-8 become U+FFFD.
+// line nor continue the comment onto the next line (a trailing backslash,
+// also one that white space followed, gets a full stop after it), and it
+// cannot reorder what a reader sees.
 std::string commentSafe(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    size_t w;
-    char32_t r = DecodeRune(s, i, &w);
-    i += w;
-    if (isBidi(r)) {
-      char buf[12];
-      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(r));
-      out += buf;
-    } else if (r == '\t' || (r >= 0x20 && r != 0x7F)) {
-      AppendRune(out, r);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(r));
-      out += buf;
-    }
-  }
-  const std::string trigraph = std::string("??") + "/";
-  for (size_t k = out.find(trigraph); k != std::string::npos; k = out.find(trigraph, k + 4)) {
-    out.replace(k, 3, "?\\?/");
-  }
+  std::string out = gen::CommentSafe(s, kCommentStyle);
   while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
   if (!out.empty() && out.back() == '\\') out += '.';
   return out;
 }
 
-// docLines renders doc lines as DocText does with the prefix "// ", each
-// line made safe, and ends every line it gives with a line feed.
+// docLines renders doc lines as line comments, each made safe, and ends
+// every line it gives with a line feed; a line that the schema's doc text
+// leaves out stays blank.
 std::string docLines(const std::vector<std::string>& docs) {
-  if (DocText(docs, "// ").empty()) return "";
   std::string out;
-  for (const std::string& line : docs) {
-    if (line.size() >= 3 && line.compare(0, 3, "// ") == 0) {
-      const std::string safe = commentSafe(std::string_view(line).substr(3));
+  for (const std::string& line : gen::DocLines(docs)) {
+    if (!line.empty()) {
+      const std::string safe = commentSafe(line);
       out += safe.empty() ? std::string(kDocEmpty) : std::string(kDocPrefix) + safe;
     }
     out += '\n';
   }
   return out;
+}
+
+// ---- one field's code ----
+
+// Code is everything that the output holds for one field, chosen once
+// from its kind and list form: the C type of a value, the texts of its
+// member, size, encoding, decoding and release (free is empty for a field
+// that holds no allocation), and the slot values that the kind's texts
+// take beyond those that fieldVars derives for every field.
+struct Code {
+  std::string_view type;
+  std::string_view member, len, put, get, free;
+  std::vector<std::pair<std::string_view, std::string_view>> slots;
+};
+
+// valueCode is the code of a field that holds one value of its kind.
+Code valueCode(const Field& f) {
+  switch (f.Kind) {
+    case Kind::Bool:
+      return {"char", kMember, kLenBool, kPutBool, kGetBool, "", {}};
+    case Kind::Uint8:
+      return {"uint8_t", kMember, kLenU8, kPutU8, kGetU8, "", {}};
+    case Kind::Uint16:
+      return {"uint16_t", kMember, kLenU16, kPutU16, kGetU16, "", {}};
+    case Kind::Uint32:
+      return {"uint32_t", kMember, kLenUint, kPutUint, kGetUint, "", {}};
+    case Kind::Uint64:
+      return {"uint64_t", kMember, kLenUint, kPutUint, kGetUint, "", {}};
+    case Kind::Int32:
+      return {"int32_t", kMember, kLenInt, kPutInt, kGetInt, "", {}};
+    case Kind::Int64:
+      return {"int64_t", kMember, kLenInt, kPutInt, kGetInt, "", {}};
+    case Kind::Float32:
+      return {"float", kMember, kLenFloat, kPutFloat, kGetFloat, "", {}};
+    case Kind::Float64:
+      return {"double", kMember, kLenFloat, kPutFloat, kGetFloat, "", {}};
+    case Kind::Timestamp:
+      return {"timespec", kMemberTimestamp, kLenTimestamp, kPutTimestamp, kGetTimestamp, "", {}};
+    case Kind::Text:
+      // A text's member is const char*, which free takes only after a cast.
+      return {"vexlin_text", kMember, kLenBytes, kPutBytes, kGetBytes, kFreeBytes,
+              {{"data", "utf8"}, {"ctype", "char"}, {"cast", "(void*)"}, {"bounded", "1"}}};
+    case Kind::Binary:
+      return {"vexlin_binary", kMember, kLenBytes, kPutBytes, kGetBytes, kFreeBytes,
+              {{"data", "octets"}, {"ctype", "uint8_t"}, {"cast", ""}, {"bounded", "0"}}};
+    case Kind::Struct:
+      return {"", kMemberRef, kLenRef, kPutRef, kGetRef, kFreeRef, {}};
+  }
+  throw gen::UnhandledKind(f, kLanguage);
+}
+
+// codeOf is the code of field f; a list takes the texts of its kind's
+// list form, with the slot values of its elements' kind.
+Code codeOf(const Field& f) {
+  Code v = valueCode(f);
+  if (!f.TypeList) return v;
+  switch (Traits(f.Kind).list) {
+    case ListForm::Packed:
+      return {v.type, kMemberList, kLenPackedList, kPutPackedList, kGetPackedList, kFreeList,
+              std::move(v.slots)};
+    case ListForm::Sized:
+      return {v.type, kMemberList, kLenBytesList, kPutBytesList, kGetBytesList, kFreeBytesList,
+              std::move(v.slots)};
+    case ListForm::Record:
+      return {v.type, kMemberRefList, kLenRefList, kPutRefList, kGetRefList, kFreeRefList,
+              std::move(v.slots)};
+    case ListForm::None:
+      break;
+  }
+  throw gen::UnhandledKind(f, kLanguage);
+}
+
+// limitText is the first value of a kind's second form as a C constant.
+std::string limitText(uint64_t v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, v > 0xFFFFFFFF ? "UINT64_C(0x%llX)" : "0x%llX",
+                static_cast<unsigned long long>(v));
+  return buf;
+}
+
+// fieldVars are the slot values of field f's texts: its names and header
+// bytes, the widths of its kind's traits, and then those of its code.
+std::vector<Printer::Var> fieldVars(Printer& p, const Field& f, const Code& c, std::string docs) {
+  const KindTraits& t = Traits(f.Kind);
+  const bool wide = Wide(f.Kind);
+  std::vector<Printer::Var> v = {
+      {"docs", std::move(docs)},
+      {"name", f.NameNative},
+      {"f", std::string(kSelf) + f.NameNative},
+      {"type", c.type},
+      {"T", f.TypeRef ? f.TypeRef->NameNative : ""},
+      {"header", gen::HexByte(f.Index)},
+      {"flagged", gen::HexByte(f.Index | 0x80)},
+      {"w", std::to_string(t.width)},
+      {"w1", std::to_string(t.width + 1)},
+      {"bits", std::to_string(t.bits)},
+      {"limit", limitText(t.threshold)},
+      {"len", wide ? "vexlin_varint64_len" : "vexlin_varint_len"},
+      {"put", wide ? "vexlin_put_varint64" : "vexlin_put_varint"},
+      {"next", [&p] { p.Emit(kNext); }},
+  };
+  for (const auto& [slot, value] : c.slots) v.emplace_back(slot, value);
+  return v;
 }
 
 // ---- naming ----
@@ -150,7 +203,7 @@ void nameFields(Struct& s) {
     }
     seen[n] = f.get();
     f->NameNative = n;
-    f->TypeNative = nativeType(*f);
+    f->TypeNative = valueCode(*f).type;
   }
 }
 
@@ -184,106 +237,95 @@ void nameAll(Packages& pkgs) {
 
 // ---- helpers ----
 
-// Needs collects the helpers that the structs use. Byte-order helpers
-// that only the little-endian code paths call go to le, so that they are
-// compiled only there.
+// helperIndex finds a helper of kHelpers by name.
+const std::unordered_map<std::string_view, size_t>& helperIndex() {
+  static const std::unordered_map<std::string_view, size_t> index = [] {
+    std::unordered_map<std::string_view, size_t> m;
+    for (size_t i = 0; i < std::size(kHelpers); i++) m.emplace(kHelpers[i].name, i);
+    return m;
+  }();
+  return index;
+}
+
+// Needs tells, per helper of kHelpers, whether the output calls it: in
+// code that every host compiles (always), or only in the branches for
+// little-endian hosts (le), so that it is compiled only there.
 struct Needs {
-  std::set<std::string_view> always;
-  std::set<std::string_view> le;
-  void add(std::initializer_list<std::string_view> names) { always.insert(names); }
-};
+  std::vector<char> always = std::vector<char>(std::size(kHelpers));
+  std::vector<char> le = std::vector<char>(std::size(kHelpers));
 
-void collectList(const Field& f, Needs& n) {
-  n.add({"vexlin_varint_len", "vexlin_put_varint", "vexlin_get_len"});
-  switch (f.Kind) {
-    case Kind::Float32:
-      n.le.insert({"vexlin_put_be32", "vexlin_get_be32", "vexlin_v32", "vexlin_swap32_avx2",
-                   "vexlin_put_be32s", "vexlin_get_be32s"});
-      return;
-    case Kind::Float64:
-      n.le.insert({"vexlin_put_be64", "vexlin_get_be64", "vexlin_v32", "vexlin_swap64_avx2",
-                   "vexlin_put_be64s", "vexlin_get_be64s"});
-      return;
-    case Kind::Text:
-    case Kind::Binary:
-      n.add({"vexlin_short_list"});
-      return;
-    case Kind::Struct:
-      return;
-    case Kind::Bool:
-    case Kind::Uint8:
-    case Kind::Uint16:
-    case Kind::Uint32:
-    case Kind::Uint64:
-    case Kind::Int32:
-    case Kind::Int64:
-    case Kind::Timestamp:
-      break;
+  bool Uses(std::string_view name) const {
+    const size_t i = helperIndex().at(name);
+    return always[i] || le[i];
   }
-  throw gen::UnhandledKind(f, kLanguage);
-}
 
-void collectValue(const Field& f, Needs& n) {
-  switch (f.Kind) {
-    case Kind::Bool:
-    case Kind::Uint8:
-    case Kind::Uint16:
-    case Kind::Struct:
-      return;
-    case Kind::Uint32:
-      n.add({"vexlin_varint_len", "vexlin_put_varint", "vexlin_put_fix32", "vexlin_get_u32",
-             "vexlin_get_fix32"});
-      n.le.insert({"vexlin_put_be32", "vexlin_get_be32"});
-      return;
-    case Kind::Uint64:
-      n.add({"vexlin_varint_len", "vexlin_put_varint", "vexlin_put_fix64", "vexlin_get_u64",
-             "vexlin_get_fix64"});
-      n.le.insert({"vexlin_put_be64", "vexlin_get_be64"});
-      return;
-    case Kind::Int32:
-      n.add({"vexlin_varint_len", "vexlin_put_varint", "vexlin_get_m32", "vexlin_i32"});
-      return;
-    case Kind::Int64:
-      n.add({"vexlin_varint_len", "vexlin_varint64_len", "vexlin_put_varint64", "vexlin_get_m64",
-             "vexlin_i64"});
-      return;
-    case Kind::Float32:
-      n.add({"vexlin_put_fix32", "vexlin_get_fix32"});
-      n.le.insert({"vexlin_put_be32", "vexlin_get_be32"});
-      return;
-    case Kind::Float64:
-      n.add({"vexlin_put_fix64", "vexlin_get_fix64"});
-      n.le.insert({"vexlin_put_be64", "vexlin_get_be64"});
-      return;
-    case Kind::Timestamp:
-      n.add({"vexlin_seconds", "vexlin_put_be32", "vexlin_put_be64", "vexlin_get_be32",
-             "vexlin_get_be64", "vexlin_i64"});
-      return;
-    case Kind::Text:
-    case Kind::Binary:
-      n.add({"vexlin_varint_len", "vexlin_put_varint", "vexlin_get_len"});
-      return;
-  }
-  throw gen::UnhandledKind(f, kLanguage);
-}
-
-Needs collect(const Packages& pkgs) {
-  Needs n;
-  for (Package* p : pkgs) {
-    for (auto& s : p->Structs) {
-      n.add({"vexlin_fail"});
-      for (auto& f : s->Fields) {
-        n.add({"vexlin_add"});
-        if (f->TypeList) {
-          collectList(*f, n);
-        } else {
-          collectValue(*f, n);
+  // Scan marks the helpers that code names outside its comments; leOnly
+  // tells code that only little-endian hosts compile. It tells whether
+  // it marked any helper that was not marked as strongly before.
+  bool Scan(std::string_view code, bool leOnly) {
+    bool grew = false;
+    // One entry per open #if: whether its branch is for little-endian
+    // hosts only, and whether it tests VEXLIN_ENDIAN.
+    std::vector<std::pair<bool, bool>> open;
+    for (size_t at = 0; at < code.size();) {
+      size_t eol = code.find('\n', at);
+      if (eol == std::string_view::npos) eol = code.size();
+      std::string_view line = code.substr(at, eol - at);
+      at = eol + 1;
+      const size_t lead = line.find_first_not_of(" \t");
+      if (lead != std::string_view::npos && line[lead] == '#') {
+        const std::string_view d = line.substr(lead);
+        const bool outer = !open.empty() && open.back().first;
+        if (d.rfind("#ifdef VEXLIN_ENDIAN", 0) == 0) {
+          open.emplace_back(outer, true);
+        } else if (d.rfind("#ifndef VEXLIN_ENDIAN", 0) == 0) {
+          open.emplace_back(true, true);
+        } else if (d.rfind("#if", 0) == 0) {
+          open.emplace_back(outer, false);
+        } else if (d.rfind("#else", 0) == 0 && !open.empty() && open.back().second) {
+          open.back().first = true;
+        } else if (d.rfind("#endif", 0) == 0 && !open.empty()) {
+          open.pop_back();
+        }
+        continue;
+      }
+      line = line.substr(0, line.find("//"));
+      const bool le = leOnly || (!open.empty() && open.back().first);
+      for (size_t k = line.find("vexlin_"); k != std::string_view::npos; k = line.find("vexlin_", k + 1)) {
+        if (k > 0 && isWordChar(line[k - 1])) continue;
+        size_t e = k;
+        while (e < line.size() && isWordChar(line[e])) e++;
+        const auto it = helperIndex().find(line.substr(k, e - k));
+        if (it == helperIndex().end()) continue;
+        std::vector<char>& mark = le ? this->le : always;
+        if (!mark[it->second] && !always[it->second]) {
+          mark[it->second] = 1;
+          grew = true;
         }
       }
     }
+    return grew;
   }
-  return n;
-}
+
+  // Close adds the helpers that the marked helpers call, until none is
+  // left out.
+  void Close() {
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (size_t i = 0; i < std::size(kHelpers); i++) {
+        if (always[i] || le[i]) grew = Scan(kHelpers[i].text, !always[i]) || grew;
+      }
+    }
+    for (size_t i = 0; i < std::size(kHelpers); i++) {
+      if (always[i]) le[i] = 0;
+    }
+  }
+
+ private:
+  static bool isWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }
+};
 
 // ---- rendering ----
 
@@ -335,56 +377,6 @@ std::string sourceLines(const Packages& pkgs) {
   return s;
 }
 
-void emitMember(Printer& p, const Field& f) {
-  const std::string docs = docLines(f.Docs);
-  const std::string& name = f.NameNative;
-  if (f.TypeList) {
-    switch (f.Kind) {
-      case Kind::Float32:
-      case Kind::Float64:
-      case Kind::Text:
-      case Kind::Binary:
-        p.Emit(kMemberList, {{"docs", docs}, {"type", f.TypeNative}, {"name", name}});
-        return;
-      case Kind::Struct:
-        p.Emit(kMemberRefList, {{"docs", docs}, {"T", f.TypeRef->NameNative}, {"name", name}});
-        return;
-      case Kind::Bool:
-      case Kind::Uint8:
-      case Kind::Uint16:
-      case Kind::Uint32:
-      case Kind::Uint64:
-      case Kind::Int32:
-      case Kind::Int64:
-      case Kind::Timestamp:
-        break;
-    }
-    throw gen::UnhandledKind(f, kLanguage);
-  }
-  switch (f.Kind) {
-    case Kind::Bool:
-    case Kind::Uint8:
-    case Kind::Uint16:
-    case Kind::Uint32:
-    case Kind::Uint64:
-    case Kind::Int32:
-    case Kind::Int64:
-    case Kind::Float32:
-    case Kind::Float64:
-    case Kind::Text:
-    case Kind::Binary:
-      p.Emit(kMember, {{"docs", docs}, {"type", f.TypeNative}, {"name", name}});
-      return;
-    case Kind::Timestamp:
-      p.Emit(kMemberTimestamp, {{"docs", docs}, {"name", name}});
-      return;
-    case Kind::Struct:
-      p.Emit(kMemberRef, {{"docs", docs}, {"T", f.TypeRef->NameNative}, {"name", name}});
-      return;
-  }
-  throw gen::UnhandledKind(f, kLanguage);
-}
-
 std::string renderHeader(const Packages& pkgs) {
   Output out(countStructs(pkgs));
   {
@@ -407,7 +399,10 @@ std::string renderHeader(const Packages& pkgs) {
       {
         Printer::Indent in(p);
         if (s->Fields.empty()) p.Emit(kPlaceholder, {{"display", commentSafe(s->String())}});
-        for (auto& f : s->Fields) emitMember(p, *f);
+        for (auto& f : s->Fields) {
+          const Code c = codeOf(*f);
+          p.Emit(c.member, fieldVars(p, *f, c, docLines(f->Docs)));
+        }
       }
       p.Emit(kStructClose);
       p.Emit(kPrototypes, {{"S", s->NameNative}});
@@ -420,367 +415,33 @@ std::string renderHeader(const Packages& pkgs) {
   return out.Take();
 }
 
-// Slots names the values that the per-field texts take.
-struct Slots {
-  std::string f;        // the member, as o->name
-  std::string header;   // the header byte
-  std::string flagged;  // the header byte with the flag bit
-  std::string T;        // the referenced struct's native name
-};
-
-Slots slotsOf(const Field& f) {
-  return {std::string(kSelf) + f.NameNative, hexByte(f.Index), hexByte(f.Index | 0x80),
-          f.TypeRef ? f.TypeRef->NameNative : ""};
-}
-
-// Bytes tells a text or binary field's member and C element type.
-struct Bytes {
-  std::string_view data;
-  std::string_view ctype;
-  std::string_view cast;  // what frees a const char* without a warning
-};
-
-Bytes bytesOf(const Field& f) {
-  if (f.Kind == Kind::Text) return {"utf8", "char", "(void*)"};
-  return {"octets", "uint8_t", ""};
-}
-
-void emitLen(Printer& p, const Field& f) {
-  const Slots v = slotsOf(f);
-  if (f.TypeList) {
-    switch (f.Kind) {
-      case Kind::Float32:
-        p.Emit(kLenFloatList, {{"f", v.f}, {"w", "4"}});
-        return;
-      case Kind::Float64:
-        p.Emit(kLenFloatList, {{"f", v.f}, {"w", "8"}});
-        return;
-      case Kind::Text:
-      case Kind::Binary:
-        p.Emit(kLenBytesList, {{"f", v.f}});
-        return;
-      case Kind::Struct:
-        p.Emit(kLenRefList, {{"f", v.f}, {"T", v.T}});
-        return;
-      case Kind::Bool:
-      case Kind::Uint8:
-      case Kind::Uint16:
-      case Kind::Uint32:
-      case Kind::Uint64:
-      case Kind::Int32:
-      case Kind::Int64:
-      case Kind::Timestamp:
-        break;
-    }
-    throw gen::UnhandledKind(f, kLanguage);
-  }
-  switch (f.Kind) {
-    case Kind::Bool:
-      p.Emit(kLenBool, {{"f", v.f}});
-      return;
-    case Kind::Uint8:
-      p.Emit(kLenU8, {{"f", v.f}});
-      return;
-    case Kind::Uint16:
-      p.Emit(kLenU16, {{"f", v.f}});
-      return;
-    case Kind::Uint32:
-      p.Emit(kLenU32, {{"f", v.f}});
-      return;
-    case Kind::Uint64:
-      p.Emit(kLenU64, {{"f", v.f}});
-      return;
-    case Kind::Int32:
-      p.Emit(kLenInt, {{"f", v.f}, {"len", "vexlin_varint_len"}, {"bits", "32"}});
-      return;
-    case Kind::Int64:
-      p.Emit(kLenInt, {{"f", v.f}, {"len", "vexlin_varint64_len"}, {"bits", "64"}});
-      return;
-    case Kind::Float32:
-      p.Emit(kLenFloat, {{"f", v.f}, {"size", "5"}});
-      return;
-    case Kind::Float64:
-      p.Emit(kLenFloat, {{"f", v.f}, {"size", "9"}});
-      return;
-    case Kind::Timestamp:
-      p.Emit(kLenTimestamp, {{"f", v.f}});
-      return;
-    case Kind::Text:
-    case Kind::Binary:
-      p.Emit(kLenBytes, {{"f", v.f}});
-      return;
-    case Kind::Struct:
-      p.Emit(kLenRef, {{"f", v.f}, {"T", v.T}});
-      return;
-  }
-  throw gen::UnhandledKind(f, kLanguage);
-}
-
-void emitPut(Printer& p, const Field& f) {
-  const Slots v = slotsOf(f);
-  if (f.TypeList) {
-    switch (f.Kind) {
-      case Kind::Float32:
-        p.Emit(kPutFloatList, {{"f", v.f}, {"header", v.header}, {"w", "4"}, {"bits", "32"}});
-        return;
-      case Kind::Float64:
-        p.Emit(kPutFloatList, {{"f", v.f}, {"header", v.header}, {"w", "8"}, {"bits", "64"}});
-        return;
-      case Kind::Text:
-      case Kind::Binary:
-        p.Emit(kPutBytesList, {{"f", v.f}, {"header", v.header}, {"data", bytesOf(f).data}});
-        return;
-      case Kind::Struct:
-        p.Emit(kPutRefList, {{"f", v.f}, {"header", v.header}, {"T", v.T}});
-        return;
-      case Kind::Bool:
-      case Kind::Uint8:
-      case Kind::Uint16:
-      case Kind::Uint32:
-      case Kind::Uint64:
-      case Kind::Int32:
-      case Kind::Int64:
-      case Kind::Timestamp:
-        break;
-    }
-    throw gen::UnhandledKind(f, kLanguage);
-  }
-  switch (f.Kind) {
-    case Kind::Bool:
-      p.Emit(kPutBool, {{"f", v.f}, {"header", v.header}});
-      return;
-    case Kind::Uint8:
-      p.Emit(kPutU8, {{"f", v.f}, {"header", v.header}});
-      return;
-    case Kind::Uint16:
-      p.Emit(kPutU16, {{"f", v.f}, {"header", v.header}, {"flagged", v.flagged}});
-      return;
-    case Kind::Uint32:
-      p.Emit(kPutUint, {{"f", v.f},
-                        {"header", v.header},
-                        {"flagged", v.flagged},
-                        {"limit", "0x200000"},
-                        {"bits", "32"}});
-      return;
-    case Kind::Uint64:
-      p.Emit(kPutUint, {{"f", v.f},
-                        {"header", v.header},
-                        {"flagged", v.flagged},
-                        {"limit", "UINT64_C(0x2000000000000)"},
-                        {"bits", "64"}});
-      return;
-    case Kind::Int32:
-      p.Emit(kPutInt, {{"f", v.f},
-                       {"header", v.header},
-                       {"flagged", v.flagged},
-                       {"put", "vexlin_put_varint"},
-                       {"bits", "32"}});
-      return;
-    case Kind::Int64:
-      p.Emit(kPutInt, {{"f", v.f},
-                       {"header", v.header},
-                       {"flagged", v.flagged},
-                       {"put", "vexlin_put_varint64"},
-                       {"bits", "64"}});
-      return;
-    case Kind::Float32:
-      p.Emit(kPutFloat, {{"f", v.f}, {"header", v.header}, {"w", "4"}, {"bits", "32"}});
-      return;
-    case Kind::Float64:
-      p.Emit(kPutFloat, {{"f", v.f}, {"header", v.header}, {"w", "8"}, {"bits", "64"}});
-      return;
-    case Kind::Timestamp:
-      p.Emit(kPutTimestamp, {{"f", v.f}, {"header", v.header}, {"flagged", v.flagged}});
-      return;
-    case Kind::Text:
-    case Kind::Binary:
-      p.Emit(kPutBytes, {{"f", v.f}, {"header", v.header}, {"data", bytesOf(f).data}});
-      return;
-    case Kind::Struct:
-      p.Emit(kPutRef, {{"f", v.f}, {"header", v.header}, {"T", v.T}});
-      return;
-  }
-  throw gen::UnhandledKind(f, kLanguage);
-}
-
-void emitGet(Printer& p, const Field& f) {
-  const Slots v = slotsOf(f);
-  auto next = [&p] { p.Emit(kNext); };
-  if (f.TypeList) {
-    switch (f.Kind) {
-      case Kind::Float32:
-        p.Emit(kGetFloatList,
-               {{"f", v.f}, {"header", v.header}, {"w", "4"}, {"bits", "32"}, {"ctype", "float"}});
-        return;
-      case Kind::Float64:
-        p.Emit(kGetFloatList,
-               {{"f", v.f}, {"header", v.header}, {"w", "8"}, {"bits", "64"}, {"ctype", "double"}});
-        return;
-      case Kind::Text:
-      case Kind::Binary: {
-        const Bytes b = bytesOf(f);
-        p.Emit(kGetBytesList, {{"f", v.f},
-                               {"header", v.header},
-                               {"etype", f.TypeNative},
-                               {"ctype", b.ctype},
-                               {"data", b.data},
-                               {"next", next}});
-        return;
-      }
-      case Kind::Struct:
-        p.Emit(kGetRefList, {{"f", v.f}, {"header", v.header}, {"T", v.T}, {"next", next}});
-        return;
-      case Kind::Bool:
-      case Kind::Uint8:
-      case Kind::Uint16:
-      case Kind::Uint32:
-      case Kind::Uint64:
-      case Kind::Int32:
-      case Kind::Int64:
-      case Kind::Timestamp:
-        break;
-    }
-    throw gen::UnhandledKind(f, kLanguage);
-  }
-  switch (f.Kind) {
-    case Kind::Bool:
-      p.Emit(kGetBool, {{"f", v.f}, {"header", v.header}, {"next", next}});
-      return;
-    case Kind::Uint8:
-      p.Emit(kGetU8, {{"f", v.f}, {"header", v.header}});
-      return;
-    case Kind::Uint16:
-      p.Emit(kGetU16, {{"f", v.f}, {"header", v.header}, {"flagged", v.flagged}});
-      return;
-    case Kind::Uint32:
-      p.Emit(kGetUint, {{"f", v.f},
-                        {"header", v.header},
-                        {"flagged", v.flagged},
-                        {"bits", "32"},
-                        {"w", "4"},
-                        {"w1", "5"},
-                        {"next", next}});
-      return;
-    case Kind::Uint64:
-      p.Emit(kGetUint, {{"f", v.f},
-                        {"header", v.header},
-                        {"flagged", v.flagged},
-                        {"bits", "64"},
-                        {"w", "8"},
-                        {"w1", "9"},
-                        {"next", next}});
-      return;
-    case Kind::Int32:
-      p.Emit(kGetInt, {{"f", v.f}, {"header", v.header}, {"bits", "32"}, {"next", next}});
-      return;
-    case Kind::Int64:
-      p.Emit(kGetInt, {{"f", v.f}, {"header", v.header}, {"bits", "64"}, {"next", next}});
-      return;
-    case Kind::Float32:
-      p.Emit(kGetFloat, {{"f", v.f}, {"header", v.header}, {"bits", "32"}, {"w", "4"}, {"w1", "5"}});
-      return;
-    case Kind::Float64:
-      p.Emit(kGetFloat, {{"f", v.f}, {"header", v.header}, {"bits", "64"}, {"w", "8"}, {"w1", "9"}});
-      return;
-    case Kind::Timestamp:
-      p.Emit(kGetTimestamp, {{"f", v.f}, {"header", v.header}});
-      return;
-    case Kind::Text:
-    case Kind::Binary: {
-      const Bytes b = bytesOf(f);
-      p.Emit(kGetBytes, {{"f", v.f},
-                         {"header", v.header},
-                         {"bounded", f.Kind == Kind::Text ? "1" : "0"},
-                         {"ctype", b.ctype},
-                         {"data", b.data}});
-      return;
-    }
-    case Kind::Struct:
-      p.Emit(kGetRef, {{"f", v.f}, {"header", v.header}, {"T", v.T}, {"next", next}});
-      return;
-  }
-  throw gen::UnhandledKind(f, kLanguage);
-}
-
-// emitFree releases what the decoder allocated for a field; it tells
-// whether the field holds any allocation.
-bool emitFree(Printer& p, const Field& f) {
-  const Slots v = slotsOf(f);
-  if (f.TypeList) {
-    switch (f.Kind) {
-      case Kind::Float32:
-      case Kind::Float64:
-        p.Emit(kFreeList, {{"f", v.f}});
-        return true;
-      case Kind::Text:
-      case Kind::Binary: {
-        const Bytes b = bytesOf(f);
-        p.Emit(kFreeBytesList, {{"f", v.f}, {"cast", b.cast}, {"data", b.data}});
-        return true;
-      }
-      case Kind::Struct:
-        p.Emit(kFreeRefList, {{"f", v.f}, {"T", v.T}});
-        return true;
-      case Kind::Bool:
-      case Kind::Uint8:
-      case Kind::Uint16:
-      case Kind::Uint32:
-      case Kind::Uint64:
-      case Kind::Int32:
-      case Kind::Int64:
-      case Kind::Timestamp:
-        break;
-    }
-    throw gen::UnhandledKind(f, kLanguage);
-  }
-  switch (f.Kind) {
-    case Kind::Bool:
-    case Kind::Uint8:
-    case Kind::Uint16:
-    case Kind::Uint32:
-    case Kind::Uint64:
-    case Kind::Int32:
-    case Kind::Int64:
-    case Kind::Float32:
-    case Kind::Float64:
-    case Kind::Timestamp:
-      return false;
-    case Kind::Text:
-    case Kind::Binary: {
-      const Bytes b = bytesOf(f);
-      p.Emit(kFreeBytes, {{"f", v.f}, {"cast", b.cast}, {"data", b.data}});
-      return true;
-    }
-    case Kind::Struct:
-      p.Emit(kFreeRef, {{"f", v.f}, {"T", v.T}});
-      return true;
-  }
-  throw gen::UnhandledKind(f, kLanguage);
-}
-
-// fieldsOf prints one function's per-field code, or the text for a
-// function that uses none of its parameters.
-template <typename Emit>
-Printer::Callback fieldsOf(Printer& p, const Struct& s, Emit emit, std::string_view unused) {
-  return [&p, &s, emit, unused] {
-    bool printed = false;
-    for (auto& f : s.Fields) printed = emit(p, *f) || printed;
-    if (!printed) p.Emit(unused);
-  };
-}
-
-template <void (*F)(Printer&, const Field&)>
-bool always(Printer& p, const Field& f) {
-  F(p, f);
-  return true;
-}
-
 // Limits are the limit expressions of the output: those of the first
 // package, which the driver gives every package.
 struct Limits {
   std::string size = "16 * 1024 * 1024";
   std::string list = "64 * 1024";
 };
+
+// inSizeT makes C compute a product of decimal literals, as the default
+// limits are, in size_t, the type of the variable that it initialises,
+// rather than in int and then widened. Its value stays the same: the
+// limit rule has refused a product that int cannot hold. Any other text
+// is left as it stands.
+std::string inSizeT(const std::string& text) {
+  bool digit = false, product = false;
+  for (size_t i = 0; i < text.size(); i++) {
+    const char ch = text[i];
+    if (ch >= '0' && ch <= '9') {
+      digit = true;
+    } else if (ch == '*' && digit) {
+      product = true;
+      digit = false;
+    } else if (ch != ' ') {
+      return text;
+    }
+  }
+  return product && digit ? "(size_t)" + text : text;
+}
 
 Limits limitsOf(const Packages& pkgs) {
   Limits l;
@@ -792,59 +453,94 @@ Limits limitsOf(const Packages& pkgs) {
   const gen::LimitSyntax& c = gen::kCLimits;
   gen::CheckLimitExpr(l.size, "size limit", c);
   gen::CheckLimitExpr(l.list, "list limit", c);
+  l.size = inSizeT(l.size);
+  l.list = inSizeT(l.list);
   return l;
 }
 
-std::string renderSource(const Packages& pkgs, const Limits& limits) {
-
-  Output out(countStructs(pkgs));
-  {
-    Printer p;
-    const bool ts = pkgs.HasTimestamp();
-    const Needs needs = collect(pkgs);
-    auto uses = [&needs](std::string_view h) { return needs.always.count(h) + needs.le.count(h) != 0; };
-    const bool bswap = uses("vexlin_put_be32") || uses("vexlin_put_be64");
-    const bool avx2 = uses("vexlin_v32");
-    p.Emit(kSourceTop, {{"sources", sourceLines(pkgs)},
-                        {"posix", ts ? kPosix : ""},
-                        {"time_include", ts ? kTimeInclude : ""},
-                        {"bswap", [&p, bswap, avx2] {
-                           if (bswap) p.Emit(kBswap);
-                           if (avx2) p.Emit(kAvx2);
-                         }},
-                        {"size_max", limits.size},
-                        {"list_max", limits.list}});
-    for (const Helper& h : kHelpers) {
-      if (needs.always.count(h.name)) {
-        p.Emit(h.text);
-      } else if (needs.le.count(h.name)) {
-        p.Emit(kLittleEndianOnly, {{"helper", h.text.substr(1)}});
-      }
-    }
-    bool any = false;
-    for (Package* pkg : pkgs) {
-      for (auto& s : pkg->Structs) {
-        if (!any) p.Raw(kForwardStaticsOpen);
-        any = true;
-        p.Emit(kForwardStatics, {{"S", s->NameNative}});
-      }
-    }
-    out.Add(p.Take(), false);
+// renderStruct renders the functions of one struct.
+std::string renderStruct(const Struct& s) {
+  Printer p;
+  std::vector<Code> codes;
+  std::vector<std::vector<Printer::Var>> vars;
+  for (auto& f : s.Fields) {
+    codes.push_back(codeOf(*f));
+    vars.push_back(fieldVars(p, *f, codes.back(), ""));
   }
+  // fields prints one text of every field, or the text for a function
+  // that uses none of its parameters.
+  auto fields = [&](std::string_view Code::*text, std::string_view unused) -> Printer::Callback {
+    return [&p, &codes, &vars, text, unused] {
+      bool printed = false;
+      for (size_t i = 0; i < codes.size(); i++) {
+        if ((codes[i].*text).empty()) continue;
+        p.Emit(codes[i].*text, vars[i]);
+        printed = true;
+      }
+      if (!printed) p.Emit(unused);
+    };
+  };
+  const std::string& S = s.NameNative;
+  p.Emit(kMarshalLen, {{"S", S}, {"fields", fields(&Code::len, kUnused)}});
+  p.Emit(kMarshal, {{"S", S}, {"fields", fields(&Code::put, kUnused)}});
+  // Only lists and references charge the decode's memory budget.
+  const bool charges = std::any_of(codes.begin(), codes.end(), [](const Code& c) {
+    return c.get.find("budget") != std::string_view::npos;
+  });
+  p.Emit(kUnmarshal, {{"S", S},
+                      {"unused_budget", [&p, charges] {
+                         if (!charges) p.Emit(kUnusedBudget);
+                       }},
+                      {"fields", fields(&Code::get, kUnusedDecode)}});
+  p.Emit(kRelease, {{"S", S}, {"fields", fields(&Code::free, kUnused)}});
+  return p.Take();
+}
 
+std::string renderSource(const Packages& pkgs, const Limits& limits) {
+  // The structs come first, so that the helpers are those they call.
+  Output body(countStructs(pkgs));
+  Needs needs;
   for (Package* pkg : pkgs) {
     for (auto& s : pkg->Structs) {
-      Printer p;
-      const Struct& st = *s;
-      p.Emit(kMarshalLen, {{"S", st.NameNative}, {"fields", fieldsOf(p, st, always<emitLen>, kUnused)}});
-      p.Emit(kMarshal, {{"S", st.NameNative}, {"fields", fieldsOf(p, st, always<emitPut>, kUnused)}});
-      p.Emit(kUnmarshal,
-             {{"S", st.NameNative}, {"fields", fieldsOf(p, st, always<emitGet>, kUnusedDecode)}});
-      p.Emit(kRelease, {{"S", st.NameNative}, {"fields", fieldsOf(p, st, emitFree, kUnused)}});
-      out.Add(p.Take(), true);
+      std::string chunk = renderStruct(*s);
+      needs.Scan(chunk, false);
+      body.Add(std::move(chunk), true);
     }
   }
-  return out.Take();
+  needs.Close();
+
+  Printer p;
+  const bool ts = pkgs.HasTimestamp();
+  const bool bswap = needs.Uses("vexlin_put_be32") || needs.Uses("vexlin_put_be64");
+  const bool avx2 = needs.Uses("vexlin_v32");
+  p.Emit(kSourceTop, {{"sources", sourceLines(pkgs)},
+                      {"posix", ts ? kPosix : ""},
+                      {"time_include", ts ? kTimeInclude : ""},
+                      {"bswap", [&p, bswap, avx2] {
+                         if (bswap) p.Emit(kBswap);
+                         if (avx2) p.Emit(kAvx2);
+                       }},
+                      {"size_max", limits.size},
+                      {"list_max", limits.list}});
+  for (size_t i = 0; i < std::size(kHelpers); i++) {
+    if (needs.always[i]) {
+      p.Emit(kHelpers[i].text);
+    } else if (needs.le[i]) {
+      p.Emit(kLittleEndianOnly, {{"helper", kHelpers[i].text.substr(1)}});
+    }
+  }
+  bool any = false;
+  for (Package* pkg : pkgs) {
+    for (auto& s : pkg->Structs) {
+      if (!any) p.Raw(kForwardStaticsOpen);
+      any = true;
+      p.Emit(kForwardStatics, {{"S", s->NameNative}});
+    }
+  }
+  std::string top = p.Take();
+  std::string out = body.Take();
+  out.insert(0, top);
+  return out;
 }
 
 }  // namespace

@@ -7,10 +7,11 @@
 
 namespace vexlin {
 
-// GenerateC writes Vexlin.h and Vexlin.c for all packages under basedir.
-// It first sets the native names in the model, then renders and writes
-// the files. It throws Error on the first failure, and when the C names
-// of a schema would not compile or would clash.
+// GenerateC renders Vexlin.h and Vexlin.c for all packages, as files
+// under basedir that the caller writes. It first sets the native names in
+// the model, then renders both texts in memory. It throws Error on the
+// first failure, and when the C names of a schema would not compile or
+// would clash.
 gen::Files GenerateC(const std::string& basedir, Packages& pkgs);
 
 // IsCKeyword reports whether s is one of the 32 reserved words of C89.

@@ -100,8 +100,10 @@ size_t $S$_marshal(const $S$* o, void* buf);
 // whichever occurs first. Only the fields present in the data are set, so o
 // is best filled with zeros first. When the return is zero then errno is
 // EWOULDBLOCK on incomplete data, EFBIG on a breach of vexlin_size_max,
-// vexlin_list_max or vexlin_depth_max, EILSEQ on schema mismatch, or ENOMEM
-// when memory ran out. Every pointer stored into o comes from malloc or
+// vexlin_list_max or vexlin_depth_max, or of the memory that a record may
+// cost (the structs and list entries it makes, at most 128 bytes per byte
+// read plus 1 MiB), EILSEQ on schema mismatch, or ENOMEM when memory ran
+// out. Every pointer stored into o comes from malloc or
 // calloc; $S$_release frees them, also after a failed call.
 size_t $S$_unmarshal($S$* o, const void* data, size_t datalen);
 
@@ -192,6 +194,38 @@ static size_t vexlin_fail(int e) {
 static int vexlin_add(size_t* n, size_t x) {
 	if (x > SIZE_MAX - *n) return 0;
 	*n += x;
+	return 1;
+}
+)c"},
+    {"vexlin_budget", R"c(
+
+// vexlin_budget is the memory that one decode has charged for its record:
+// the native structs of references and struct-list elements, and the
+// entry arrays of lists. A decode may charge 128 bytes per byte of the
+// record read, and 1 MiB beyond, so that narrow input cannot make it
+// allocate without bound.
+typedef struct {
+	const uint8_t* start;
+	size_t charged;
+} vexlin_budget;
+)c"},
+    {"vexlin_room", R"c(
+
+// vexlin_room is what the budget still holds once the record is read up
+// to p.
+static size_t vexlin_room(const vexlin_budget* b, const uint8_t* p) {
+	const size_t read = (size_t)(p - b->start);
+	const size_t allowed = read > (SIZE_MAX - 0x100000) / 128 ? SIZE_MAX : 128 * read + 0x100000;
+	return allowed - b->charged;
+}
+)c"},
+    {"vexlin_charge", R"c(
+
+// vexlin_charge charges n bytes for the record read up to p; it fails
+// when the budget does not hold them.
+static int vexlin_charge(vexlin_budget* b, const uint8_t* p, size_t n) {
+	if (n > vexlin_room(b, p)) return 0;
+	b->charged += n;
 	return 1;
 }
 )c"},
@@ -614,7 +648,7 @@ inline constexpr std::string_view kLittleEndianOnly = R"c(
 inline constexpr std::string_view kForwardStaticsOpen = "\n";
 inline constexpr std::string_view kForwardStatics = R"c(
 static size_t $S$_len(const $S$* o, size_t depth);
-static size_t $S$_decode($S$* o, const uint8_t* data, size_t datalen, size_t depth);
+static size_t $S$_decode($S$* o, const uint8_t* data, size_t datalen, size_t depth, vexlin_budget* budget);
 )c";
 
 inline constexpr std::string_view kMarshalLen = R"c(
@@ -650,11 +684,13 @@ size_t $S$_marshal(const $S$* o, void* buf) {
 inline constexpr std::string_view kUnmarshal = R"c(
 
 size_t $S$_unmarshal($S$* o, const void* data, size_t datalen) {
-	return $S$_decode(o, data, datalen, 0);
+	vexlin_budget budget = {data, 0};
+	return $S$_decode(o, data, datalen, 0, &budget);
 }
 
-static size_t $S$_decode($S$* o, const uint8_t* data, size_t datalen, size_t depth) {
+static size_t $S$_decode($S$* o, const uint8_t* data, size_t datalen, size_t depth, vexlin_budget* budget) {
 	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
+	$unused_budget$
 	const int enderr = datalen < vexlin_size_max ? EWOULDBLOCK : EFBIG;
 	const size_t bound = datalen < vexlin_size_max ? datalen : vexlin_size_max;
 	if (bound == 0) return vexlin_fail(enderr);
@@ -676,6 +712,7 @@ void $S$_release($S$* o) {
 
 inline constexpr std::string_view kUnused = "(void)o;\n";
 inline constexpr std::string_view kUnusedDecode = "(void)o;\n(void)end;\n";
+inline constexpr std::string_view kUnusedBudget = "(void)budget;\n";
 
 // ---- per field: size ----
 
@@ -686,18 +723,16 @@ inline constexpr std::string_view kLenBool = "if ($f$ && !vexlin_add(&n, 1)) ret
 inline constexpr std::string_view kLenU8 = "if ($f$ != 0 && !vexlin_add(&n, 2)) return vexlin_fail(EFBIG);\n";
 inline constexpr std::string_view kLenU16 =
     "if ($f$ != 0 && !vexlin_add(&n, ($f$ < 256 ? 2 : 3))) return vexlin_fail(EFBIG);\n";
-inline constexpr std::string_view kLenU32 =
-    "if ($f$ != 0 && !vexlin_add(&n, 1 + ($f$ < 0x200000 ? vexlin_varint_len($f$) : 4))) return vexlin_fail(EFBIG);\n";
-inline constexpr std::string_view kLenU64 =
-    "if ($f$ != 0 && !vexlin_add(&n, 1 + ($f$ < UINT64_C(0x2000000000000) ? vexlin_varint_len($f$) : 8))) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenUint =
+    "if ($f$ != 0 && !vexlin_add(&n, 1 + ($f$ < $limit$ ? vexlin_varint_len($f$) : $w$))) return vexlin_fail(EFBIG);\n";
 inline constexpr std::string_view kLenInt =
     "if ($f$ != 0 && !vexlin_add(&n, 1 + $len$($f$ < 0 ? 0u - (uint$bits$_t)$f$ : (uint$bits$_t)$f$))) return vexlin_fail(EFBIG);\n";
-inline constexpr std::string_view kLenFloat = "if ($f$ != 0 && !vexlin_add(&n, $size$)) return vexlin_fail(EFBIG);\n";
+inline constexpr std::string_view kLenFloat = "if ($f$ != 0 && !vexlin_add(&n, $w1$)) return vexlin_fail(EFBIG);\n";
 
 inline constexpr std::string_view kLenTimestamp = R"c(
 if ($f$.tv_sec != 0 || $f$.tv_nsec != 0) {
 	uint32_t ns;
-	if (!vexlin_add(&n, vexlin_seconds(&$f$, &ns) < UINT64_C(0x100000000) ? 9 : 13)) return vexlin_fail(EFBIG);
+	if (!vexlin_add(&n, vexlin_seconds(&$f$, &ns) < $limit$ ? 9 : 13)) return vexlin_fail(EFBIG);
 }
 )c";
 
@@ -708,7 +743,7 @@ if ($f$.len != 0 && (!vexlin_add(&n, 1 + vexlin_varint_len($f$.len)) || !vexlin_
 }
 )c";
 
-inline constexpr std::string_view kLenFloatList = R"c(
+inline constexpr std::string_view kLenPackedList = R"c(
 if ($f$.len != 0) {
 	if ($f$.len > vexlin_list_max || $f$.len > SIZE_MAX / $w$ || !vexlin_add(&n, 1 + vexlin_varint_len($f$.len)) ||
 		!vexlin_add(&n, $f$.len * $w$)) {
@@ -809,7 +844,7 @@ inline constexpr std::string_view kPutTimestamp = R"c(
 if ($f$.tv_sec != 0 || $f$.tv_nsec != 0) {
 	uint32_t ns;
 	uint64_t s = vexlin_seconds(&$f$, &ns);
-	if (s < UINT64_C(0x100000000)) {
+	if (s < $limit$) {
 		*p++ = $header$;
 		p = vexlin_put_be32(p, (uint32_t)s);
 	} else {
@@ -829,7 +864,7 @@ if ($f$.len != 0) {
 }
 )c";
 
-inline constexpr std::string_view kPutFloatList = R"c(
+inline constexpr std::string_view kPutPackedList = R"c(
 if ($f$.len != 0) {
 	*p++ = $header$;
 	p = vexlin_put_varint(p, $f$.len);
@@ -978,7 +1013,7 @@ if (h == $header$) {
 }
 )c";
 
-inline constexpr std::string_view kGetFloatList = R"c(
+inline constexpr std::string_view kGetPackedList = R"c(
 if (h == $header$) {
 	size_t n;
 	p = vexlin_get_len(p, end, &n, 0);
@@ -986,7 +1021,8 @@ if (h == $header$) {
 	if (n > vexlin_list_max) return vexlin_fail(EFBIG);
 	const size_t rest = (size_t)(end - p);
 	if (rest == 0 || n > (rest - 1) / $w$) return vexlin_fail(enderr);
-	$ctype$* b = malloc(n * $w$);
+	if (!vexlin_charge(budget, p + n * $w$, n * $w$)) return vexlin_fail(EFBIG);
+	$type$* b = malloc(n * $w$);
 	if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
 #ifdef VEXLIN_ENDIAN
 	if (b != NULL) memcpy(b, p, n * $w$);
@@ -1002,7 +1038,7 @@ if (h == $header$) {
 
 // The entry block is allocated only when the data can hold its entries. It
 // is zero-filled and stored at once, so that after a failure every entry is
-// complete or {NULL, 0} and can be released.
+// complete or {NULL, 0} and can be released; an empty entry stays {NULL, 0}.
 inline constexpr std::string_view kGetBytesList = R"c(
 if (h == $header$) {
 	size_t n;
@@ -1010,7 +1046,11 @@ if (h == $header$) {
 	if (p == NULL) return vexlin_fail(enderr);
 	if (n > vexlin_list_max) return vexlin_fail(EFBIG);
 	if ((size_t)(end - p) <= n) return vexlin_short_list(p, end, enderr);
-	$etype$* b = calloc(n, sizeof *b);
+	// Each entry takes a byte at least, which the data was found to hold.
+	if (n > SIZE_MAX / sizeof *$f$.list || !vexlin_charge(budget, p + n, n * sizeof *$f$.list)) {
+		return vexlin_fail(EFBIG);
+	}
+	$type$* b = calloc(n, sizeof *b);
 	if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
 	$f$.list = b;
 	$f$.len = n;
@@ -1020,9 +1060,12 @@ if (h == $header$) {
 		if (p == NULL) return vexlin_fail(enderr);
 		if (m > vexlin_size_max) return vexlin_fail(EFBIG);
 		if ((size_t)(end - p) <= m) return vexlin_fail(enderr);
-		$ctype$* e = malloc(m);
-		if (e == NULL && m != 0) return vexlin_fail(ENOMEM);
-		if (e != NULL) memcpy(e, p, m);
+		$ctype$* e = NULL;
+		if (m != 0) {
+			e = malloc(m);
+			if (e == NULL) return vexlin_fail(ENOMEM);
+			memcpy(e, p, m);
+		}
 		b[i].$data$ = e;
 		b[i].len = m;
 		p += m;
@@ -1033,44 +1076,63 @@ if (h == $header$) {
 
 inline constexpr std::string_view kGetRef = R"c(
 if (h == $header$) {
-	void* q = calloc(1, sizeof *$f$);
+	if (!vexlin_charge(budget, p, sizeof *$f$)) return vexlin_fail(EFBIG);
+	$T$* q = calloc(1, sizeof *q);
 	if (q == NULL) return vexlin_fail(ENOMEM);
+	// Stored after the call, which reaches it through q, and stored also
+	// when the call fails, so that the release frees what it allocated.
+	size_t m = $T$_decode(q, p, (size_t)(end - p), depth + 1, budget);
 	$f$ = q;
-	size_t m = $T$_decode($f$, p, (size_t)(end - p), depth + 1);
 	if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
 	p += m;
 	$next$
 }
 )c";
 
-// The block grows as elements arrive, doubling up to the announced count,
-// so that what a decode allocates stays a constant multiple of the input
-// it has read, however deep the lists nest. list and len always name the
-// elements begun, so that a failed call leaves everything it allocated
-// reachable for the release.
+// The block grows as elements arrive, doubling up to the announced count
+// or what the budget holds, so that what a decode allocates stays a
+// constant multiple of the input it has read, however deep the lists nest.
+// The block is stored once the loop ends, also when it failed, with the
+// elements begun, so that the release reaches everything it allocated.
 inline constexpr std::string_view kGetRefList = R"c(
 if (h == $header$) {
 	size_t n;
 	p = vexlin_get_len(p, end, &n, 0);
 	if (p == NULL) return vexlin_fail(enderr);
 	if (n > vexlin_list_max) return vexlin_fail(EFBIG);
-	$f$.list = NULL;
-	$f$.len = 0;
-	size_t cap = 0;
-	for (size_t i = 0; i < n; i++) {
+	$T$* list = NULL;
+	size_t cap = 0, i = 0;
+	int e = 0;
+	for (; i < n; i++) {
 		if (i == cap) {
 			cap = cap == 0 ? (n < 4 ? n : 4) : (cap > n / 2 ? n : cap * 2);
-			if (cap > SIZE_MAX / sizeof *$f$.list) return vexlin_fail(ENOMEM);
-			void* q = realloc($f$.list, cap * sizeof *$f$.list);
-			if (q == NULL) return vexlin_fail(ENOMEM);
-			$f$.list = q;
+			// The block grows no further than the budget holds.
+			const size_t fit = vexlin_room(budget, p) / sizeof *list;
+			if (cap - i > fit) cap = i + fit;
+			if (cap == i) {
+				e = EFBIG;
+				break;
+			}
+			budget->charged += (cap - i) * sizeof *list;
+			void* q = realloc(list, cap * sizeof *list);
+			if (q == NULL) {
+				e = ENOMEM;
+				break;
+			}
+			list = q;
 		}
-		memset(&$f$.list[i], 0, sizeof *$f$.list);
-		$f$.len = i + 1;
-		size_t m = $T$_decode(&$f$.list[i], p, (size_t)(end - p), depth + 1);
-		if (m == 0) return vexlin_fail(errno == EWOULDBLOCK ? enderr : errno);
+		memset(&list[i], 0, sizeof *list);
+		size_t m = $T$_decode(&list[i], p, (size_t)(end - p), depth + 1, budget);
+		if (m == 0) {
+			e = errno == EWOULDBLOCK ? enderr : errno;
+			i++;
+			break;
+		}
 		p += m;
 	}
+	$f$.list = list;
+	$f$.len = i;
+	if (e != 0) return vexlin_fail(e);
 	$next$
 }
 )c";

@@ -53,11 +53,11 @@ using gen::Printer;
 constexpr std::string_view kLocals =
     "EOF fail limit vexlinSizeMax vexlinListMax vexlinDepthMax encodeVarint encodeTime "
     "decodeInt64 encodeUTF8 decodeUTF8 getUint32 floatView floatBytes putFloat32 putFloat64 "
-    "getFloat32 getFloat64 init p segs seg len j a b k u ms ns hi lo size out o data depth header "
-    "i x l n e readHeader readVarint pos m reason v arguments view bytes at start varintEnd "
-    "varintSize textEncoder textDecoder surrogate beyondASCII sizeUTF8 timeSize c d s msf ns0 more "
-    "units first c0 c1 c2 c3 littleEndian swapper bulkFloats swapFloats putFloats takeFloats "
-    "width nodeUTF8 c4 c5 c6 c7";
+    "getFloat32 getFloat64 init p segs seg len j a b k u ms ns hi lo size out o data depth "
+    "header i x l n e readHeader readVarint pos m reason v arguments view bytes at start "
+    "varintEnd varintSize textEncoder textDecoder sizeSurrogates beyondASCII sizeUTF8 "
+    "timeSize c d s msf ns0 more units first c0 c1 c2 c3 littleEndian swapper bulkFloats "
+    "swapFloats putFloats takeFloats highWord w width nodeUTF8 c4 c5 c6 c7";
 
 // The prefixes of the per-struct functions, as size$Course.
 constexpr std::string_view kPassPrefixes[] = {"size$", "write$", "read$"};
@@ -68,35 +68,30 @@ constexpr std::string_view kLiterals = "null true false";
 // An own property of these names would hide a method or replace the prototype.
 constexpr std::string_view kObjectNames = "marshal unmarshal __proto__";
 
-// escapedInComment tells whether a rune is written as its escape in a comment: the line
-// terminators, which would end the comment's line, the bidirectional controls, which
-// could make the code read otherwise than it runs, and the other white space that
-// ECMAScript tools take for a mistake (ESLint's no-irregular-whitespace).
-bool escapedInComment(char32_t r) {
-  return r == '\n' || r == '\r' || r == 0x0B || r == 0x0C || r == 0x85 || r == 0xA0 ||
-         r == 0x1680 || r == 0x180E || (r >= 0x2000 && r <= 0x200B) ||
-         (r >= 0x2028 && r <= 0x202F) || r == 0x205F || (r >= 0x2066 && r <= 0x2069) ||
-         r == 0x3000 || r == 0xFEFF;
-}
-
 void appendEscape(std::string& out, unsigned unit);
 
-// commentSafe keeps text on its comment line and shown as it runs.
-std::string commentSafe(std::string_view s) {
+std::string commentEscape(char32_t r, gen::RuneClass) {
   std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    size_t w;
-    const char32_t r = DecodeRune(s, i, &w);
-    if (escapedInComment(r)) {
-      appendEscape(out, static_cast<unsigned>(r));
-    } else {
-      out.append(s, i, w);
-    }
-    i += w;
-  }
+  appendEscape(out, static_cast<unsigned>(r));
   return out;
 }
+
+// Comments escape the runes of the shared classes (line terminators, which would end the
+// comment's line, the bidirectional controls, which could make the code read otherwise
+// than it runs, and the other controls) and the white space that ECMAScript tools take
+// for a mistake (ESLint's no-irregular-whitespace).
+const gen::CommentStyle kCommentStyle = {
+    commentEscape,
+    {{"\u00A0", "\\u00a0"}, {"\u1680", "\\u1680"}, {"\u180E", "\\u180e"},
+     {"\u2000", "\\u2000"}, {"\u2001", "\\u2001"}, {"\u2002", "\\u2002"},
+     {"\u2003", "\\u2003"}, {"\u2004", "\\u2004"}, {"\u2005", "\\u2005"},
+     {"\u2006", "\\u2006"}, {"\u2007", "\\u2007"}, {"\u2008", "\\u2008"},
+     {"\u2009", "\\u2009"}, {"\u200A", "\\u200a"}, {"\u200B", "\\u200b"},
+     {"\u202F", "\\u202f"}, {"\u205F", "\\u205f"}, {"\u3000", "\\u3000"}},
+};
+
+// commentSafe keeps text on its comment line and shown as it runs.
+std::string commentSafe(std::string_view s) { return gen::CommentSafe(s, kCommentStyle); }
 
 std::vector<std::string> commentSafe(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
@@ -199,6 +194,8 @@ void checkPackage(const Package& pkg, std::map<std::string, const Package*>& see
   }
 }
 
+bool hasNs(const Field& f);
+
 void checkStruct(const Struct& st, std::map<std::string, const Struct*>& seen) {
   const std::string ctor = st.NameTitle();
   const std::string where = st.Pkg->NameNative + "." + ctor;
@@ -215,7 +212,7 @@ void checkStruct(const Struct& st, std::map<std::string, const Struct*>& seen) {
   std::map<std::string, const Field*> props;
   for (const auto& f : st.Fields) {
     std::vector<std::string> own = {f->NameNative};
-    if (f->Kind == Kind::Timestamp && !f->TypeList) own.push_back(f->NameNative + "_ns");
+    if (hasNs(*f)) own.push_back(f->NameNative + "_ns");
     for (const auto& prop : own) {
       if (!isIdentifierName(f->NameNative) || inList(kObjectNames, prop)) {
         throw Error("vexlin: field " + f->String() + ": the property " + prop +
@@ -259,242 +256,6 @@ std::string pass(const Field& f, std::string_view name) {
   return fill(kPassForeign, {{"ref", ref(f)}, {"pass", name}});
 }
 
-std::string defaultValue(const Field& f) {
-  if (f.TypeList) {
-    switch (f.Kind) {
-      case Kind::Float32:
-        return std::string(kFloat32ListDefault);
-      case Kind::Float64:
-        return std::string(kFloat64ListDefault);
-      case Kind::Text:
-      case Kind::Binary:
-      case Kind::Struct:
-        return std::string(kArrayDefault);
-      case Kind::Bool:
-      case Kind::Uint8:
-      case Kind::Uint16:
-      case Kind::Uint32:
-      case Kind::Uint64:
-      case Kind::Int32:
-      case Kind::Int64:
-      case Kind::Timestamp:
-        break;
-    }
-    throw gen::UnhandledKind(f, "ECMAScript");
-  }
-  switch (f.Kind) {
-    case Kind::Struct:
-    case Kind::Timestamp:
-      return std::string(kNullDefault);
-    case Kind::Bool:
-      return std::string(kBoolDefault);
-    case Kind::Text:
-      return std::string(kTextDefault);
-    case Kind::Binary:
-      return std::string(kBinaryDefault);
-    case Kind::Uint8:
-    case Kind::Uint16:
-    case Kind::Uint32:
-    case Kind::Uint64:
-    case Kind::Int32:
-    case Kind::Int64:
-    case Kind::Float32:
-    case Kind::Float64:
-      return std::string(kNumberDefault);
-  }
-  throw gen::UnhandledKind(f, "ECMAScript");
-}
-
-bool isTime(const Field& f) { return f.Kind == Kind::Timestamp && !f.TypeList; }
-
-void emitConstructor(Printer& p, const Struct& st) {
-  p.Emit(kConstructor,
-         {{"docs", [&] { p.Raw(docText(st.Docs)); }},
-          {"S", st.NameTitle()},
-          {"fields", [&] {
-             for (const auto& f : st.Fields) {
-               const auto docs = [&] { p.Raw(docText(f->Docs)); };
-               if (isTime(*f)) {
-                 p.Emit(kTimestampDefault, {{"docs", docs}, {"prop", f->NameNative}});
-               } else {
-                 p.Emit(kFieldDefault,
-                        {{"docs", docs}, {"prop", f->NameNative}, {"value", defaultValue(*f)}});
-               }
-             }
-           }}});
-}
-
-// fieldVars are the slots that the per-field texts share.
-std::vector<Printer::Var> fieldVars(const Field& f) {
-  const Struct& st = *f.Struct;
-  const bool single = f.Kind == Kind::Float32;
-  const bool text = f.Kind == Kind::Text;
-  std::vector<Printer::Var> vars = {
-      {"prop", f.NameNative},
-      {"header", std::to_string(f.Index)},
-      {"flagged", std::to_string(f.Index | 0x80)},
-      {"what_s", jsString(fill(kWhat, {{"P", st.Pkg->NameNative},
-                                       {"S", st.NameTitle()},
-                                       {"f", f.NameNative}}))},
-      {"field_s", jsString(f.String())},
-      {"bits", single ? "32" : "64"},
-      {"width", single ? "4" : "8"},
-      {"step", single ? "5" : "9"},
-      {"unit", text ? kUnitText : kUnitBinary},
-      {"take", text ? kTakeText : kTakeBinary},
-  };
-  if (f.TypeRef) {
-    vars.emplace_back("ref", ref(f));
-    vars.emplace_back("size", pass(f, "size"));
-    vars.emplace_back("write", pass(f, "write"));
-    vars.emplace_back("read", pass(f, "read"));
-  }
-  return vars;
-}
-
-// The three passes over a field: the size with its checks, the write and the read.
-enum class Pass { Size, Write, Read };
-
-// listText picks a list's text of a pass; head is printed first.
-std::string_view listText(const Field& f, Pass pass, std::string_view* head) {
-  *head = pass == Pass::Size ? kSizeListHead : pass == Pass::Write ? kWriteListHead
-                                                                    : kReadListHead;
-  switch (f.Kind) {
-    case Kind::Float32:
-      return pass == Pass::Size ? kSizeFloat32List : pass == Pass::Write ? kWriteFloatList
-                                                                          : kReadFloatList;
-    case Kind::Float64:
-      return pass == Pass::Size ? kSizeFloat64List : pass == Pass::Write ? kWriteFloatList
-                                                                          : kReadFloatList;
-    case Kind::Text:
-      return pass == Pass::Size ? kSizeTextList : pass == Pass::Write ? kWriteTextList
-                                                                       : kReadBytesElement;
-    case Kind::Binary:
-      return pass == Pass::Size ? kSizeBinaryList : pass == Pass::Write ? kWriteBinaryList
-                                                                         : kReadBytesElement;
-    case Kind::Struct:
-      return pass == Pass::Size ? kSizeStructList : pass == Pass::Write ? kWriteStructList
-                                                                         : kReadStructElement;
-    case Kind::Bool:
-    case Kind::Uint8:
-    case Kind::Uint16:
-    case Kind::Uint32:
-    case Kind::Uint64:
-    case Kind::Int32:
-    case Kind::Int64:
-    case Kind::Timestamp:
-      break;
-  }
-  throw gen::UnhandledKind(f, "ECMAScript");
-}
-
-std::string_view singleText(const Field& f, Pass pass) {
-  const auto pick = [pass](std::string_view size, std::string_view write, std::string_view read) {
-    return pass == Pass::Size ? size : pass == Pass::Write ? write : read;
-  };
-  switch (f.Kind) {
-    case Kind::Bool:
-      return pick(kSizeBool, kWriteBool, kReadBool);
-    case Kind::Uint8:
-      return pick(kSizeUint8, kWriteUint8, kReadUint8);
-    case Kind::Uint16:
-      return pick(kSizeUint16, kWriteUint16, kReadUint16);
-    case Kind::Uint32:
-      return pick(kSizeUint32, kWriteUint32, kReadUint32);
-    case Kind::Uint64:
-      return pick(kSizeUint64, kWriteUint64, kReadUint64);
-    case Kind::Int32:
-      return pick(kSizeInt32, kWriteSigned, kReadSigned);
-    case Kind::Int64:
-      return pick(kSizeInt64, kWriteSigned, kReadSigned);
-    case Kind::Float32:
-      return pick(kSizeFloat32, kWriteFloat, kReadFloat);
-    case Kind::Float64:
-      return pick(kSizeFloat64, kWriteFloat, kReadFloat);
-    case Kind::Timestamp:
-      return pick(kSizeTimestamp, kWriteTimestamp, kReadTimestamp);
-    case Kind::Text:
-      return pick(kSizeText, kWriteText, kReadBytes);
-    case Kind::Binary:
-      return pick(kSizeBinary, kWriteBinary, kReadBytes);
-    case Kind::Struct:
-      return pick(kSizeStruct, kWriteStruct, kReadStruct);
-  }
-  throw gen::UnhandledKind(f, "ECMAScript");
-}
-
-void emitField(Printer& p, const Field& f, const std::vector<Printer::Var>& vars, Pass pass) {
-  if (!f.TypeList) return p.Emit(singleText(f, pass), vars);
-  std::string_view head;
-  const std::string_view body = listText(f, pass, &head);
-  p.Emit(head, vars);
-  if (pass == Pass::Read && f.Kind != Kind::Float32 && f.Kind != Kind::Float64) {
-    p.Emit(kReadArray, vars);
-  }
-  p.Emit(body, vars);
-}
-
-// nullEntries is what marshal puts in place of a null entry of a list, or nothing where
-// the list takes no such entry.
-std::string nullEntries(const Field& f) {
-  switch (f.Kind) {
-    case Kind::Text:
-      return std::string(kWithText);
-    case Kind::Binary:
-      return std::string(kWithBinary);
-    case Kind::Struct:
-      return fill(kWithStruct, {{"ref", ref(f)}});
-    case Kind::Bool:
-    case Kind::Uint8:
-    case Kind::Uint16:
-    case Kind::Uint32:
-    case Kind::Uint64:
-    case Kind::Int32:
-    case Kind::Int64:
-    case Kind::Float32:
-    case Kind::Float64:
-    case Kind::Timestamp:
-      return "";
-  }
-  throw gen::UnhandledKind(f, "ECMAScript");
-}
-
-void emitStruct(Printer& p, const Struct& st, bool foreign) {
-  const std::string title = st.NameTitle();
-  const std::string display = jsString(st.String());
-  std::vector<std::vector<Printer::Var>> vars;
-  vars.reserve(st.Fields.size());
-  for (const auto& f : st.Fields) vars.push_back(fieldVars(*f));
-  emitConstructor(p, st);
-  p.Raw("\n");
-  for (const auto& f : st.Fields) {
-    if (!f->TypeList) continue;
-    const std::string with = nullEntries(*f);
-    if (!with.empty()) p.Emit(kNullEntries, {{"prop", f->NameNative}, {"with", with}});
-  }
-  p.Emit(kMarshal, {{"S", title}});
-  p.Emit(kUnmarshal, {{"S", title}, {"struct_s", display}});
-  if (foreign) p.Emit(kForeign, {{"S", title}});
-  p.Emit(kSizeHead, {{"S", title}, {"struct_s", display}});
-  {
-    Printer::Indent in(p, 2);
-    for (size_t k = 0; k < st.Fields.size(); k++) emitField(p, *st.Fields[k], vars[k], Pass::Size);
-  }
-  p.Emit(kSizeTail, {{"struct_s", display}});
-  p.Emit(kWriteHead, {{"S", title}});
-  {
-    Printer::Indent in(p, 2);
-    for (size_t k = 0; k < st.Fields.size(); k++) emitField(p, *st.Fields[k], vars[k], Pass::Write);
-  }
-  p.Emit(kWriteTail);
-  p.Emit(kReadHead, {{"S", title}, {"struct_s", display}});
-  {
-    Printer::Indent in(p, 2);
-    for (size_t k = 0; k < st.Fields.size(); k++) emitField(p, *st.Fields[k], vars[k], Pass::Read);
-  }
-  p.Emit(kReadTail, {{"struct_s", display}});
-}
-
 // Titles holds the struct names of each package as its namespace declares them.
 using Titles = std::unordered_map<const Package*, std::unordered_set<std::string>>;
 
@@ -521,87 +282,231 @@ std::string declRef(const Field& f, const Titles& titles) {
   return fill(kDeclAliasRef, {{"P", f.TypeRef->Pkg->NameNative}, {"S", f.TypeRef->NameTitle()}});
 }
 
-// declType is the TypeScript type of a field's property.
-std::string declType(const Field& f, const Titles& titles) {
-  std::string_view t;
-  if (f.TypeList) {
-    switch (f.Kind) {
-      case Kind::Float32:
-        t = kTypeFloat32List;
-        break;
-      case Kind::Float64:
-        t = kTypeFloat64List;
-        break;
-      case Kind::Text:
-        t = kTypeTextList;
-        break;
-      case Kind::Binary:
-        t = kTypeBinaryList;
-        break;
-      case Kind::Struct:
-        t = kTypeStructList;
-        break;
-      case Kind::Bool:
-      case Kind::Uint8:
-      case Kind::Uint16:
-      case Kind::Uint32:
-      case Kind::Uint64:
-      case Kind::Int32:
-      case Kind::Int64:
-      case Kind::Timestamp:
-        throw gen::UnhandledKind(f, "ECMAScript");
-    }
-  } else {
-    switch (f.Kind) {
-      case Kind::Bool:
-        t = kTypeBool;
-        break;
-      case Kind::Uint8:
-      case Kind::Uint16:
-      case Kind::Uint32:
-      case Kind::Uint64:
-      case Kind::Int32:
-      case Kind::Int64:
-      case Kind::Float32:
-      case Kind::Float64:
-        t = kTypeNumber;
-        break;
-      case Kind::Timestamp:
-        t = kTypeDate;
-        break;
-      case Kind::Text:
-        t = kTypeText;
-        break;
-      case Kind::Binary:
-        t = kTypeBinary;
-        break;
-      case Kind::Struct:
-        t = kTypeStruct;
-        break;
-    }
+// Texts are the texts of a single value or of a list: the size, write and read passes (for a
+// list, what follows its head), the default of its property and its TypeScript type.
+struct Texts {
+  std::string_view size = {}, write = {}, read = {}, value = {}, type = {};
+};
+
+// KindCode is what a kind renders: its texts as a single value and as the elements of a
+// list (none where it cannot be listed), and the slots that only its texts fill.
+struct KindCode {
+  Texts one = {}, list = {};
+  // init is the constructor's text of a single value; ns the declarations of a timestamp's
+  // nanoseconds, for its interface and its Init.
+  std::string_view init = kFieldDefault, nsDecl = {}, nsInit = {};
+  // with is what marshal puts in place of a null entry of a list ("" for none).
+  std::string with = {};
+  std::vector<Printer::Var> vars = {};
+};
+
+// kindCode picks the code of a field's kind: the one place that names every kind.
+KindCode kindCode(const Field& f) {
+  switch (f.Kind) {
+    case Kind::Bool:
+      return {.one = {kSizeBool, kWriteBool, kReadBool, kBoolDefault, kTypeBool}};
+    case Kind::Uint8:
+      return {.one = {kSizeUint8, kWriteUint8, kReadUint8, kNumberDefault, kTypeNumber}};
+    case Kind::Uint16:
+      return {.one = {kSizeUint16, kWriteUint16, kReadUint16, kNumberDefault, kTypeNumber}};
+    case Kind::Uint32:
+      return {.one = {kSizeUint32, kWriteUint32, kReadUint32, kNumberDefault, kTypeNumber}};
+    case Kind::Uint64:
+      return {.one = {kSizeUint64, kWriteUint64, kReadUint64, kNumberDefault, kTypeNumber}};
+    case Kind::Int32:
+      return {.one = {kSizeInt32, kWriteSigned, kReadSigned, kNumberDefault, kTypeNumber}};
+    case Kind::Int64:
+      return {.one = {kSizeInt64, kWriteSigned, kReadSigned, kNumberDefault, kTypeNumber}};
+    case Kind::Float32:
+      return {.one = {kSizeFloat32, kWriteFloat, kReadFloat, kNumberDefault, kTypeNumber},
+              .list = {kSizeFloat32List, kWriteFloatList, kReadFloatList, kFloat32ListDefault,
+                       kTypeFloat32List}};
+    case Kind::Float64:
+      return {.one = {kSizeFloat64, kWriteFloat, kReadFloat, kNumberDefault, kTypeNumber},
+              .list = {kSizeFloat64List, kWriteFloatList, kReadFloatList, kFloat64ListDefault,
+                       kTypeFloat64List}};
+    case Kind::Timestamp:
+      return {.one = {kSizeTimestamp, kWriteTimestamp, kReadTimestamp, "", kTypeDate},
+              .init = kTimestampDefault,
+              .nsDecl = kDeclTimestampNs,
+              .nsInit = kDeclInitNs};
+    case Kind::Text:
+      return {.one = {kSizeText, kWriteText, kReadBytes, kTextDefault, kTypeText},
+              .list = {kSizeTextList, kWriteTextList, kReadBytesElement, kArrayDefault,
+                       kTypeTextList},
+              .with = std::string(kWithText),
+              .vars = {{"unit", kUnitText}, {"take", kTakeText}}};
+    case Kind::Binary:
+      return {.one = {kSizeBinary, kWriteBinary, kReadBytes, kBinaryDefault, kTypeBinary},
+              .list = {kSizeBinaryList, kWriteBinaryList, kReadBytesElement, kArrayDefault,
+                       kTypeBinaryList},
+              .with = std::string(kWithBinary),
+              .vars = {{"unit", kUnitBinary}, {"take", kTakeBinary}}};
+    case Kind::Struct:
+      return {.one = {kSizeStruct, kWriteStruct, kReadStruct, kNullDefault, kTypeStruct},
+              .list = {kSizeStructList, kWriteStructList, kReadStructElement, kArrayDefault,
+                       kTypeStructList},
+              .with = fill(kWithStruct, {{"ref", ref(f)}}),
+              .vars = {{"ref", ref(f)},
+                       {"size", pass(f, "size")},
+                       {"write", pass(f, "write")},
+                       {"read", pass(f, "read")}}};
   }
-  if (t.empty()) throw gen::UnhandledKind(f, "ECMAScript");
-  return fill(t, {{"ref", f.TypeRef ? declRef(f, titles) : std::string()}});
+  throw gen::UnhandledKind(f, "ECMAScript");
 }
 
-void emitDecl(Printer& p, const Struct& st, const Titles& titles) {
+// hasNs tells whether a field keeps nanoseconds below the millisecond in a second property,
+// as a timestamp does.
+bool hasNs(const Field& f) { return !f.TypeList && !kindCode(f).nsDecl.empty(); }
+
+// Heads are the texts that open a list in each pass, and in the read pass the array that
+// grows as elements arrive (none for a typed array, whose size the input proves at once).
+struct Heads {
+  std::string_view size = {}, write = {}, read = {}, array = {};
+};
+
+Heads listHeads(const Field& f) {
+  switch (Traits(f.Kind).list) {
+    case ListForm::Packed:
+      return {kSizeListHead, kWriteListHead, kReadListHead, ""};
+    case ListForm::Sized:
+    case ListForm::Record:
+      return {kSizeListHead, kWriteListHead, kReadListHead, kReadArray};
+    case ListForm::None:
+      break;
+  }
+  throw gen::UnhandledKind(f, "ECMAScript");
+}
+
+// Code is everything that one field renders, chosen once by fieldCode.
+struct Code {
+  Texts texts;
+  Heads heads;  // empty for a single value
+  std::string_view init, nsDecl, nsInit;
+  std::string with;
+  // type is the TypeScript type of the property; vars the slots of every text above.
+  std::string type;
+  std::vector<Printer::Var> vars;
+};
+
+Code fieldCode(const Field& f, const Titles& titles) {
+  const Struct& st = *f.Struct;
+  KindCode k = kindCode(f);
+  const KindTraits& traits = Traits(f.Kind);
+  Code c{.texts = f.TypeList ? k.list : k.one,
+         .heads = f.TypeList ? listHeads(f) : Heads{},
+         .init = f.TypeList ? kFieldDefault : k.init,
+         .nsDecl = f.TypeList ? "" : k.nsDecl,
+         .nsInit = f.TypeList ? "" : k.nsInit,
+         .with = f.TypeList ? std::move(k.with) : std::string(),
+         .type = {},
+         .vars = {
+             {"prop", f.NameNative},
+             {"header", std::to_string(f.Index)},
+             {"flagged", std::to_string(f.Index | 0x80)},
+             {"what_s", jsString(fill(kWhat, {{"P", st.Pkg->NameNative},
+                                              {"S", st.NameTitle()},
+                                              {"f", f.NameNative}}))},
+             {"field_s", jsString(f.String())},
+             {"bits", std::to_string(traits.bits)},
+             {"width", std::to_string(traits.width)},
+             {"step", std::to_string(traits.width + 1)},
+         }};
+  if (c.texts.size.empty()) throw gen::UnhandledKind(f, "ECMAScript");
+  for (auto& v : k.vars) c.vars.push_back(std::move(v));
+  c.type = fill(c.texts.type, {{"ref", f.TypeRef ? declRef(f, titles) : std::string()}});
+  return c;
+}
+
+std::vector<Code> structCode(const Struct& st, const Titles& titles) {
+  std::vector<Code> out;
+  out.reserve(st.Fields.size());
+  for (const auto& f : st.Fields) out.push_back(fieldCode(*f, titles));
+  return out;
+}
+
+void emitConstructor(Printer& p, const Struct& st, const std::vector<Code>& codes) {
+  p.Emit(kConstructor,
+         {{"docs", [&] { p.Raw(docText(st.Docs)); }},
+          {"S", st.NameTitle()},
+          {"fields", [&] {
+             for (size_t k = 0; k < codes.size(); k++) {
+               const Field& f = *st.Fields[k];
+               p.Emit(codes[k].init, {{"docs", [&] { p.Raw(docText(f.Docs)); }},
+                                      {"prop", f.NameNative},
+                                      {"value", codes[k].texts.value}});
+             }
+           }}});
+}
+
+// The three passes over a field: the size with its checks, the write and the read.
+enum class Pass { Size, Write, Read };
+
+void emitField(Printer& p, const Code& c, Pass pass) {
+  const Texts& t = c.texts;
+  const Heads& h = c.heads;
+  switch (pass) {
+    case Pass::Size:
+      if (!h.size.empty()) p.Emit(h.size, c.vars);
+      return p.Emit(t.size, c.vars);
+    case Pass::Write:
+      if (!h.write.empty()) p.Emit(h.write, c.vars);
+      return p.Emit(t.write, c.vars);
+    case Pass::Read:
+      if (!h.read.empty()) p.Emit(h.read, c.vars);
+      if (!h.array.empty()) p.Emit(h.array, c.vars);
+      return p.Emit(t.read, c.vars);
+  }
+}
+
+void emitPass(Printer& p, const std::vector<Code>& codes, Pass pass) {
+  Printer::Indent in(p, 2);
+  for (const Code& c : codes) emitField(p, c, pass);
+}
+
+void emitStruct(Printer& p, const Struct& st, const std::vector<Code>& codes, bool foreign) {
+  const std::string title = st.NameTitle();
+  const std::string display = jsString(st.String());
+  emitConstructor(p, st, codes);
+  p.Raw("\n");
+  for (size_t k = 0; k < codes.size(); k++) {
+    if (!codes[k].with.empty()) {
+      p.Emit(kNullEntries, {{"prop", st.Fields[k]->NameNative}, {"with", codes[k].with}});
+    }
+  }
+  p.Emit(kMarshal, {{"S", title}});
+  p.Emit(kUnmarshal, {{"S", title}, {"struct_s", display}});
+  if (foreign) p.Emit(kForeign, {{"S", title}});
+  p.Emit(kSizeHead, {{"S", title}, {"struct_s", display}});
+  emitPass(p, codes, Pass::Size);
+  p.Emit(kSizeTail, {{"struct_s", display}});
+  p.Emit(kWriteHead, {{"S", title}});
+  emitPass(p, codes, Pass::Write);
+  p.Emit(kWriteTail);
+  p.Emit(kReadHead, {{"S", title}, {"struct_s", display}});
+  emitPass(p, codes, Pass::Read);
+  p.Emit(kReadTail, {{"struct_s", display}});
+}
+
+void emitDecl(Printer& p, const Struct& st, const std::vector<Code>& codes) {
   const std::string title = st.NameTitle();
   p.Emit(kDeclStruct,
          {{"docs", [&] { p.Raw(docText(st.Docs)); }},
           {"S", title},
           {"fields", [&] {
-             for (const auto& f : st.Fields) {
-               const std::string type = declType(*f, titles);
-               p.Emit(kDeclField, {{"docs", [&] { p.Raw(docText(f->Docs)); }},
-                                   {"prop", f->NameNative},
-                                   {"type", type}});
-               if (isTime(*f)) p.Emit(kDeclTimestampNs, {{"prop", f->NameNative}});
+             for (size_t k = 0; k < codes.size(); k++) {
+               const Field& f = *st.Fields[k];
+               p.Emit(kDeclField, {{"docs", [&] { p.Raw(docText(f.Docs)); }},
+                                   {"prop", f.NameNative},
+                                   {"type", codes[k].type}});
+               if (!codes[k].nsDecl.empty()) p.Emit(codes[k].nsDecl, {{"prop", f.NameNative}});
              }
            }},
           {"init", [&] {
-             for (const auto& f : st.Fields) {
-               p.Emit(kDeclInit, {{"prop", f->NameNative}, {"type", declType(*f, titles)}});
-               if (isTime(*f)) p.Emit(kDeclInitNs, {{"prop", f->NameNative}});
+             for (size_t k = 0; k < codes.size(); k++) {
+               const Field& f = *st.Fields[k];
+               p.Emit(kDeclInit, {{"prop", f.NameNative}, {"type", codes[k].type}});
+               if (!codes[k].nsInit.empty()) p.Emit(codes[k].nsInit, {{"prop", f.NameNative}});
              }
            }}});
 }
@@ -672,42 +577,17 @@ std::set<const Struct*> foreignTargets(const Packages& pkgs) {
   return out;
 }
 
-// hasVarints tells whether the records of a package hold varints beyond the text lengths.
-bool hasVarints(const Package& pkg) {
-  for (const auto& st : pkg.Structs) {
-    for (const auto& f : st->Fields) {
-      if (f->TypeList) return true;
-      switch (f->Kind) {
-        case Kind::Uint32:
-        case Kind::Uint64:
-        case Kind::Int32:
-        case Kind::Int64:
-        case Kind::Text:
-        case Kind::Binary:
-          return true;
-        case Kind::Bool:
-        case Kind::Uint8:
-        case Kind::Uint16:
-        case Kind::Float32:
-        case Kind::Float64:
-        case Kind::Timestamp:
-        case Kind::Struct:
-          break;
-      }
-    }
-  }
-  return false;
-}
-
-// hasFloatList tells whether the records of a package hold float lists.
-bool hasFloatList(const Package& pkg) {
-  for (const auto& st : pkg.Structs) {
-    for (const auto& f : st->Fields) {
-      if (f->TypeList && (f->Kind == Kind::Float32 || f->Kind == Kind::Float64)) return true;
-    }
-  }
-  return false;
-}
+// The helpers of the private section, each written where the rendered structs call one of
+// the functions that it defines.
+struct Helper {
+  std::string_view text;
+  std::initializer_list<std::string_view> calls;
+};
+const Helper kHelpers[] = {
+    {kVarints, {"varintSize(", "readVarint("}},
+    {kTime, {"timeSize(", "encodeTime(", "decodeInt64("}},
+    {kFloats, {"putFloats(", "takeFloats("}},
+};
 
 void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>& foreign,
                   const Titles& titles) {
@@ -727,15 +607,24 @@ void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>
     if (pkg.HasList()) p.Emit(kDeclListMax);
     p.Emit(kDeclDepthMax);
   }));
+  std::vector<bool> called(std::size(kHelpers));
   for (const auto& st : pkg.Structs) {
-    out.Body(chunk([&](Printer& p) { emitStruct(p, *st, foreign.count(st.get()) > 0); }));
-    out.Decl(chunk([&](Printer& p) { emitDecl(p, *st, titles); }));
+    const std::vector<Code> codes = structCode(*st, titles);
+    const std::string body =
+        chunk([&](Printer& p) { emitStruct(p, *st, codes, foreign.count(st.get()) > 0); });
+    for (size_t k = 0; k < called.size(); k++) {
+      for (std::string_view call : kHelpers[k].calls) {
+        if (body.find(call) != std::string::npos) called[k] = true;
+      }
+    }
+    out.Body(body);
+    out.Decl(chunk([&](Printer& p) { emitDecl(p, *st, codes); }));
   }
   out.Body(chunk([&](Printer& p) {
     p.Emit(kPrivate);
-    if (hasVarints(pkg)) p.Emit(kVarints);
-    if (pkg.HasTimestamp()) p.Emit(kTime);
-    if (hasFloatList(pkg)) p.Emit(kFloats);
+    for (size_t k = 0; k < called.size(); k++) {
+      if (called[k]) p.Emit(kHelpers[k].text);
+    }
     p.Emit(kUTF8);
   }));
   out.Script(chunk([&](Printer& p) { p.Emit(kScriptClose, {{"P", pkg.NameNative}}); }));

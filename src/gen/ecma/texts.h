@@ -427,11 +427,11 @@ if (o.$prop$ && o.$prop$.length) {
 	at = encodeVarint(bytes, at + 1, a.length);
 )";
 
-// A long typed array goes over in one copy and one byte swap; anything else, one element at
-// a time through the DataView.
+// A typed array goes over as the bits it holds; an array of numbers one element at a time
+// through the DataView.
 inline constexpr std::string_view kWriteFloatList = R"(
-	if (a.length >= bulkFloats && a instanceof Float$bits$Array) {
-		putFloats(bytes, at, a, $width$);
+	if (a instanceof Float$bits$Array) {
+		putFloats(bytes, view, at, a, $width$);
 		at += $width$ * a.length;
 	} else {
 		for (let k = 0; k < a.length; k++, at += $width$) view.setFloat$bits$(at, a[k]);
@@ -630,12 +630,8 @@ if (header === $header$) {
 inline constexpr std::string_view kReadFloatList = R"(
 	if (i + $width$ * l > data.length) fail(EOF);
 	const a = new Float$bits$Array(l);
-	if (l >= bulkFloats) {
-		takeFloats(a, data, i, $width$);
-		i += $width$ * l;
-	} else {
-		for (let n = 0; n < l; n++, i += $width$) a[n] = view.getFloat$bits$(i);
-	}
+	takeFloats(a, data, view, i, $width$);
+	i += $width$ * l;
 	o.$prop$ = a;
 	if (i >= data.length) fail(EOF);
 	header = data[i++];
@@ -800,6 +796,8 @@ inline constexpr std::string_view kTime = R"(
 // A typed array holds its floats in the host's byte order, the reverse of the record's on a
 // little-endian host. Node.js swaps a run of them natively (Buffer's swap32 and swap64), far
 // faster than a DataView takes them one by one; without it every list takes the DataView.
+// The floats go as 32-bit words, never as numbers: a float32 read as a number loses the
+// payload of a signalling NaN, and engines that box numbers may change any NaN's bits.
 inline constexpr std::string_view kFloats = R"(
 
 	var littleEndian = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
@@ -809,6 +807,8 @@ inline constexpr std::string_view kFloats = R"(
 	// The element count from which a float list takes the copy and the swap; below, the
 	// DataView is quicker.
 	var bulkFloats = swapper !== null || !littleEndian ? 128 : Infinity;
+	// The index of the high word of a float64 among its two 32-bit words.
+	var highWord = littleEndian ? 1 : 0;
 
 	// Reverses the bytes of each width-byte float in length bytes of buffer from offset on.
 	function swapFloats(buffer, offset, length, width) {
@@ -818,16 +818,42 @@ inline constexpr std::string_view kFloats = R"(
 		else b.swap32();
 	}
 
-	// Writes the floats of the typed array a at index at of bytes in the record's byte order.
-	function putFloats(bytes, at, a, width) {
-		bytes.set(new Uint8Array(a.buffer, a.byteOffset, a.byteLength), at);
-		swapFloats(bytes.buffer, bytes.byteOffset + at, a.byteLength, width);
+	// Writes the floats of the typed array a at index at of bytes in the record's byte order;
+	// view is a DataView over bytes.
+	function putFloats(bytes, view, at, a, width) {
+		if (a.length >= bulkFloats) {
+			bytes.set(new Uint8Array(a.buffer, a.byteOffset, a.byteLength), at);
+			swapFloats(bytes.buffer, bytes.byteOffset + at, a.byteLength, width);
+			return;
+		}
+		const w = new Uint32Array(a.buffer, a.byteOffset, a.byteLength / 4);
+		if (width === 4) {
+			for (let k = 0; k < w.length; k++, at += 4) view.setUint32(at, w[k]);
+			return;
+		}
+		for (let k = 0; k < w.length; k += 2, at += 8) {
+			view.setUint32(at, w[k + highWord]);
+			view.setUint32(at + 4, w[k + 1 - highWord]);
+		}
 	}
 
-	// Fills the typed array a with its floats from index i of data.
-	function takeFloats(a, data, i, width) {
-		new Uint8Array(a.buffer, a.byteOffset, a.byteLength).set(data.subarray(i, i + width * a.length));
-		swapFloats(a.buffer, a.byteOffset, a.byteLength, width);
+	// Fills the typed array a with its floats from index i of data; view is a DataView over
+	// data.
+	function takeFloats(a, data, view, i, width) {
+		if (a.length >= bulkFloats) {
+			new Uint8Array(a.buffer, a.byteOffset, a.byteLength).set(data.subarray(i, i + width * a.length));
+			swapFloats(a.buffer, a.byteOffset, a.byteLength, width);
+			return;
+		}
+		const w = new Uint32Array(a.buffer, a.byteOffset, a.byteLength / 4);
+		if (width === 4) {
+			for (let k = 0; k < w.length; k++, i += 4) w[k] = view.getUint32(i);
+			return;
+		}
+		for (let k = 0; k < w.length; k += 2, i += 8) {
+			w[k + highWord] = view.getUint32(i);
+			w[k + 1 - highWord] = view.getUint32(i + 4);
+		}
 	}
 )";
 
@@ -843,23 +869,29 @@ inline constexpr std::string_view kUTF8 = R"(
 	// view that TextEncoder and TextDecoder need; it is quicker for all but the shortest texts.
 	var nodeUTF8 = typeof Buffer === 'function' && typeof Buffer.prototype.utf8Slice === 'function' &&
 		typeof Buffer.prototype.utf8Write === 'function' ? Buffer.prototype : null;
-	var surrogate = /[\uD800-\uDFFF]/, beyondASCII = /[\u0080-\uFFFF]/;
+	var beyondASCII = /[\u0080-\uFFFF]/, sizeSurrogates = false;
 
 	// The UTF-8 byte count of s as encodeUTF8 writes it. A long text is tested for anything
-	// beyond ASCII at once, which is much faster than a look at each unit.
+	// beyond ASCII at once, which is much faster than a look at each unit. Whether s holds a
+	// surrogate is left in sizeSurrogates: the native writers would put U+FFFD for one
+	// without its partner, where these rules write '?' or its own three bytes.
 	function sizeUTF8(s) {
 		let n = s.length | 0;
+		sizeSurrogates = false;
 		if (n > 32 && !beyondASCII.test(s)) return n;
 		for (let k = 0; k < s.length; k++) {
 			const c = s.charCodeAt(k);
 			if (c < 0x80) continue;
 			if (c < 0x800) {
 				n += 1;
-			} else if (c >= 0xD800 && c <= 0xDBFF) {
-				const d = k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
+			} else if (c >= 0xD800 && c <= 0xDFFF) {
+				sizeSurrogates = true;
+				const d = c <= 0xDBFF && k + 1 < s.length ? s.charCodeAt(k + 1) : 0;
 				if (d >= 0xDC00 && d <= 0xDFFF) {
 					n += 2;
 					k++;
+				} else if (c >= 0xDC00) {
+					n += 2;
 				}
 			} else {
 				n += 2;
@@ -887,7 +919,7 @@ inline constexpr std::string_view kUTF8 = R"(
 		}
 		const n = sizeUTF8(s);
 		at = encodeVarint(bytes, at, n);
-		if (n > 32 && (n === s.length || !surrogate.test(s))) {
+		if (n > 32 && !sizeSurrogates) {
 			if (nodeUTF8 !== null) {
 				nodeUTF8.utf8Write.call(bytes, s, at, n);
 				return at + n;

@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -14,8 +16,8 @@
 #include "gen/output.h"
 #include "gen/printer.h"
 #include "gen/rules.h"
-#include "schema/format.h"
 #include "syntax/doccomment.h"
+#include "syntax/format.h"
 #include "syntax/tabwriter.h"
 #include "vexlin/error.h"
 #include "vexlin/quote.h"
@@ -51,19 +53,13 @@ const std::set<std::string, std::less<>> kDeclared = {
 // The methods of every generated struct type, which a field must not shadow.
 const std::set<std::string, std::less<>> kMethods = {
     "MarshalTo",       "MarshalLen",       "MarshalBinary", "Unmarshal",
-    "UnmarshalBinary", "VexlinUnmarshal", "VexlinMarshalLen",
+    "UnmarshalBinary", "VexlinUnmarshal", "VexlinMarshalLen", "VexlinUnmarshalBudget",
 };
 
 // The standard packages that a generated file imports by path.
 const std::set<std::string, std::less<>> kStdPaths = {
     "encoding/binary", "fmt", "io", "math", "time",
 };
-
-std::string hexByte(int64_t v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "0x%02X", static_cast<unsigned>(v & 0xFF));
-  return b;
-}
 
 // isExported tells whether Go exports an identifier: its first rune must be
 // an upper-case letter (category Lu; title-case digraphs do not count).
@@ -91,10 +87,6 @@ std::string format(const Message& m, std::string_view form) {
   return Quote(s);
 }
 
-// isBidi tells the bidirectional embedding, override and isolate controls,
-// which would let a comment show other text than the code holds.
-bool isBidi(char32_t r) { return (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069); }
-
 // isSpace is Go's unicode.IsSpace: the Go formatter drops such runes at
 // the end of a comment line.
 bool isSpace(char32_t r) {
@@ -115,37 +107,42 @@ void trimSpace(std::string& line) {
   line.resize(end);
 }
 
-// commentText makes a text safe inside a Go line comment: no line break
-// ends it early, no byte the Go scanner refuses, no bidirectional control
-// that reorders what a reader sees, and no line that the Go tools would
-// take for a build constraint. Lines end without white space, as the
-// formatter leaves them.
+// kComment is how a Go line comment holds runes that may not stand in it
+// as they are: a carriage return goes, a NUL or byte order mark (which the
+// Go scanner refuses) becomes U+FFFD, a bidirectional control that would
+// reorder what a reader sees is spelled as an escape, and every other
+// rune, which Go takes inside a comment, stays.
+const gen::CommentStyle kComment = {
+    [](char32_t r, gen::RuneClass c) {
+      std::string out;
+      if (r == '\r') return out;
+      if (c == gen::RuneClass::Bidi) {
+        char b[16];
+        std::snprintf(b, sizeof b, "\\u%04x", static_cast<unsigned>(r));
+        return out = b;
+      }
+      AppendRune(out, r == 0 || r == 0xFEFF ? 0xFFFD : r);
+      return out;
+    },
+};
+
+// commentText makes a text safe inside Go line comments, one line per line
+// of the text: no line break ends a comment early, and no line is one that
+// the Go tools would take for a build constraint. Lines end without white
+// space, as the formatter leaves them.
 std::vector<std::string> commentText(std::string_view text) {
-  std::vector<std::string> lines(1);
-  for (size_t i = 0; i < text.size();) {
-    size_t w;
-    char32_t r = DecodeRune(text, i, &w);
-    i += w;
-    if (r == '\n') {
-      lines.emplace_back();
-    } else if (r == '\r') {
-      continue;
-    } else if (r == 0 || r == 0xFEFF) {
-      AppendRune(lines.back(), 0xFFFD);
-    } else if (isBidi(r)) {
-      char b[16];
-      std::snprintf(b, sizeof b, "\\u%04x", static_cast<unsigned>(r));
-      lines.back() += b;
-    } else {
-      AppendRune(lines.back(), r);
-    }
-  }
-  for (std::string& line : lines) {
+  std::vector<std::string> lines;
+  for (size_t start = 0;;) {
+    const size_t nl = text.find('\n', start);
+    std::string line = gen::CommentSafe(text.substr(start, nl - start), kComment);
     trimSpace(line);
     size_t k = line.find_first_not_of(" \t");
     if (k != std::string::npos && line.compare(k, 6, "+build") == 0) {
       line.replace(k, 1, "\uFF0B");  // FULLWIDTH PLUS SIGN reads the same
     }
+    lines.push_back(std::move(line));
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
   }
   return lines;
 }
@@ -155,10 +152,8 @@ std::vector<std::string> commentText(std::string_view text) {
 // so the group stays attached to its declaration.
 std::vector<std::string> docLines(const std::vector<std::string>& docs) {
   std::vector<std::string> out;
-  for (const std::string& doc : docs) {
-    std::string_view content;
-    if (doc.size() >= 3 && doc.compare(0, 3, "// ") == 0) content = std::string_view(doc).substr(3);
-    for (const std::string& line : commentText(content)) {
+  for (const std::string& doc : gen::DocLines(docs)) {
+    for (const std::string& line : commentText(doc)) {
       out.push_back(line.empty() ? "//" : "// " + line);
     }
   }
@@ -317,167 +312,183 @@ std::map<const Package*, std::string> importNames(const Package& p) {
   return names;
 }
 
-// typeNative is the Go type of one element of the field.
-std::string typeNative(const Field& f, const Package& p,
-                       const std::map<const Package*, std::string>& imports) {
+// Code is everything that the output holds for one field, chosen once, by
+// the field's kind and, for a list, by the kind's list form: the Go type of
+// an element, the field's blocks in MarshalTo, MarshalLen and
+// VexlinUnmarshal, the slot values that only those blocks use, and what
+// the file must provide for them.
+struct Code {
+  std::string elem;
+  std::string_view marshal, len, unmarshal;
+  // slots are the values of the blocks' slots beyond those that every
+  // field has (its name, headers, messages and readers).
+  std::vector<std::pair<std::string_view, std::string>> slots;
+  // pkg is the standard package that the blocks call, if any.
+  std::string_view pkg;
+  // next is how the decoder reads the header after the block: with a check
+  // for the end of the data where the block ends after data of a length
+  // read from the input.
+  std::string_view next = kNextHeader;
+  // nilNote tells a struct list, whose nil entries MarshalTo replaces.
+  bool nilNote = false;
+  // ref is "*" for a struct, held by pointer.
+  std::string_view ref;
+  // store keeps one element of a sized list.
+  std::string_view store;
+  // size is the memory that one element takes in a value or a list, as
+  // Go lays it out on a 64-bit platform; record is the struct that a
+  // struct element points to.
+  int size = 0;
+  const Struct* record = nullptr;
+};
+
+// kSliceSize is the memory of a slice header: the field of every list.
+constexpr int kSliceSize = 24;
+
+// kPointerSize is the memory of a pointer: each entry of a struct list.
+constexpr int kPointerSize = 8;
+
+// numberSlots are the slots of the blocks of a numeric kind, from its row.
+std::vector<std::pair<std::string_view, std::string>> numberSlots(const KindTraits& t) {
+  const std::string bits = std::to_string(t.bits);
+  const std::string width = std::to_string(t.bits / 8);
+  const std::string fixedLen = std::to_string(1 + t.bits / 8);
+  return {
+      {"width", width},
+      {"len", fixedLen},
+      {"fixed_len", fixedLen},
+      {"fixed_from", "1<<" + std::to_string(std::countr_zero(t.threshold))},
+      {"getter", "Uint" + bits},
+      {"tobits", "Float" + bits + "bits"},
+      {"chunk", std::to_string(t.bits)},
+      {"frombits", "Float" + bits + "frombits"},
+      {"utype", "uint" + bits},
+      {"last", Wide(t.kind) ? "b < 0x80 || shift == 56" : "b < 0x80"},
+  };
+}
+
+using Slots = std::vector<std::pair<std::string_view, std::string>>;
+
+// code is the code of a field with the given blocks, whose elements take
+// size bytes of memory.
+Code code(std::string elem, int size, std::string_view marshal, std::string_view len,
+          std::string_view unmarshal, Slots slots = {}, std::string_view pkg = {}) {
+  Code c;
+  c.elem = std::move(elem);
+  c.size = size;
+  c.marshal = marshal;
+  c.len = len;
+  c.unmarshal = unmarshal;
+  c.slots = std::move(slots);
+  c.pkg = pkg;
+  return c;
+}
+
+// kindCode picks the code of a single value of the field's kind.
+Code kindCode(const Field& f, const Package& p,
+              const std::map<const Package*, std::string>& imports) {
+  // The row is read only for a kind that the switch knows.
+  const auto t = [&f] { return Traits(f.Kind); };
+  const auto name = [&t] { return std::string(t().name); };
   switch (f.Kind) {
-    case Kind::Bool:
-    case Kind::Uint8:
-    case Kind::Uint16:
+    case Kind::Bool: return code(name(), 1, kMarshalBool, kLenBool, kUnmarshalBool);
+    case Kind::Uint8: return code(name(), 1, kMarshalUint8, kLenUint8, kUnmarshalUint8);
+    case Kind::Uint16: return code(name(), 2, kMarshalUint16, kLenUint16, kUnmarshalUint16);
     case Kind::Uint32:
+      return code(name(), t().bits / 8, kMarshalUint32, kLenVarint, kUnmarshalUint, numberSlots(t()));
     case Kind::Uint64:
-    case Kind::Int32:
-    case Kind::Int64:
+      return code(name(), t().bits / 8, kMarshalUint64, kLenVarint, kUnmarshalUint, numberSlots(t()));
+    case Kind::Int32: return code(name(), t().bits / 8, kMarshalInt32, kLenInt32, kUnmarshalInt, numberSlots(t()));
+    case Kind::Int64: return code(name(), t().bits / 8, kMarshalInt64, kLenInt64, kUnmarshalInt, numberSlots(t()));
     case Kind::Float32:
+      return code(name(), t().bits / 8, kMarshalFloat32, kLenFloat, kUnmarshalFloat, numberSlots(t()), "math");
     case Kind::Float64:
-      return std::string(KindName(f.Kind));
+      return code(name(), t().bits / 8, kMarshalFloat64, kLenFloat, kUnmarshalFloat, numberSlots(t()), "math");
     case Kind::Timestamp:
-      return "time.Time";
-    case Kind::Text:
-      return "string";
-    case Kind::Binary:
-      return "[]byte";
-    case Kind::Struct:
+      return code("time.Time", 24, kMarshalTimestamp, kLenTimestamp, kUnmarshalTimestamp, {}, "time");
+    case Kind::Text: {
+      Code c = code("string", 16, kMarshalBytes, kLenBytes, kUnmarshalText);
+      c.store = kStoreText;
+      return c;
+    }
+    case Kind::Binary: {
+      Code c = code("[]byte", kSliceSize, kMarshalBytes, kLenBytes, kUnmarshalBinary);
+      c.store = kStoreBinary;
+      return c;
+    }
+    case Kind::Struct: {
       if (!f.TypeRef) break;
-      if (f.TypeRef->Pkg == &p) return f.TypeRef->NameNative;
-      return imports.at(f.TypeRef->Pkg) + "." + f.TypeRef->NameNative;
-  }
-  throw gen::UnhandledKind(f, kLanguage);
-}
-
-std::string goType(const Field& f) {
-  std::string t = f.TypeList ? "[]" : "";
-  if (f.Kind == Kind::Struct) t += "*";
-  return t + f.TypeNative;
-}
-
-// The texts of one field in each method, chosen by its kind.
-
-std::string_view marshalText(const Field& f) {
-  if (f.TypeList) {
-    switch (f.Kind) {
-      case Kind::Float32: return kMarshalFloat32List;
-      case Kind::Float64: return kMarshalFloat64List;
-      case Kind::Text:
-      case Kind::Binary: return kMarshalBytesList;
-      case Kind::Struct: return kMarshalStructList;
-      case Kind::Bool:
-      case Kind::Uint8:
-      case Kind::Uint16:
-      case Kind::Uint32:
-      case Kind::Uint64:
-      case Kind::Int32:
-      case Kind::Int64:
-      case Kind::Timestamp: break;
+      const Struct& s = *f.TypeRef;
+      Code c = code(s.Pkg == &p ? s.NameNative : imports.at(s.Pkg) + "." + s.NameNative,
+                    kPointerSize, kMarshalStruct, kLenStruct, kUnmarshalStruct);
+      c.next = kNextHeaderCheck;
+      c.ref = "*";
+      c.record = &s;
+      return c;
     }
-    throw gen::UnhandledKind(f, kLanguage);
-  }
-  switch (f.Kind) {
-    case Kind::Bool: return kMarshalBool;
-    case Kind::Uint8: return kMarshalUint8;
-    case Kind::Uint16: return kMarshalUint16;
-    case Kind::Uint32: return kMarshalUint32;
-    case Kind::Uint64: return kMarshalUint64;
-    case Kind::Int32: return kMarshalInt32;
-    case Kind::Int64: return kMarshalInt64;
-    case Kind::Float32: return kMarshalFloat32;
-    case Kind::Float64: return kMarshalFloat64;
-    case Kind::Timestamp: return kMarshalTimestamp;
-    case Kind::Text:
-    case Kind::Binary: return kMarshalBytes;
-    case Kind::Struct: return kMarshalStruct;
   }
   throw gen::UnhandledKind(f, kLanguage);
 }
 
-std::string_view lenText(const Field& f) {
-  if (f.TypeList) {
-    switch (f.Kind) {
-      case Kind::Float32:
-      case Kind::Float64: return kLenFloatList;
-      case Kind::Text:
-      case Kind::Binary: return kLenBytesList;
-      case Kind::Struct: return kLenStructList;
-      case Kind::Bool:
-      case Kind::Uint8:
-      case Kind::Uint16:
-      case Kind::Uint32:
-      case Kind::Uint64:
-      case Kind::Int32:
-      case Kind::Int64:
-      case Kind::Timestamp: break;
-    }
-    throw gen::UnhandledKind(f, kLanguage);
-  }
-  switch (f.Kind) {
-    case Kind::Bool: return kLenBool;
-    case Kind::Uint8: return kLenUint8;
-    case Kind::Uint16: return kLenUint16;
-    case Kind::Uint32:
-    case Kind::Uint64: return kLenVarint;
-    case Kind::Int32: return kLenInt32;
-    case Kind::Int64: return kLenInt64;
-    case Kind::Float32:
-    case Kind::Float64: return kLenFloat;
-    case Kind::Timestamp: return kLenTimestamp;
-    case Kind::Text:
-    case Kind::Binary: return kLenBytes;
-    case Kind::Struct: return kLenStruct;
+// fieldCode is the code of the field, a list of its kind where it is one.
+Code fieldCode(const Field& f, const Package& p,
+               const std::map<const Package*, std::string>& imports) {
+  Code c = kindCode(f, p, imports);
+  if (!f.TypeList) return c;
+  switch (Traits(f.Kind).list) {
+    case ListForm::Packed:
+      c.marshal = kMarshalFloatList;
+      c.len = kLenFloatList;
+      c.unmarshal = kUnmarshalFloatList;
+      return c;
+    case ListForm::Sized:
+      c.marshal = kMarshalBytesList;
+      c.len = kLenBytesList;
+      c.unmarshal = kUnmarshalBytesList;
+      c.next = kNextHeaderCheck;
+      return c;
+    case ListForm::Record:
+      c.marshal = kMarshalStructList;
+      c.len = kLenStructList;
+      c.unmarshal = kUnmarshalStructList;
+      c.next = kNextHeaderCheck;
+      c.nilNote = true;
+      return c;
+    case ListForm::None: break;
   }
   throw gen::UnhandledKind(f, kLanguage);
 }
 
-std::string_view unmarshalText(const Field& f) {
-  if (f.TypeList) {
-    switch (f.Kind) {
-      case Kind::Float32:
-      case Kind::Float64: return kUnmarshalFloatList;
-      case Kind::Text:
-      case Kind::Binary: return kUnmarshalBytesList;
-      case Kind::Struct: return kUnmarshalStructList;
-      case Kind::Bool:
-      case Kind::Uint8:
-      case Kind::Uint16:
-      case Kind::Uint32:
-      case Kind::Uint64:
-      case Kind::Int32:
-      case Kind::Int64:
-      case Kind::Timestamp: break;
-    }
-    throw gen::UnhandledKind(f, kLanguage);
-  }
-  switch (f.Kind) {
-    case Kind::Bool: return kUnmarshalBool;
-    case Kind::Uint8: return kUnmarshalUint8;
-    case Kind::Uint16: return kUnmarshalUint16;
-    case Kind::Uint32:
-    case Kind::Uint64: return kUnmarshalUint;
-    case Kind::Int32:
-    case Kind::Int64: return kUnmarshalInt;
-    case Kind::Float32:
-    case Kind::Float64: return kUnmarshalFloat;
-    case Kind::Timestamp: return kUnmarshalTimestamp;
-    case Kind::Text: return kUnmarshalText;
-    case Kind::Binary: return kUnmarshalBinary;
-    case Kind::Struct: return kUnmarshalStruct;
-  }
-  throw gen::UnhandledKind(f, kLanguage);
-}
-
-// wide tells the 64-bit kinds, whose fixed forms take 8 bytes.
-bool wide(Kind k) { return k == Kind::Uint64 || k == Kind::Int64 || k == Kind::Float64; }
-
-// varLength tells the blocks that end after data of a length read from the
-// input, so that they check for the next header.
-bool varLength(const Field& f) {
-  return f.Kind == Kind::Struct ||
-         (f.TypeList && f.Kind != Kind::Float32 && f.Kind != Kind::Float64);
+// goType is the Go type of the field's declaration.
+std::string goType(const Field& f, const Code& c) {
+  return (f.TypeList ? "[]" : "") + std::string(c.ref) + c.elem;
 }
 
 class FileWriter {
  public:
-  FileWriter(const Package& p, std::map<const Package*, std::string> imports)
-      : p_(p), imports_(std::move(imports)) {}
+  // FileWriter chooses the code of every field of p, refusing a field that
+  // it has none for before anything is rendered.
+  // It enters the memory that a value of each struct takes in sizes, which
+  // the writers of all packages share.
+  FileWriter(Package& p, std::map<const Package*, std::string> imports,
+             std::map<const Struct*, int>& sizes)
+      : p_(p), imports_(std::move(imports)), sizes_(sizes) {
+    for (const auto& s : p.Structs) {
+      // Go aligns each field to its size, up to 8 bytes, and the struct to
+      // its widest field.
+      int size = 0, align = 1;
+      for (const auto& f : s->Fields) {
+        const Code& c = codes_.emplace(f.get(), fieldCode(*f, p, imports_)).first->second;
+        f->TypeNative = c.elem;
+        if (!c.pkg.empty()) std_.insert(c.pkg);
+        const int n = f->TypeList ? kSliceSize : c.size;
+        const int a = std::min(n, 8);
+        size = (size + a - 1) / a * a + n;
+        align = std::max(align, a);
+      }
+      sizes_[s.get()] = (size + align - 1) / align * align;
+    }
+  }
 
   // Head renders what the formatter lays out: the package clause, the
   // imports, the limit variables and the error types.
@@ -528,8 +539,8 @@ class FileWriter {
     out.Emit(kImportBinary);
     out.Emit(kImportFmt);
     if (!p_.Structs.empty()) out.Emit(kImportIO);
-    if (p_.HasFloat()) out.Emit(kImportMath);
-    if (p_.HasTimestamp()) out.Emit(kImportTime);
+    if (std_.count("math")) out.Emit(kImportMath);
+    if (std_.count("time")) out.Emit(kImportTime);
     const Packages refs = p_.Refs();
     if (!refs.empty()) out.Raw(kImportGroup);
     for (const Package* q : refs) {
@@ -571,7 +582,7 @@ class FileWriter {
     const std::string form = s.String();
     const auto nilNotes = [&] {
       for (const auto& f : s.Fields) {
-        if (f->Kind == Kind::Struct && f->TypeList) out_.Emit(kNilNote, {{"name", f->NameNative}});
+        if (codes_.at(f.get()).nilNote) out_.Emit(kNilNote, {{"name", f->NameNative}});
       }
     };
     out_.Raw("\n");
@@ -626,7 +637,7 @@ class FileWriter {
       for (const std::string& line : comments) {
         type.Raw(syntax::kEscape + line + syntax::kEscape + "\n");
       }
-      type.Emit(kStructField, {{"name", f->NameNative}, {"sep", sep}, {"gotype", goType(*f)}});
+      type.Emit(kStructField, {{"name", f->NameNative}, {"sep", sep}, {"gotype", goType(*f, codes_.at(f.get()))}});
     }
     type.Emit(kStructClose);
     out_.Raw(syntax::TabFormat(type.str()));
@@ -641,72 +652,97 @@ class FileWriter {
     return [this, v] { out_.Emit(kPutVarint, {{"v", v}}); };
   }
 
-  void marshalField(const Field& f) {
-    const std::string_view text = marshalText(f);
-    out_.Emit(text, {
-        {"name", f.NameNative},
-        {"header", hexByte(f.Index)},
-        {"header_flag", hexByte(f.Index | 0x80)},
-        {"varint", putVarint("v")},
-        {"varint_m", putVarint("m")},
-        {"elem", f.TypeNative},
-    });
-  }
-
-  void marshalFieldLen(const Field& f) {
-    const std::string_view text = lenText(f);
-    const std::string form = f.String();
-    const std::string structForm = f.Struct->String();
-    const bool w = wide(f.Kind);
-    out_.Emit(text, {
-        {"name", f.NameNative},
-        {"list_too_long", message(kEncodeListTooLong, form)},
-        {"value_too_long", message(kEncodeValueTooLong, form)},
-        {"list_record_too_long", message(kEncodeListRecordTooLong, structForm)},
-        {"record_too_long", message(kEncodeRecordTooLong, structForm)},
-        {"width", w ? "8" : "4"},
-        {"len", w ? "9" : "5"},
-        {"fixed_from", w ? "1<<49" : "1<<21"},
-        {"fixed_len", w ? "9" : "5"},
-    });
-  }
-
   Printer::Callback varint(const char* v) {
     return [this, v] { out_.Emit(kVarint, {{"v", v}}); };
   }
 
-  void unmarshalField(const Field& f) {
-    const std::string_view text = unmarshalText(f);
+  // vars are the slot values of the field's blocks: those of every field,
+  // then those of its kind.
+  Vars vars(const Field& f, const Code& c) {
     const std::string form = f.String();
     const std::string structForm = f.Struct->String();
-    const bool w = wide(f.Kind);
-    const bool check = varLength(f);
-    const bool isText = f.Kind == Kind::Text;
-    out_.Emit(text, {
+    Vars v = {
         {"name", f.NameNative},
-        {"header", hexByte(f.Index)},
-        {"header_flag", hexByte(f.Index | 0x80)},
-        {"next", [this, check] { out_.Emit(check ? kNextHeaderCheck : kNextHeader); }},
+        {"header", gen::HexByte(f.Index)},
+        {"header_flag", gen::HexByte(f.Index | 0x80)},
+        {"elem", c.elem},
+        {"gotype", c.elem},
+        {"put_varint", putVarint("v")},
+        {"put_varint_m", putVarint("m")},
         {"varint_n", varint("n")},
         {"varint_m", varint("m")},
+        {"next", [this, &c] { out_.Emit(c.next); }},
         {"short", [this] { out_.Emit(kShort); }},
-        {"gotype", f.TypeNative},
-        {"utype", w ? "uint64" : "uint32"},
-        {"last", w ? "b < 0x80 || shift == 56" : "b < 0x80"},
-        {"width", w ? "8" : "4"},
-        {"getter", w ? "Uint64" : "Uint32"},
-        {"frombits", w ? "Float64frombits" : "Float32frombits"},
-        {"elem", f.TypeNative},
-        {"list_too_long", message(kDecodeListTooLong, form)},
-        {"value_too_long", message(kDecodeValueTooLong, form)},
+        {"store", [this, &c] { out_.Emit(c.store); }},
+        {"list_too_long", message(kEncodeListTooLong, form)},
+        {"value_too_long", message(kEncodeValueTooLong, form)},
+        {"list_record_too_long", message(kEncodeListRecordTooLong, structForm)},
+        {"record_too_long", message(kEncodeRecordTooLong, structForm)},
+        {"read_list_too_long", message(kDecodeListTooLong, form)},
+        {"read_value_too_long", message(kDecodeValueTooLong, form)},
         {"element_too_long", message(kDecodeElementTooLong, form)},
         {"nested_short", message(kDecodeNestedShort, structForm)},
-        {"store", [this, isText] { out_.Emit(isText ? kStoreText : kStoreBinary); }},
-    });
+    };
+    for (const auto& [slot, value] : c.slots) v.emplace_back(slot, value);
+    // The eight steps of a packed list's loop, from its element's row.
+    const int width = Traits(f.Kind).bits / 8;
+    const auto eight = [this, width, &f](bool put) -> Printer::Callback {
+      return [this, width, put, &f] {
+        const std::string bits = std::to_string(8 * width);
+        for (int k = 0; k < 8; k++) {
+          const std::string at = "b[" + std::to_string(k * width) + ":" +
+                                 std::to_string((k + 1) * width) + "]";
+          const std::string elem = "l[" + std::to_string(k) + "]";
+          out_.Raw(put ? "intconv.PutUint" + bits + "(" + at + ", math.Float" + bits + "bits(" +
+                             elem + "))\n"
+                       : elem + " = math.Float" + bits + "frombits(intconv.Uint" + bits + "(" +
+                             at + "))\n");
+        }
+      };
+    };
+    v.emplace_back("put_eight", eight(true));
+    v.emplace_back("get_eight", eight(false));
+    // The budget charges of a decoder block: the entries of a sized list
+    // once read, and the values and pointers of struct elements.
+    const std::string over = Quote(std::string(kDecodeOverBudget.head) + form +
+                                   std::string(kDecodeOverBudget.tail));
+    const auto charge = [this, over](std::string amount) -> Printer::Callback {
+      return [this, over, amount] { out_.Emit(kCharge, {{"charge", amount}, {"over_budget", over}}); };
+    };
+    const std::string n = std::to_string(c.size);
+    v.emplace_back("charge_entries", charge("int64(len(list)) * " + n));
+    if (c.record) {
+      const int size = sizes_.at(c.record);
+      const std::string record = std::to_string(size);
+      v.emplace_back("charge_block", charge("int64(c) * " + std::to_string(size + kPointerSize)));
+      v.emplace_back("charge_growth",
+                     charge(size == 0 ? "int64(c) * 8" : "int64(c-k)*" + record + " + int64(c)*8"));
+      v.emplace_back("charge_record", size == 0 ? Printer::Callback([] {}) : charge(record));
+    }
+    return v;
+  }
+
+  void marshalField(const Field& f) {
+    const Code& c = codes_.at(&f);
+    out_.Emit(c.marshal, vars(f, c));
+  }
+
+  void marshalFieldLen(const Field& f) {
+    const Code& c = codes_.at(&f);
+    out_.Emit(c.len, vars(f, c));
+  }
+
+  void unmarshalField(const Field& f) {
+    const Code& c = codes_.at(&f);
+    out_.Emit(c.unmarshal, vars(f, c));
   }
 
   const Package& p_;
   std::map<const Package*, std::string> imports_;
+  std::map<const Field*, Code> codes_;
+  std::map<const Struct*, int>& sizes_;
+  // std_ holds the standard packages that the fields' blocks call.
+  std::set<std::string_view> std_;
   Printer out_;
 };
 
@@ -725,24 +761,19 @@ gen::Files GenerateGo(const std::string& basedir, Packages& pkgs) {
   }
   // Refuse a bad schema before anything is rendered.
   checkCycles(pkgs);
-  std::vector<std::map<const Package*, std::string>> imports;
+  std::vector<FileWriter> writers;
+  writers.reserve(pkgs.size());
+  std::map<const Struct*, int> sizes;
   for (Package* p : pkgs) {
     checkPackage(*p);
     gen::CheckLimits(*p, gen::kGoLimits);
-    imports.push_back(importNames(*p));
-    for (const auto& s : p->Structs) {
-      for (const auto& f : s->Fields) {
-        f->TypeNative = typeNative(*f, *p, imports.back());
-        (void)marshalText(*f);
-      }
-    }
+    writers.emplace_back(*p, importNames(*p), sizes);
   }
 
   gen::Files files;
   for (size_t k = 0; k < pkgs.size(); k++) {
-    Package* p = pkgs[k];
-    const std::string file = gen::JoinPath(gen::JoinPath(basedir, p->Name), "Vexlin.go");
-    std::string text = FileWriter(*p, std::move(imports[k])).Render(file);
+    const std::string file = gen::JoinPath(gen::JoinPath(basedir, pkgs[k]->Name), "Vexlin.go");
+    std::string text = writers[k].Render(file);
     files.push_back({file, std::move(text)});
   }
   return files;

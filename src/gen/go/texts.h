@@ -25,6 +25,8 @@ inline constexpr Message kDecodeValueTooLong = {"vexlin: ", " size %d exceeds %d
 inline constexpr Message kDecodeElementTooLong = {"vexlin: ", " element %d size %d exceeds %d bytes"};
 inline constexpr Message kDecodeNestedShort = {"vexlin: ", " size exceeds %d bytes"};
 inline constexpr Message kDecodeRecordTooLong = {"vexlin: struct ", " size exceeds %d bytes"};
+inline constexpr Message kDecodeOverBudget = {
+    "vexlin: ", " exceeds the memory budget of 128 bytes per input byte plus 1 MiB"};
 
 // The file head. The generated-code marker stands before the package
 // clause, apart from the package doc, where Go's tools look for it. The
@@ -179,7 +181,7 @@ if v := o.$name$; v >= 1<<21 {
 } else if v != 0 {
 	buf[i] = $header$
 	i++
-	$varint$
+	$put_varint$
 }
 )";
 
@@ -191,7 +193,7 @@ if v := o.$name$; v >= 1<<49 {
 } else if v != 0 {
 	buf[i] = $header$
 	i++
-	$varint$
+	$put_varint$
 }
 )";
 
@@ -205,7 +207,7 @@ if o.$name$ != 0 {
 		buf[i] = $header$
 	}
 	i++
-	$varint$
+	$put_varint$
 }
 )";
 
@@ -246,33 +248,23 @@ if o.$name$ != 0 {
 }
 )";
 
-inline constexpr std::string_view kMarshalFloat32List = R"(
+// Float lists take one bounds check for the whole list, then eight
+// elements a step at offsets that the compiler sees within it.
+inline constexpr std::string_view kMarshalFloatList = R"(
 if n := len(o.$name$); n != 0 {
 	buf[i] = $header$
 	i++
 	v := uint(n)
-	$varint$
-	// One bounds check for the whole list; the appends stay within it.
-	b := buf[i : i+4*n][:0]
-	for _, f := range o.$name$ {
-		b = intconv.AppendUint32(b, math.Float32bits(f))
+	$put_varint$
+	b, l := buf[i:i+$width$*n], o.$name$
+	for len(b) >= $chunk$ && len(l) >= 8 {
+		$put_eight$
+		b, l = b[$chunk$:], l[8:]
 	}
-	i += len(b)
-}
-)";
-
-inline constexpr std::string_view kMarshalFloat64List = R"(
-if n := len(o.$name$); n != 0 {
-	buf[i] = $header$
-	i++
-	v := uint(n)
-	$varint$
-	// One bounds check for the whole list; the appends stay within it.
-	b := buf[i : i+8*n][:0]
-	for _, f := range o.$name$ {
-		b = intconv.AppendUint64(b, math.Float64bits(f))
+	for k, f := range l {
+		intconv.Put$getter$(b[$width$*k:], math.$tobits$(f))
 	}
-	i += len(b)
+	i += $width$ * n
 }
 )";
 
@@ -299,7 +291,7 @@ if n := len(o.$name$); n != 0 {
 	buf[i] = $header$
 	i++
 	v := uint(n)
-	$varint$
+	$put_varint$
 	i += copy(buf[i:], o.$name$)
 }
 )";
@@ -309,10 +301,10 @@ if n := len(o.$name$); n != 0 {
 	buf[i] = $header$
 	i++
 	v := uint(n)
-	$varint$
+	$put_varint$
 	for _, e := range o.$name$ {
 		m := uint(len(e))
-		$varint_m$
+		$put_varint_m$
 		i += copy(buf[i:], e)
 	}
 }
@@ -323,7 +315,7 @@ if n := len(o.$name$); n != 0 {
 	buf[i] = $header$
 	i++
 	v := uint(n)
-	$varint$
+	$put_varint$
 	for k, e := range o.$name$ {
 		if e == nil {
 			e = new($elem$)
@@ -571,14 +563,31 @@ func (o *$type$) UnmarshalBinary(data []byte) error {
 }
 )";
 
-// VexlinUnmarshal holds the decoder ("unmarshal-field" per field). Every
-// block verifies the bytes it needs before it reads them, and jumps to eof
-// with i at the first byte that the record must still contain.
+// VexlinUnmarshalBudget holds the decoder ("unmarshal-field" per field).
+// Every block verifies the bytes it needs before it reads them, and jumps
+// to eof with i at the first byte that the record must still contain.
+//
+// The memory budget is shared by the records of one input through a
+// pointer. It holds 1 MiB plus 127 bytes for each byte of the input, less
+// what the decoded records take; a charge may not make it less than 127
+// bytes for each byte not yet read, so that the records and the entries
+// of the lists never take more than 127 bytes per byte read plus 1 MiB.
+// The bytes of texts, binaries and float lists are not charged: each byte
+// read backs at most one of them.
 inline constexpr std::string_view kVexlinUnmarshal = R"(
 // VexlinUnmarshal is Unmarshal for a record at the given nesting level, the
 // top record being level 0. Records nested deeper than VexlinDepthMax are
 // refused with a $package$.VexlinMax error.
 func (o *$type$) VexlinUnmarshal(data []byte, level int) (int, error) {
+	budget := 1<<20 + 127*int64(len(data))
+	return o.VexlinUnmarshalBudget(data, level, &budget)
+}
+
+// VexlinUnmarshalBudget is VexlinUnmarshal for a record that shares the
+// memory budget of an input with the records around it. A decode may take
+// up to 128 bytes of memory for each byte that it reads, plus 1 MiB; one
+// that would take more is refused with a $package$.VexlinMax error.
+func (o *$type$) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (int, error) {
 	if limit := VexlinDepthMax; level > limit {
 		return 0, VexlinMax(fmt.Sprintf($too_deep$, limit))
 	}
@@ -768,7 +777,7 @@ inline constexpr std::string_view kUnmarshalFloatList = R"(
 if header == $header$ {
 	$varint_n$
 	if limit := VexlinListMax; limit < 0 || n > uint(limit) {
-		return 0, VexlinMax(fmt.Sprintf($list_too_long$, n, limit))
+		return 0, VexlinMax(fmt.Sprintf($read_list_too_long$, n, limit))
 	}
 	if r := uint(len(data) - i); n > r/$width$ || n*$width$ >= r {
 		if n > uint(int(^uint(0)>>1)-i)/$width$ {
@@ -779,11 +788,15 @@ if header == $header$ {
 		goto eof
 	}
 	list := make([]$elem$, n)
-	b := data[i : i+int(n)*$width$]
-	for k := range list {
-		list[k] = math.$frombits$(intconv.$getter$(b[$width$*k:]))
+	b, l := data[i:i+int(n)*$width$], list
+	for len(b) >= $chunk$ && len(l) >= 8 {
+		$get_eight$
+		b, l = b[$chunk$:], l[8:]
 	}
-	i += len(b)
+	for k := range l {
+		l[k] = math.$frombits$(intconv.$getter$(b[$width$*k:]))
+	}
+	i += int(n) * $width$
 	o.$name$ = list
 	$next$
 }
@@ -807,6 +820,14 @@ if header == $header$ {
 }
 )";
 
+// kCharge takes $charge$ bytes from the budget, refusing the record when
+// what remains does not cover the bytes not yet read.
+inline constexpr std::string_view kCharge = R"(
+if *budget -= $charge$; *budget < 127*int64(len(data)-i) {
+	return 0, VexlinMax($over_budget$)
+}
+)";
+
 // kShort jumps to eof for a length n that runs past the input, with i
 // clamped to the int range.
 inline constexpr std::string_view kShort = R"(
@@ -824,7 +845,7 @@ inline constexpr std::string_view kUnmarshalText = R"(
 if header == $header$ {
 	$varint_n$
 	if limit := VexlinSizeMax; limit < 0 || n > uint(limit) {
-		return 0, VexlinMax(fmt.Sprintf($value_too_long$, n, limit))
+		return 0, VexlinMax(fmt.Sprintf($read_value_too_long$, n, limit))
 	}
 	$short$
 	o.$name$ = string(data[i : i+int(n)])
@@ -838,7 +859,7 @@ inline constexpr std::string_view kUnmarshalBinary = R"(
 if header == $header$ {
 	$varint_n$
 	if limit := VexlinSizeMax; limit < 0 || n > uint(limit) {
-		return 0, VexlinMax(fmt.Sprintf($value_too_long$, n, limit))
+		return 0, VexlinMax(fmt.Sprintf($read_value_too_long$, n, limit))
 	}
 	$short$
 	v := make([]byte, n)
@@ -850,12 +871,13 @@ if header == $header$ {
 )";
 
 // Every entry takes at least one byte, so a list gets no more entries up
-// front than bytes remain; a longer count cannot complete anyway.
+// front than bytes remain; a longer count cannot complete anyway. The
+// entries are charged to the budget once the bytes that back them are read.
 inline constexpr std::string_view kUnmarshalBytesList = R"(
 if header == $header$ {
 	$varint_n$
 	if limit := VexlinListMax; limit < 0 || n > uint(limit) {
-		return 0, VexlinMax(fmt.Sprintf($list_too_long$, n, limit))
+		return 0, VexlinMax(fmt.Sprintf($read_list_too_long$, n, limit))
 	}
 	c := n
 	if r := uint(len(data) - i); c > r {
@@ -879,6 +901,7 @@ if header == $header$ {
 		$store$
 		i += int(m)
 	}
+	$charge_entries$
 	$next$
 }
 )";
@@ -901,12 +924,13 @@ inline constexpr std::string_view kUnmarshalStructList = R"(
 if header == $header$ {
 	$varint_n$
 	if limit := VexlinListMax; limit < 0 || n > uint(limit) {
-		return 0, VexlinMax(fmt.Sprintf($list_too_long$, n, limit))
+		return 0, VexlinMax(fmt.Sprintf($read_list_too_long$, n, limit))
 	}
 	c := n
 	if c > 16 {
 		c = 16
 	}
+	$charge_block$
 	list := make([]*$elem$, 0, c)
 	values := make([]$elem$, c)
 	for k := uint(0); k < n; k++ {
@@ -915,6 +939,7 @@ if header == $header$ {
 			if c > n {
 				c = n
 			}
+			$charge_growth$
 			grown := make([]*$elem$, k, c)
 			copy(grown, list)
 			list = grown
@@ -922,7 +947,7 @@ if header == $header$ {
 		}
 		e := &values[0]
 		values = values[1:]
-		m, err := e.VexlinUnmarshal(data[i:], level+1)
+		m, err := e.VexlinUnmarshalBudget(data[i:], level+1, budget)
 		if err != nil {
 			if limit := VexlinSizeMax; err == io.EOF && len(data) >= limit {
 				return 0, VexlinMax(fmt.Sprintf($nested_short$, limit))
@@ -939,9 +964,10 @@ if header == $header$ {
 
 inline constexpr std::string_view kUnmarshalStruct = R"(
 if header == $header$ {
+	$charge_record$
 	e := new($elem$)
 	o.$name$ = e
-	m, err := e.VexlinUnmarshal(data[i:], level+1)
+	m, err := e.VexlinUnmarshalBudget(data[i:], level+1, budget)
 	if err != nil {
 		if limit := VexlinSizeMax; err == io.EOF && len(data) >= limit {
 			return 0, VexlinMax(fmt.Sprintf($nested_short$, limit))

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -65,10 +66,6 @@ std::string validUTF8(std::string_view s) {
   return out;
 }
 
-// isBidi tells the bidirectional controls that can make source text read
-// otherwise than it compiles.
-bool isBidi(char32_t r) { return (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069); }
-
 std::string hexRune(char32_t r) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
@@ -76,56 +73,26 @@ std::string hexRune(char32_t r) {
   return out;
 }
 
-// docSafe renders text for a Javadoc body. Java reads \u escapes before
-// anything else, even in comments, and "*/" would end the comment; both
-// are written as HTML entities, which Javadoc shows as the original, and
-// so are bidirectional controls.
-std::string docSafe(std::string_view text) {
-  const std::string s = validUTF8(text);
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); i++) {
-    const char c = s[i];
-    size_t w = 1;
-    if (c == '\\') {
-      out += "&#92;";
-    } else if (c == '*' && i + 1 < s.size() && s[i + 1] == '/') {
-      out += "*&#47;";
-      i++;
-    } else if ((static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
-      out += ' ';
-    } else if (static_cast<unsigned char>(c) == 0xE2 && isBidi(DecodeRune(s, i, &w))) {
-      out += "&#x" + hexRune(DecodeRune(s, i, &w)) + ";";
-      i += w - 1;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+// A Javadoc body. Java reads \u escapes before anything else, even in
+// comments, and "*/" would end the comment; both are written as HTML
+// entities, which Javadoc shows as the original, and so are bidirectional
+// controls. The doc text's own line feeds separate its lines; any other
+// control is a space.
+const gen::CommentStyle kDocStyle = {
+    [](char32_t r, gen::RuneClass c) -> std::string {
+      if (c == gen::RuneClass::Bidi) return "&#x" + hexRune(r) + ";";
+      return r == '\n' ? "\n" : " ";
+    },
+    {{"\\", "&#92;"}, {"*/", "*&#47;"}}};
 
-// lineSafe renders text for the rest of a line comment: no line break, no
-// bidirectional control, and no backslash that could start a \u escape (a
-// doubled one cannot).
-std::string lineSafe(std::string_view text) {
-  const std::string s = validUTF8(text);
-  std::string out;
-  for (size_t i = 0; i < s.size(); i++) {
-    const char c = s[i];
-    size_t w = 1;
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      out += '?';
-    } else if (static_cast<unsigned char>(c) == 0xE2 && isBidi(DecodeRune(s, i, &w))) {
-      out += '?';
-      i += w - 1;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string docSafe(std::string_view text) { return gen::CommentSafe(text, kDocStyle); }
+
+// The rest of a line comment: no line break, no control, and no backslash
+// that could start a \u escape (a doubled one cannot).
+const gen::CommentStyle kLineStyle = {[](char32_t, gen::RuneClass) -> std::string { return "?"; },
+                                      {{"\\", "\\\\"}}};
+
+std::string lineSafe(std::string_view text) { return gen::CommentSafe(text, kLineStyle); }
 
 // literalBody escapes text for the inside of a Java string literal. Control
 // characters become octal escapes: a \u escape of a line break would end
@@ -148,7 +115,7 @@ std::string literalBody(std::string_view text) {
       out += static_cast<char>('0' + (u >> 6));
       out += static_cast<char>('0' + ((u >> 3) & 7));
       out += static_cast<char>('0' + (u & 7));
-    } else if (u == 0xE2 && isBidi(DecodeRune(s, i, &w))) {
+    } else if (u == 0xE2 && gen::IsBidiControl(DecodeRune(s, i, &w))) {
       out += "\\u" + hexRune(DecodeRune(s, i, &w));
       i += w - 1;
     } else {
@@ -322,10 +289,167 @@ constexpr Platform kPlatform[] = {
     {"RuntimeException", "java.lang.RuntimeException", false},
 };
 
+// Constant is the size of text as a class file constant, as the generated
+// source spells it: invalid UTF-8 becomes U+FFFD, NUL takes two bytes of
+// modified UTF-8 and a rune beyond U+FFFF six (two surrogates); a format
+// string doubles each '%'. javac also takes string constants of fewer
+// than 65535 chars only.
+struct Constant {
+  size_t bytes = 0;
+  size_t chars = 0;
+};
+
+Constant measure(std::string_view text, bool format = false) {
+  Constant c;
+  for (size_t i = 0; i < text.size();) {
+    size_t w;
+    const char32_t r = DecodeRune(text, i, &w);
+    c.bytes += r == 0 ? 2 : r < 0x80 ? 1 : r < 0x800 ? 2 : r < 0x10000 ? 3 : 6;
+    c.chars += r < 0x10000 ? 1 : 2;
+    if (format && r == '%') {
+      c.bytes++;
+      c.chars++;
+    }
+    i += w;
+  }
+  return c;
+}
+
+// FieldTexts are the texts of a field's code, for a single value or for a
+// list: encoder, decoder, hashCode and equals, what init() sets (nothing
+// where Java's default is the zero value), and the longest text that its
+// messages put behind its display form (nothing when it has no message).
+struct FieldTexts {
+  std::string_view marshal = {};
+  std::string_view unmarshal = {};
+  std::string_view hash = {};
+  std::string_view equals = {};
+  std::string_view init = {};
+  std::string_view tail = {};
+};
+
+// FieldCode is everything the code of a field is made of. It is chosen
+// once per field, from its kind and then its list form; every part of the
+// class takes from it what it needs.
+struct FieldCode {
+  FieldTexts one = {};
+  FieldTexts list = {};  // empty for kinds that cannot be listed
+  // type is the Java element type; empty for a struct reference, named by
+  // its class.
+  std::string_view type = {};
+  // descriptor is the size of the element's type descriptor in a class file.
+  size_t descriptor = 0;
+  // varint reads the varint of a value or list element into var.
+  std::string_view varint = {};
+  std::string_view var = {};
+  // For lists: the array the encoder counts, the zero constant (nothing
+  // for lists of binaries, which share one), the Javadoc sentence on null
+  // elements, and from the list form the reader of the count and the least
+  // bytes an element takes.
+  std::string_view array = "v";
+  std::string_view zero = {};
+  std::string_view nulls = {};
+  std::string_view count = {};
+  std::string min = {};
+
+  const FieldTexts& texts(const Field& f) const { return f.TypeList ? list : one; }
+};
+
+constexpr std::string_view kListTail = " length %d exceeds %d elements";
+
+// kindCode is the code of a field by its kind: the one place that knows
+// what each kind is in Java.
+FieldCode kindCode(const Field& f) {
+  switch (f.Kind) {
+    case Kind::Bool:
+      return {.one = {kMarshalBool, kUnmarshalBool, kHashBool, kEqualsValue},
+              .type = "boolean", .descriptor = 1};
+    case Kind::Uint8:
+      return {.one = {kMarshalU8, kUnmarshalU8, kHashU8, kEqualsValue},
+              .type = "byte", .descriptor = 1};
+    case Kind::Uint16:
+      return {.one = {kMarshalU16, kUnmarshalU16, kHashU16, kEqualsValue},
+              .type = "short", .descriptor = 1};
+    case Kind::Uint32:
+      return {.one = {kMarshalU32, kUnmarshalU32, kHashInt, kEqualsValue},
+              .type = "int", .descriptor = 1, .varint = kVarint32, .var = "x"};
+    case Kind::Uint64:
+      return {.one = {kMarshalU64, kUnmarshalU64, kHashLong, kEqualsValue},
+              .type = "long", .descriptor = 1, .varint = kVarint64};
+    case Kind::Int32:
+      return {.one = {kMarshalI32, kUnmarshalSigned, kHashInt, kEqualsValue},
+              .type = "int", .descriptor = 1, .varint = kVarint32, .var = "x"};
+    case Kind::Int64:
+      return {.one = {kMarshalI64, kUnmarshalSigned, kHashLong, kEqualsValue},
+              .type = "long", .descriptor = 1, .varint = kVarint64};
+    case Kind::Float32:
+      return {.one = {kMarshalF32, kUnmarshalF32, kHashF32, kEqualsFloat},
+              .list = {kMarshalF32List, kUnmarshalF32List, kHashFloats, kEqualsArrays, kInitList,
+                       kListTail},
+              .type = "float", .descriptor = 1, .zero = kZeroList};
+    case Kind::Float64:
+      return {.one = {kMarshalF64, kUnmarshalF64, kHashF64, kEqualsFloat},
+              .list = {kMarshalF64List, kUnmarshalF64List, kHashFloats, kEqualsArrays, kInitList,
+                       kListTail},
+              .type = "double", .descriptor = 1, .zero = kZeroList};
+    case Kind::Timestamp:
+      return {.one = {kMarshalTime, kUnmarshalTime, kHashObject, kEqualsObject},
+              .type = "java.time.Instant",
+              .descriptor = std::string_view("Ljava/time/Instant;").size()};
+    case Kind::Text:
+      return {.one = {kMarshalText, kUnmarshalText, kHashObject, kEqualsObject, kInitText,
+                      " size %d exceeds %d UTF-8 bytes"},
+              .list = {kMarshalTextList, kUnmarshalTextList, kHashObjects, kEqualsArrays,
+                       kInitList, "[%d] size %d exceeds %d UTF-8 bytes"},
+              .type = "String", .descriptor = std::string_view("Ljava/lang/String;").size(),
+              .varint = kVarint32, .var = "size", .zero = kZeroList, .nulls = kNullsText};
+    case Kind::Binary:
+      return {.one = {kMarshalBinary, kUnmarshalBinary, kHashBinary, kEqualsArrays, kInitBinary,
+                      " size %d exceeds %d bytes"},
+              .list = {kMarshalBinaryList, kUnmarshalBinaryList, kHashBinaries, kEqualsBinaries,
+                       kInitBinaries, "[%d] size %d exceeds %d bytes"},
+              .type = "byte[]", .descriptor = 2, .varint = kVarint32, .var = "size",
+              .array = "l", .nulls = kNullsBinary};
+    case Kind::Struct: {
+      // Lpkg/Class; where the reference is resolved; the checks refuse it
+      // otherwise.
+      const Struct* t = f.TypeRef;
+      return {.one = {kMarshalStruct, kUnmarshalStruct, kHashObject, kEqualsObject},
+              .list = {kMarshalStructList, kUnmarshalStructList, kHashObjects, kEqualsArrays,
+                       kInitList, kListTail},
+              .descriptor = t ? measure(t->Pkg->NameNative).bytes + 1 +
+                                    measure(className(*t)).bytes + 2
+                              : 0,
+              .zero = kZeroList, .nulls = kNullsStruct};
+    }
+  }
+  throw gen::UnhandledKind(f, "Java");
+}
+
+// fieldCode is kindCode completed, for a list, by its list form: packed
+// elements of a fixed width, or elements that end by their own bytes.
+FieldCode fieldCode(const Field& f) {
+  FieldCode c = kindCode(f);
+  if (!f.TypeList) return c;
+  const KindTraits& t = Traits(f.Kind);
+  switch (t.list) {
+    case ListForm::Packed:
+      c.count = kUnmarshalListHead;
+      c.min = std::to_string(t.width);
+      return c;
+    case ListForm::Sized:
+    case ListForm::Record:
+      c.count = kUnmarshalListCount;
+      return c;
+    case ListForm::None: break;  // refused by the checks
+  }
+  throw gen::UnhandledKind(f, "Java");
+}
+
 // JField is a field with everything its code needs.
 struct JField {
   const Field* f = nullptr;
-  Kind kind = Kind::Bool;
+  FieldCode code;
   bool list = false;
   std::string name;    // NameNative
   std::string title;   // accessor suffix
@@ -337,30 +461,36 @@ struct JField {
   std::string self;    // this.name
   std::string header;  // header, decimal
   std::string flag;    // flagged header, as a Java byte expression
+
+  const FieldTexts& texts() const { return code.texts(*f); }
 };
 
 // typeNative is the Java element type of a field; a struct type without
 // TypeRef keeps its schema text, and is refused by the checks.
 std::string typeNative(const Field& f, const Package& p) {
-  switch (f.Kind) {
-    case Kind::Bool: return "boolean";
-    case Kind::Uint8: return "byte";
-    case Kind::Uint16: return "short";
-    case Kind::Uint32:
-    case Kind::Int32: return "int";
-    case Kind::Uint64:
-    case Kind::Int64: return "long";
-    case Kind::Float32: return "float";
-    case Kind::Float64: return "double";
-    case Kind::Timestamp: return "java.time.Instant";
-    case Kind::Text: return "String";
-    case Kind::Binary: return "byte[]";
-    case Kind::Struct:
-      if (!f.TypeRef) return f.Type;
-      if (f.TypeRef->Pkg == &p) return className(*f.TypeRef);
-      return f.TypeRef->Pkg->NameNative + "." + className(*f.TypeRef);
+  const std::string_view type = kindCode(f).type;
+  if (!type.empty()) return std::string(type);
+  if (!f.TypeRef) return f.Type;
+  if (f.TypeRef->Pkg == &p) return className(*f.TypeRef);
+  return f.TypeRef->Pkg->NameNative + "." + className(*f.TypeRef);
+}
+
+// uses tells whether text holds name as a whole token: a member of the
+// class, or with "(" a call of one.
+bool uses(std::string_view text, std::string_view name) {
+  auto part = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
+  for (size_t at = text.find(name); at != std::string_view::npos;
+       at = text.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || !part(text[at - 1])) &&
+        (!part(name.back()) || end == text.size() || !part(text[end]))) {
+      return true;
+    }
   }
-  throw gen::UnhandledKind(f, "Java");
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -429,7 +559,7 @@ class ClassWriter {
     }
     for (const auto& f : s.Fields) fields_.push_back(makeField(*f));
     for (const JField& f : fields_) {
-      hasStructRef_ = hasStructRef_ || f.kind == Kind::Struct;
+      hasStructRef_ = hasStructRef_ || Traits(f.f->Kind).wire == Wire::Record;
     }
     if (hasStructRef_) {
       limits_ = s.HasList() ? kLimitsAll : kLimitsDepth;
@@ -440,6 +570,9 @@ class ClassWriter {
 
   std::string Render() {
     const Package& pkg = *s_.Pkg;
+    // The methods are rendered first: the constants and helpers that the
+    // class declares follow from what they use.
+    const std::string methods = renderMethods();
     emit(kClassHead, {{"package", pkg.NameNative},
                       {"imports", [&] { printImports(); }},
                       {"docs", [&] { p_.Raw(docSafe(s_.DocText(" * "))); }},
@@ -462,7 +595,26 @@ class ClassWriter {
                           {"name", f.name}});
       }
       emit(kConstructor);
-      printZeroValues();
+      printZeroValues(methods);
+    }
+    p_.Raw(methods);
+    {
+      Printer::Indent in(p_);
+      if (uses(methods, "_equals(")) emit(kBinariesEquals);
+      if (uses(methods, "_utf8(")) emit(kUTF8);
+    }
+    emit(kClassTail);
+    return p_.Take();
+  }
+
+ private:
+  // renderMethods is the class body from init() to equals, indented as in
+  // the class.
+  std::string renderMethods() {
+    Printer head = std::move(p_);
+    p_ = Printer();
+    {
+      Printer::Indent in(p_);
       emit(kInit, {{"inits", [&] { printInits(); }}});
       emit(kUnmarshaller, {{"limits", limits_}});
       emit(kMarshalStream, {{"limits", limits_}, {"nulls", nullsDoc()}, {"fields", [&] {
@@ -494,16 +646,18 @@ class ClassWriter {
         emit(kAccessors, {{"field", docSafe(f.str)}, {"T", f.type}, {"F", f.title},
                           {"name", f.name}});
       }
-      emit(kHashCode, {{"fields", [&] { printHashCode(); }}});
-      emit(kEquals, {{"fields", [&] { printEquals(); }}});
-      if (s_.HasBinaryList()) emit(kBinariesEquals);
-      if (s_.HasText()) emit(kUTF8);
+      emit(kHashCode, {{"fields", [&] {
+                         for (const JField& f : fields_) emitField(f.texts().hash, f);
+                       }}});
+      emit(kEquals, {{"fields", [&] {
+                       for (const JField& f : fields_) emitField(f.texts().equals, f);
+                     }}});
     }
-    emit(kClassTail);
-    return p_.Take();
+    std::string out = p_.Take();
+    p_ = std::move(head);
+    return out;
   }
 
- private:
   // emit adds the variables that every text may use.
   void emit(std::string_view tmpl, std::initializer_list<Printer::Var> vars = {}) {
     std::vector<Printer::Var> all;
@@ -518,7 +672,7 @@ class ClassWriter {
   void emitField(std::string_view tmpl, const JField& f,
                  std::initializer_list<Printer::Var> vars = {}) {
     std::vector<Printer::Var> all;
-    all.reserve(vars.size() + 8);
+    all.reserve(vars.size() + 9);
     all.insert(all.end(), vars);
     all.emplace_back("f", f.self);
     all.emplace_back("header", f.header);
@@ -526,6 +680,7 @@ class ClassWriter {
     all.emplace_back("flag", f.flag);
     all.emplace_back("field", f.format);
     all.emplace_back("T", f.elem);
+    all.emplace_back("F", f.rawTitle);
     all.emplace_back("C", cls_);
     all.emplace_back("struct", struct_);
     p_.Emit(texts_.Get(tmpl, hidden_), all);
@@ -534,6 +689,7 @@ class ClassWriter {
   JField makeField(const Field& f) {
     JField j;
     j.f = &f;
+    j.code = fieldCode(f);
     j.list = f.TypeList;
     j.name = f.NameNative;
     j.rawTitle = f.NameTitle();
@@ -544,8 +700,8 @@ class ClassWriter {
     j.self = fill(kSelf, {{"name", j.name}});
     j.header = std::to_string(f.Index);
     j.flag = fill(kFlag, {{"hex", hex(static_cast<unsigned>(f.Index) | 0x80)}});
-    j.kind = f.Kind;
-    j.elem = f.Kind == Kind::Text ? std::string(stringName_) : f.TypeNative;
+    // text is String, named in full where a schema name hides it
+    j.elem = j.code.type == "String" ? std::string(stringName_) : f.TypeNative;
     j.type = j.list ? j.elem + "[]" : j.elem;
     return j;
   }
@@ -569,11 +725,7 @@ class ClassWriter {
   std::string nullsDoc() {
     Printer out;
     for (const JField& f : fields_) {
-      if (!f.list) continue;
-      const std::string field = docSafe(f.str);
-      if (f.kind == Kind::Text) out.Emit(kNullsText, {{"field", field}});
-      if (f.kind == Kind::Binary) out.Emit(kNullsBinary, {{"field", field}});
-      if (f.kind == Kind::Struct) out.Emit(kNullsStruct, {{"field", field}});
+      if (f.list && !f.code.nulls.empty()) out.Emit(f.code.nulls, {{"field", docSafe(f.str)}});
     }
     std::string text = out.Take();
     // The sentences follow the first line of the comment, each on its own.
@@ -581,56 +733,36 @@ class ClassWriter {
     return text;
   }
 
-  void printZeroValues() {
+  // printZeroValues declares the constants that methods use.
+  void printZeroValues(std::string_view methods) {
     bool first = true;
     auto blank = [&] {
       if (first) p_.Raw("\n");
       first = false;
     };
-    bool views = false;
-    for (const JField& f : fields_) {
-      views = views || f.kind == Kind::Uint32 || f.kind == Kind::Uint64 ||
-              f.kind == Kind::Float32 || f.kind == Kind::Float64 || f.kind == Kind::Timestamp;
-    }
-    if (views) {
+    if (uses(methods, "_be32") || uses(methods, "_be64")) {
       blank();
       emit(kViews);
     }
-    if (s_.HasBinary()) {
+    if (uses(methods, "_zeroBytes")) {
       blank();
       emit(kZeroBytes);
     }
-    if (s_.HasBinaryList()) {
+    if (uses(methods, "_zeroBinaries")) {
       blank();
       emit(kZeroBinaries);
     }
     for (const JField& f : fields_) {
-      if (!f.list || f.kind == Kind::Binary) continue;
+      if (!f.list || f.code.zero.empty()) continue;
       blank();
-      emit(kZeroList, {{"T", f.elem}, {"F", f.rawTitle}});
+      emitField(f.code.zero, f);
     }
   }
 
   void printInits() {
     for (const JField& f : fields_) {
-      if (f.list) {
-        if (f.kind == Kind::Binary) {
-          emitField(kInitBinaries, f);
-        } else {
-          emitField(kInitList, f, {{"F", f.rawTitle}});
-        }
-      } else if (f.kind == Kind::Text) {
-        emitField(kInitText, f);
-      } else if (f.kind == Kind::Binary) {
-        emitField(kInitBinary, f);
-      }
+      if (!f.texts().init.empty()) emitField(f.texts().init, f);
     }
-  }
-
-  void printSizedText(const JField& f, bool element) {
-    emitField(kMarshalSizedText, f, {{"msg", [&] {
-                emitField(element ? kTextElementSizeMessage : kTextSizeMessage, f);
-              }}});
   }
 
   // kChunk is the number of fields whose code one method holds.
@@ -641,176 +773,33 @@ class ClassWriter {
     for (size_t n = from; n < to; n++) marshalField(fields_[n]);
   }
 
+  // marshalField offers every part that an encoder text may hold.
   void marshalField(const JField& f) {
-    auto head = [&] {
-      emitField(kMarshalListHead, f, {{"a", f.kind == Kind::Binary ? "l" : "v"}});
-    };
-    auto bytes = [&] { emitField(kMarshalBytes, f); };
-    auto depth = [&] { emitField(kMarshalDepthCheck, f); };
-    if (f.list) {
-      switch (f.kind) {
-        case Kind::Float32: return emitField(kMarshalF32List, f, {{"head", head}});
-        case Kind::Float64: return emitField(kMarshalF64List, f, {{"head", head}});
-        case Kind::Text:
-          return emitField(kMarshalTextList, f,
-                           {{"head", head}, {"text", [&] { printSizedText(f, true); }}});
-        case Kind::Binary:
-          return emitField(kMarshalBinaryList, f, {{"head", head}, {"bytes", bytes}});
-        case Kind::Struct:
-          return emitField(kMarshalStructList, f, {{"head", head}, {"depth", depth}});
-        case Kind::Bool:
-        case Kind::Uint8:
-        case Kind::Uint16:
-        case Kind::Uint32:
-        case Kind::Uint64:
-        case Kind::Int32:
-        case Kind::Int64:
-        case Kind::Timestamp:
-          break;  // no lists of these
-      }
-      throw gen::UnhandledKind(*f.f, "Java");
-    }
-    switch (f.kind) {
-      case Kind::Bool: return emitField(kMarshalBool, f);
-      case Kind::Uint8: return emitField(kMarshalU8, f);
-      case Kind::Uint16: return emitField(kMarshalU16, f);
-      case Kind::Uint32: return emitField(kMarshalU32, f);
-      case Kind::Uint64: return emitField(kMarshalU64, f);
-      case Kind::Int32: return emitField(kMarshalI32, f);
-      case Kind::Int64: return emitField(kMarshalI64, f);
-      case Kind::Float32: return emitField(kMarshalF32, f);
-      case Kind::Float64: return emitField(kMarshalF64, f);
-      case Kind::Timestamp: return emitField(kMarshalTime, f);
-      case Kind::Text:
-        return emitField(kMarshalText, f, {{"text", [&] { printSizedText(f, false); }}});
-      case Kind::Binary: return emitField(kMarshalBinary, f, {{"bytes", bytes}});
-      case Kind::Struct: return emitField(kMarshalStruct, f, {{"depth", depth}});
-    }
-    throw gen::UnhandledKind(*f.f, "Java");
+    emitField(f.texts().marshal, f,
+              {{"head", [&] { emitField(kMarshalListHead, f, {{"a", f.code.array}}); }},
+               {"text", [&] {
+                  emitField(kMarshalSizedText, f, {{"msg", [&] {
+                              emitField(f.list ? kTextElementSizeMessage : kTextSizeMessage, f);
+                            }}});
+                }},
+               {"bytes", [&] { emitField(kMarshalBytes, f); }},
+               {"depth", [&] { emitField(kMarshalDepthCheck, f); }}});
   }
 
   void printUnmarshal(size_t from, size_t to) {
     for (size_t n = from; n < to; n++) unmarshalField(fields_[n]);
   }
 
+  // unmarshalField offers every part that a decoder text may hold.
   void unmarshalField(const JField& f) {
-    auto v32 = [&](const char* x) {
-      return [this, &f, x] { emitField(kVarint32, f, {{"x", x}}); };
-    };
-    auto v64 = [&] { emitField(kVarint64, f); };
-    auto depth = [&] { emitField(kDepthCheck, f); };
-    auto head = [&](const char* min) {
-      return [this, &f, min, v32] {
-        emitField(kUnmarshalListHead, f, {{"varint", v32("count")}, {"min", min}});
-      };
-    };
     auto count = [&] {
-      return [this, &f, v32] { emitField(kUnmarshalListCount, f, {{"varint", v32("count")}}); };
+      emitField(f.code.count, f, {{"varint", [&] { emitField(kVarint32, f, {{"x", "count"}}); }},
+                                  {"min", f.code.min}});
     };
-    if (f.list) {
-      switch (f.kind) {
-        case Kind::Float32: return emitField(kUnmarshalF32List, f, {{"head", head("4")}});
-        case Kind::Float64: return emitField(kUnmarshalF64List, f, {{"head", head("8")}});
-        case Kind::Text:
-          return emitField(kUnmarshalTextList, f, {{"head", count()}, {"varint", v32("size")}});
-        case Kind::Binary:
-          return emitField(kUnmarshalBinaryList, f, {{"head", count()}, {"varint", v32("size")}});
-        case Kind::Struct:
-          return emitField(kUnmarshalStructList, f, {{"head", count()}, {"depth", depth}});
-        case Kind::Bool:
-        case Kind::Uint8:
-        case Kind::Uint16:
-        case Kind::Uint32:
-        case Kind::Uint64:
-        case Kind::Int32:
-        case Kind::Int64:
-        case Kind::Timestamp:
-          break;  // no lists of these
-      }
-      throw gen::UnhandledKind(*f.f, "Java");
-    }
-    switch (f.kind) {
-      case Kind::Bool: return emitField(kUnmarshalBool, f);
-      case Kind::Uint8: return emitField(kUnmarshalU8, f);
-      case Kind::Uint16: return emitField(kUnmarshalU16, f);
-      case Kind::Uint32: return emitField(kUnmarshalU32, f, {{"varint", v32("x")}});
-      case Kind::Uint64: return emitField(kUnmarshalU64, f, {{"varint", v64}});
-      case Kind::Int32: return emitField(kUnmarshalSigned, f, {{"varint", v32("x")}});
-      case Kind::Int64: return emitField(kUnmarshalSigned, f, {{"varint", v64}});
-      case Kind::Float32: return emitField(kUnmarshalF32, f);
-      case Kind::Float64: return emitField(kUnmarshalF64, f);
-      case Kind::Timestamp: return emitField(kUnmarshalTime, f);
-      case Kind::Text: return emitField(kUnmarshalText, f, {{"varint", v32("size")}});
-      case Kind::Binary: return emitField(kUnmarshalBinary, f, {{"varint", v32("size")}});
-      case Kind::Struct: return emitField(kUnmarshalStruct, f, {{"depth", depth}});
-    }
-    throw gen::UnhandledKind(*f.f, "Java");
-  }
-
-  void printHashCode() {
-    for (const JField& f : fields_) emitField(hashText(f), f);
-  }
-
-  static std::string_view hashText(const JField& f) {
-    if (f.list) {
-      switch (f.kind) {
-        case Kind::Float32:
-        case Kind::Float64: return kHashFloats;
-        case Kind::Binary: return kHashBinaries;
-        case Kind::Text:
-        case Kind::Struct: return kHashObjects;
-        case Kind::Bool:
-        case Kind::Uint8:
-        case Kind::Uint16:
-        case Kind::Uint32:
-        case Kind::Uint64:
-        case Kind::Int32:
-        case Kind::Int64:
-        case Kind::Timestamp:
-          break;  // no lists of these
-      }
-      throw gen::UnhandledKind(*f.f, "Java");
-    }
-    switch (f.kind) {
-      case Kind::Bool: return kHashBool;
-      case Kind::Uint8: return kHashU8;
-      case Kind::Uint16: return kHashU16;
-      case Kind::Uint32:
-      case Kind::Int32: return kHashInt;
-      case Kind::Uint64:
-      case Kind::Int64: return kHashLong;
-      case Kind::Float32: return kHashF32;
-      case Kind::Float64: return kHashF64;
-      case Kind::Binary: return kHashBinary;
-      case Kind::Text:
-      case Kind::Timestamp:
-      case Kind::Struct: return kHashObject;
-    }
-    throw gen::UnhandledKind(*f.f, "Java");
-  }
-
-  void printEquals() {
-    for (const JField& f : fields_) emitField(equalsText(f), f);
-  }
-
-  static std::string_view equalsText(const JField& f) {
-    if (f.list) return f.kind == Kind::Binary ? kEqualsBinaries : kEqualsArrays;
-    switch (f.kind) {
-      case Kind::Bool:
-      case Kind::Uint8:
-      case Kind::Uint16:
-      case Kind::Uint32:
-      case Kind::Uint64:
-      case Kind::Int32:
-      case Kind::Int64: return kEqualsValue;
-      case Kind::Float32:
-      case Kind::Float64: return kEqualsFloat;
-      case Kind::Binary: return kEqualsArrays;
-      case Kind::Text:
-      case Kind::Timestamp:
-      case Kind::Struct: return kEqualsObject;
-    }
-    throw gen::UnhandledKind(*f.f, "Java");
+    emitField(f.texts().unmarshal, f,
+              {{"varint", [&] { emitField(f.code.varint, f, {{"x", f.code.var}}); }},
+               {"head", count},
+               {"depth", [&] { emitField(kDepthCheck, f); }}});
   }
 
   const Struct& s_;
@@ -843,70 +832,7 @@ constexpr std::string_view kFixedMembers[] = {"vexlinSizeMax", "vexlinListMax", 
                                               "serialVersionUID", "_zeroBytes", "_zeroBinaries",
                                               "_be32", "_be64"};
 
-// Constant is the size of text as a class file constant, as the generated
-// source spells it: invalid UTF-8 becomes U+FFFD, NUL takes two bytes of
-// modified UTF-8 and a rune beyond U+FFFF six (two surrogates); a format
-// string doubles each '%'. javac also takes string constants of fewer
-// than 65535 chars only.
-struct Constant {
-  size_t bytes = 0;
-  size_t chars = 0;
-};
-
-Constant measure(std::string_view text, bool format = false) {
-  Constant c;
-  for (size_t i = 0; i < text.size();) {
-    size_t w;
-    const char32_t r = DecodeRune(text, i, &w);
-    c.bytes += r == 0 ? 2 : r < 0x80 ? 1 : r < 0x800 ? 2 : r < 0x10000 ? 3 : 6;
-    c.chars += r < 0x10000 ? 1 : 2;
-    if (format && r == '%') {
-      c.bytes++;
-      c.chars++;
-    }
-    i += w;
-  }
-  return c;
-}
-
 constexpr size_t kStringCharsMax = 65534;
-
-// descriptorBytes is the size of a field's type descriptor.
-size_t descriptorBytes(const Field& f) {
-  const size_t list = f.TypeList ? 1 : 0;
-  switch (f.Kind) {
-    case Kind::Bool:
-    case Kind::Uint8:
-    case Kind::Uint16:
-    case Kind::Uint32:
-    case Kind::Uint64:
-    case Kind::Int32:
-    case Kind::Int64:
-    case Kind::Float32:
-    case Kind::Float64: return list + 1;
-    case Kind::Timestamp: return list + std::string_view("Ljava/time/Instant;").size();
-    case Kind::Text: return list + std::string_view("Ljava/lang/String;").size();
-    case Kind::Binary: return list + 2;
-    case Kind::Struct: {
-      const Struct& t = *f.TypeRef;
-      return list + measure(t.Pkg->NameNative).bytes + 1 + measure(className(t)).bytes + 2;
-    }
-  }
-  throw gen::UnhandledKind(f, "Java");
-}
-
-// messageTail is the longest text that the messages of a field put
-// behind its display form, or nothing when it has no message.
-std::string_view messageTail(const Field& f) {
-  if (f.TypeList) {
-    if (f.Kind == Kind::Text) return "[%d] size %d exceeds %d UTF-8 bytes";
-    if (f.Kind == Kind::Binary) return "[%d] size %d exceeds %d bytes";
-    return " length %d exceeds %d elements";
-  }
-  if (f.Kind == Kind::Text) return " size %d exceeds %d UTF-8 bytes";
-  if (f.Kind == Kind::Binary) return " size %d exceeds %d bytes";
-  return {};
-}
 
 // The longest text behind a struct's display form, in readObject.
 constexpr std::string_view kStructTail = " serial size %d is not in 0 to %d bytes";
@@ -951,10 +877,15 @@ void checkClassFile(const Struct& s, const std::vector<std::string>& titles) {
     const size_t title = measure(t == "Class" ? "Class_" : t).bytes;
     name(field, measure(f.NameNative).bytes);
     name(field, title + 4);  // getF, setF, withF
-    name(field, descriptorBytes(f) + self + 4);
-    if (f.TypeList && f.Kind != Kind::Binary) name(field, title + 5);  // _zeroF
-    if (!f.TypeList && f.Kind == Kind::Float64) name(field, measure(f.NameNative).bytes + 5);
-    if (!messageTail(f).empty()) message(field, f.String(), messageTail(f));
+    const FieldCode code = fieldCode(f);
+    const FieldTexts& texts = code.texts(f);
+    name(field, (f.TypeList ? 1 : 0) + code.descriptor + self + 4);
+    if (f.TypeList && !code.zero.empty()) name(field, title + 5);  // _zeroF
+    // hashCode's local _fBits
+    if (texts.hash.find("_$name$Bits") != std::string_view::npos) {
+      name(field, measure(f.NameNative).bytes + 5);
+    }
+    if (!texts.tail.empty()) message(field, f.String(), texts.tail);
   }
 }
 
@@ -986,7 +917,7 @@ void checkStruct(const Struct& s) {
     }
     std::vector<std::string> names = {f.NameNative};
     titles.push_back(f.NameTitle());
-    if (f.TypeList && f.Kind != Kind::Binary) names.push_back("_zero" + titles.back());
+    if (f.TypeList && !fieldCode(f).zero.empty()) names.push_back("_zero" + titles.back());
     for (const std::string& n : names) {
       for (std::string_view fixed : kFixedMembers) {
         if (n == fixed) {

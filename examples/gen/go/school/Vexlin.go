@@ -135,12 +135,22 @@ func (o *Course) MarshalTo(buf []byte) int {
 		}
 		buf[i] = byte(v)
 		i++
-		// One bounds check for the whole list; the appends stay within it.
-		b := buf[i : i+8*n][:0]
-		for _, f := range o.Weights {
-			b = intconv.AppendUint64(b, math.Float64bits(f))
+		b, l := buf[i:i+8*n], o.Weights
+		for len(b) >= 64 && len(l) >= 8 {
+			intconv.PutUint64(b[0:8], math.Float64bits(l[0]))
+			intconv.PutUint64(b[8:16], math.Float64bits(l[1]))
+			intconv.PutUint64(b[16:24], math.Float64bits(l[2]))
+			intconv.PutUint64(b[24:32], math.Float64bits(l[3]))
+			intconv.PutUint64(b[32:40], math.Float64bits(l[4]))
+			intconv.PutUint64(b[40:48], math.Float64bits(l[5]))
+			intconv.PutUint64(b[48:56], math.Float64bits(l[6]))
+			intconv.PutUint64(b[56:64], math.Float64bits(l[7]))
+			b, l = b[64:], l[8:]
 		}
-		i += len(b)
+		for k, f := range l {
+			intconv.PutUint64(b[8*k:], math.Float64bits(f))
+		}
+		i += 8 * n
 	}
 	if n := len(o.Syllabus); n != 0 {
 		buf[i] = 0x06
@@ -309,6 +319,15 @@ func (o *Course) UnmarshalBinary(data []byte) error {
 // top record being level 0. Records nested deeper than VexlinDepthMax are
 // refused with a school.VexlinMax error.
 func (o *Course) VexlinUnmarshal(data []byte, level int) (int, error) {
+	budget := 1<<20 + 127*int64(len(data))
+	return o.VexlinUnmarshalBudget(data, level, &budget)
+}
+
+// VexlinUnmarshalBudget is VexlinUnmarshal for a record that shares the
+// memory budget of an input with the records around it. A decode may take
+// up to 128 bytes of memory for each byte that it reads, plus 1 MiB; one
+// that would take more is refused with a school.VexlinMax error.
+func (o *Course) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (int, error) {
 	if limit := VexlinDepthMax; level > limit {
 		return 0, VexlinMax(fmt.Sprintf("vexlin: struct school.course exceeds %d levels of nesting", limit))
 	}
@@ -425,6 +444,9 @@ func (o *Course) VexlinUnmarshal(data []byte, level int) (int, error) {
 		if c > 16 {
 			c = 16
 		}
+		if *budget -= int64(c) * 72; *budget < 127*int64(len(data)-i) {
+			return 0, VexlinMax("vexlin: school.course.students exceeds the memory budget of 128 bytes per input byte plus 1 MiB")
+		}
 		list := make([]*Student, 0, c)
 		values := make([]Student, c)
 		for k := uint(0); k < n; k++ {
@@ -433,6 +455,9 @@ func (o *Course) VexlinUnmarshal(data []byte, level int) (int, error) {
 				if c > n {
 					c = n
 				}
+				if *budget -= int64(c-k)*64 + int64(c)*8; *budget < 127*int64(len(data)-i) {
+					return 0, VexlinMax("vexlin: school.course.students exceeds the memory budget of 128 bytes per input byte plus 1 MiB")
+				}
 				grown := make([]*Student, k, c)
 				copy(grown, list)
 				list = grown
@@ -440,7 +465,7 @@ func (o *Course) VexlinUnmarshal(data []byte, level int) (int, error) {
 			}
 			e := &values[0]
 			values = values[1:]
-			m, err := e.VexlinUnmarshal(data[i:], level+1)
+			m, err := e.VexlinUnmarshalBudget(data[i:], level+1, budget)
 			if err != nil {
 				if limit := VexlinSizeMax; err == io.EOF && len(data) >= limit {
 					return 0, VexlinMax(fmt.Sprintf("vexlin: school.course size exceeds %d bytes", limit))
@@ -490,11 +515,22 @@ func (o *Course) VexlinUnmarshal(data []byte, level int) (int, error) {
 			goto eof
 		}
 		list := make([]float64, n)
-		b := data[i : i+int(n)*8]
-		for k := range list {
-			list[k] = math.Float64frombits(intconv.Uint64(b[8*k:]))
+		b, l := data[i:i+int(n)*8], list
+		for len(b) >= 64 && len(l) >= 8 {
+			l[0] = math.Float64frombits(intconv.Uint64(b[0:8]))
+			l[1] = math.Float64frombits(intconv.Uint64(b[8:16]))
+			l[2] = math.Float64frombits(intconv.Uint64(b[16:24]))
+			l[3] = math.Float64frombits(intconv.Uint64(b[24:32]))
+			l[4] = math.Float64frombits(intconv.Uint64(b[32:40]))
+			l[5] = math.Float64frombits(intconv.Uint64(b[40:48]))
+			l[6] = math.Float64frombits(intconv.Uint64(b[48:56]))
+			l[7] = math.Float64frombits(intconv.Uint64(b[56:64]))
+			b, l = b[64:], l[8:]
 		}
-		i += len(b)
+		for k := range l {
+			l[k] = math.Float64frombits(intconv.Uint64(b[8*k:]))
+		}
+		i += int(n) * 8
 		o.Weights = list
 		header = data[i]
 		i++
@@ -565,6 +601,9 @@ func (o *Course) VexlinUnmarshal(data []byte, level int) (int, error) {
 			copy(e, data[i:])
 			list[k] = e
 			i += int(m)
+		}
+		if *budget -= int64(len(list)) * 24; *budget < 127*int64(len(data)-i) {
+			return 0, VexlinMax("vexlin: school.course.syllabus exceeds the memory budget of 128 bytes per input byte plus 1 MiB")
 		}
 		if i >= len(data) {
 			goto eof
@@ -645,12 +684,22 @@ func (o *Student) MarshalTo(buf []byte) int {
 		}
 		buf[i] = byte(v)
 		i++
-		// One bounds check for the whole list; the appends stay within it.
-		b := buf[i : i+4*n][:0]
-		for _, f := range o.Grades {
-			b = intconv.AppendUint32(b, math.Float32bits(f))
+		b, l := buf[i:i+4*n], o.Grades
+		for len(b) >= 32 && len(l) >= 8 {
+			intconv.PutUint32(b[0:4], math.Float32bits(l[0]))
+			intconv.PutUint32(b[4:8], math.Float32bits(l[1]))
+			intconv.PutUint32(b[8:12], math.Float32bits(l[2]))
+			intconv.PutUint32(b[12:16], math.Float32bits(l[3]))
+			intconv.PutUint32(b[16:20], math.Float32bits(l[4]))
+			intconv.PutUint32(b[20:24], math.Float32bits(l[5]))
+			intconv.PutUint32(b[24:28], math.Float32bits(l[6]))
+			intconv.PutUint32(b[28:32], math.Float32bits(l[7]))
+			b, l = b[32:], l[8:]
 		}
-		i += len(b)
+		for k, f := range l {
+			intconv.PutUint32(b[4*k:], math.Float32bits(f))
+		}
+		i += 4 * n
 	}
 	if o.Retired {
 		buf[i] = 0x04
@@ -756,6 +805,15 @@ func (o *Student) UnmarshalBinary(data []byte) error {
 // top record being level 0. Records nested deeper than VexlinDepthMax are
 // refused with a school.VexlinMax error.
 func (o *Student) VexlinUnmarshal(data []byte, level int) (int, error) {
+	budget := 1<<20 + 127*int64(len(data))
+	return o.VexlinUnmarshalBudget(data, level, &budget)
+}
+
+// VexlinUnmarshalBudget is VexlinUnmarshal for a record that shares the
+// memory budget of an input with the records around it. A decode may take
+// up to 128 bytes of memory for each byte that it reads, plus 1 MiB; one
+// that would take more is refused with a school.VexlinMax error.
+func (o *Student) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (int, error) {
 	if limit := VexlinDepthMax; level > limit {
 		return 0, VexlinMax(fmt.Sprintf("vexlin: struct school.student exceeds %d levels of nesting", limit))
 	}
@@ -832,9 +890,12 @@ func (o *Student) VexlinUnmarshal(data []byte, level int) (int, error) {
 		i++
 	}
 	if header == 0x02 {
+		if *budget -= 48; *budget < 127*int64(len(data)-i) {
+			return 0, VexlinMax("vexlin: school.student.home exceeds the memory budget of 128 bytes per input byte plus 1 MiB")
+		}
 		e := new(Address)
 		o.Home = e
-		m, err := e.VexlinUnmarshal(data[i:], level+1)
+		m, err := e.VexlinUnmarshalBudget(data[i:], level+1, budget)
 		if err != nil {
 			if limit := VexlinSizeMax; err == io.EOF && len(data) >= limit {
 				return 0, VexlinMax(fmt.Sprintf("vexlin: school.student size exceeds %d bytes", limit))
@@ -881,11 +942,22 @@ func (o *Student) VexlinUnmarshal(data []byte, level int) (int, error) {
 			goto eof
 		}
 		list := make([]float32, n)
-		b := data[i : i+int(n)*4]
-		for k := range list {
-			list[k] = math.Float32frombits(intconv.Uint32(b[4*k:]))
+		b, l := data[i:i+int(n)*4], list
+		for len(b) >= 32 && len(l) >= 8 {
+			l[0] = math.Float32frombits(intconv.Uint32(b[0:4]))
+			l[1] = math.Float32frombits(intconv.Uint32(b[4:8]))
+			l[2] = math.Float32frombits(intconv.Uint32(b[8:12]))
+			l[3] = math.Float32frombits(intconv.Uint32(b[12:16]))
+			l[4] = math.Float32frombits(intconv.Uint32(b[16:20]))
+			l[5] = math.Float32frombits(intconv.Uint32(b[20:24]))
+			l[6] = math.Float32frombits(intconv.Uint32(b[24:28]))
+			l[7] = math.Float32frombits(intconv.Uint32(b[28:32]))
+			b, l = b[32:], l[8:]
 		}
-		i += len(b)
+		for k := range l {
+			l[k] = math.Float32frombits(intconv.Uint32(b[4*k:]))
+		}
+		i += int(n) * 4
 		o.Grades = list
 		header = data[i]
 		i++
@@ -1048,6 +1120,15 @@ func (o *Address) UnmarshalBinary(data []byte) error {
 // top record being level 0. Records nested deeper than VexlinDepthMax are
 // refused with a school.VexlinMax error.
 func (o *Address) VexlinUnmarshal(data []byte, level int) (int, error) {
+	budget := 1<<20 + 127*int64(len(data))
+	return o.VexlinUnmarshalBudget(data, level, &budget)
+}
+
+// VexlinUnmarshalBudget is VexlinUnmarshal for a record that shares the
+// memory budget of an input with the records around it. A decode may take
+// up to 128 bytes of memory for each byte that it reads, plus 1 MiB; one
+// that would take more is refused with a school.VexlinMax error.
+func (o *Address) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (int, error) {
 	if limit := VexlinDepthMax; level > limit {
 		return 0, VexlinMax(fmt.Sprintf("vexlin: struct school.address exceeds %d levels of nesting", limit))
 	}

@@ -318,6 +318,15 @@ func (o *Order) UnmarshalBinary(data []byte) error {
 // top record being level 0. Records nested deeper than VexlinDepthMax are
 // refused with a shop.VexlinMax error.
 func (o *Order) VexlinUnmarshal(data []byte, level int) (int, error) {
+	budget := 1<<20 + 127*int64(len(data))
+	return o.VexlinUnmarshalBudget(data, level, &budget)
+}
+
+// VexlinUnmarshalBudget is VexlinUnmarshal for a record that shares the
+// memory budget of an input with the records around it. A decode may take
+// up to 128 bytes of memory for each byte that it reads, plus 1 MiB; one
+// that would take more is refused with a shop.VexlinMax error.
+func (o *Order) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (int, error) {
 	if limit := VexlinDepthMax; level > limit {
 		return 0, VexlinMax(fmt.Sprintf("vexlin: struct shop.order exceeds %d levels of nesting", limit))
 	}
@@ -441,6 +450,9 @@ func (o *Order) VexlinUnmarshal(data []byte, level int) (int, error) {
 		if c > 16 {
 			c = 16
 		}
+		if *budget -= int64(c) * 72; *budget < 127*int64(len(data)-i) {
+			return 0, VexlinMax("vexlin: shop.order.lines exceeds the memory budget of 128 bytes per input byte plus 1 MiB")
+		}
 		list := make([]*Line, 0, c)
 		values := make([]Line, c)
 		for k := uint(0); k < n; k++ {
@@ -449,6 +461,9 @@ func (o *Order) VexlinUnmarshal(data []byte, level int) (int, error) {
 				if c > n {
 					c = n
 				}
+				if *budget -= int64(c-k)*64 + int64(c)*8; *budget < 127*int64(len(data)-i) {
+					return 0, VexlinMax("vexlin: shop.order.lines exceeds the memory budget of 128 bytes per input byte plus 1 MiB")
+				}
 				grown := make([]*Line, k, c)
 				copy(grown, list)
 				list = grown
@@ -456,7 +471,7 @@ func (o *Order) VexlinUnmarshal(data []byte, level int) (int, error) {
 			}
 			e := &values[0]
 			values = values[1:]
-			m, err := e.VexlinUnmarshal(data[i:], level+1)
+			m, err := e.VexlinUnmarshalBudget(data[i:], level+1, budget)
 			if err != nil {
 				if limit := VexlinSizeMax; err == io.EOF && len(data) >= limit {
 					return 0, VexlinMax(fmt.Sprintf("vexlin: shop.order size exceeds %d bytes", limit))
@@ -538,6 +553,9 @@ func (o *Order) VexlinUnmarshal(data []byte, level int) (int, error) {
 			list[k] = string(data[i : i+int(m)])
 			i += int(m)
 		}
+		if *budget -= int64(len(list)) * 16; *budget < 127*int64(len(data)-i) {
+			return 0, VexlinMax("vexlin: shop.order.notes exceeds the memory budget of 128 bytes per input byte plus 1 MiB")
+		}
 		if i >= len(data) {
 			goto eof
 		}
@@ -562,9 +580,12 @@ func (o *Order) VexlinUnmarshal(data []byte, level int) (int, error) {
 		i++
 	}
 	if header == 0x07 {
+		if *budget -= 48; *budget < 127*int64(len(data)-i) {
+			return 0, VexlinMax("vexlin: shop.order.ship exceeds the memory budget of 128 bytes per input byte plus 1 MiB")
+		}
 		e := new(school.Address)
 		o.Ship = e
-		m, err := e.VexlinUnmarshal(data[i:], level+1)
+		m, err := e.VexlinUnmarshalBudget(data[i:], level+1, budget)
 		if err != nil {
 			if limit := VexlinSizeMax; err == io.EOF && len(data) >= limit {
 				return 0, VexlinMax(fmt.Sprintf("vexlin: shop.order size exceeds %d bytes", limit))
@@ -767,6 +788,15 @@ func (o *Line) UnmarshalBinary(data []byte) error {
 // top record being level 0. Records nested deeper than VexlinDepthMax are
 // refused with a shop.VexlinMax error.
 func (o *Line) VexlinUnmarshal(data []byte, level int) (int, error) {
+	budget := 1<<20 + 127*int64(len(data))
+	return o.VexlinUnmarshalBudget(data, level, &budget)
+}
+
+// VexlinUnmarshalBudget is VexlinUnmarshal for a record that shares the
+// memory budget of an input with the records around it. A decode may take
+// up to 128 bytes of memory for each byte that it reads, plus 1 MiB; one
+// that would take more is refused with a shop.VexlinMax error.
+func (o *Line) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (int, error) {
 	if limit := VexlinDepthMax; level > limit {
 		return 0, VexlinMax(fmt.Sprintf("vexlin: struct shop.line exceeds %d levels of nesting", limit))
 	}

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "plan.h"
+#include "record/plan.h"
 
 namespace vexlin::tool {
 
@@ -25,6 +25,7 @@ class Out {
   const char* data() const { return b_; }
   size_t size() const { return static_cast<size_t>(w_ - b_); }
   std::string_view tail(size_t from) const { return {b_ + from, size() - from}; }
+  void clear() { w_ = b_; }
 
   [[gnu::always_inline]] void need(size_t k) {
     if (static_cast<size_t>(e_ - w_) < k) [[unlikely]] grow(k);

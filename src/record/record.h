@@ -4,6 +4,7 @@
 // generated decoders (size, list, nesting depth).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ struct Outcome {
   std::string message;
 };
 
+// Sink takes a piece of output text.
+using Sink = std::function<void(std::string_view)>;
+
 struct FieldPlan;
 struct StructPlan;
 
@@ -55,8 +59,11 @@ class Codec {
   Codec& operator=(const Codec&) = delete;
 
   // Decode reads one record from the start of data and, on success,
-  // appends its JSON text (no line feed) to *out. On failure *out is left
-  // as it was.
+  // hands its JSON text (no line feed) to write in pieces of about 64 KiB;
+  // a record that fails writes nothing. The record is checked whole before
+  // its text is written, so the text is never held whole.
+  Outcome Decode(const uint8_t* data, size_t n, const Sink& write) const;
+  // This Decode appends the text to *out.
   Outcome Decode(const uint8_t* data, size_t n, std::string* out) const;
 
   // Encode reads the JSON text of one value and appends its record to

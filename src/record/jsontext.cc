@@ -1,4 +1,4 @@
-#include "jsontext.h"
+#include "record/jsontext.h"
 
 #include <array>
 #include <charconv>
@@ -230,11 +230,17 @@ char* writeNaN(char* w, uint64_t bits, int width, uint64_t quiet) {
 
 }  // namespace
 
+// From 2^64 on, the shortest form of a float can be a bare integer that
+// no 64-bit integer holds; such values get an exponent, so that every
+// reader takes them as numbers.
+constexpr double kBareMax = 0x1p64;
+
 char* WriteFloat32(char* w, uint32_t bits) {
   float f;
   std::memcpy(&f, &bits, 4);
   if (std::isnan(f)) return writeNaN(w, bits, 32, kNaN32);
   if (std::isinf(f)) return put(w, f < 0 ? "\"-Infinity\"" : "\"Infinity\"");
+  if (std::fabs(f) >= kBareMax) return std::to_chars(w, w + kFloatMax, f, std::chars_format::scientific).ptr;
   return std::to_chars(w, w + kFloatMax, f).ptr;
 }
 
@@ -243,6 +249,7 @@ char* WriteFloat64(char* w, uint64_t bits) {
   std::memcpy(&f, &bits, 8);
   if (std::isnan(f)) return writeNaN(w, bits, 64, kNaN64);
   if (std::isinf(f)) return put(w, f < 0 ? "\"-Infinity\"" : "\"Infinity\"");
+  if (std::fabs(f) >= kBareMax) return std::to_chars(w, w + kFloatMax, f, std::chars_format::scientific).ptr;
   return std::to_chars(w, w + kFloatMax, f).ptr;
 }
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "record.h"
+#include "record/record.h"
 
 namespace vexlin::tool {
 
@@ -18,6 +18,9 @@ struct FieldPlan {
   // Whether the header with the flag bit also belongs to the field.
   bool flagged = false;
   const StructPlan* ref = nullptr;
+  // entry is what one list element costs in memory besides its struct or
+  // its bytes: the list's entry array (see StructPlan::size).
+  uint64_t entry = 0;
   std::string name;
   // The schema's name of the kind, for messages.
   std::string_view typeName;
@@ -37,6 +40,11 @@ struct FieldPlan {
 struct StructPlan {
   const Struct* st = nullptr;
   std::string form;
+  // size is what the struct costs in memory in a decoder into native
+  // structs, the measure of the decoding budget: one slot per field, of
+  // the value's width for numbers, 16 bytes for timestamps, texts,
+  // binaries and lists (a pointer and a length), 8 for a reference.
+  uint64_t size = 0;
   std::vector<FieldPlan> fields;
   std::unordered_map<std::string, size_t> byName;
 };

@@ -1,16 +1,46 @@
-#include "compat.h"
+#include "record/compat.h"
 
 #include <set>
 #include <string_view>
 #include <utility>
 
-#include "record.h"
+#include "record/jsontext.h"
+#include "record/record.h"
+#include "vexlin/quote.h"
 
 namespace vexlin::tool {
 
+namespace {
+
+const char* const kSeverityWords[] = {"note", "warning", "error"};
+
+// jsonString is s as a JSON string; bytes that are not UTF-8 (a file name
+// may hold them) become U+FFFD.
+std::string jsonString(std::string_view s) {
+  std::string text;
+  for (size_t i = 0; i < s.size();) {
+    size_t w;
+    const char32_t r = DecodeRune(s, i, &w);
+    AppendRune(text, r);
+    i += w;
+  }
+  std::string out(QuotedMax(text.size()), '\0');
+  const auto* b = reinterpret_cast<const uint8_t*>(text.data());
+  out.resize(static_cast<size_t>(WriteQuoted(out.data(), b, text.size()) - out.data()));
+  return out;
+}
+
+std::string jsonPos(const std::string& pos) { return pos == "-" ? "null" : jsonString(pos); }
+
+}  // namespace
+
 std::string Change::Line() const {
-  static const char* const words[] = {"note", "warning", "error"};
-  return oldPos + ": " + newPos + ": " + words[severity] + ": " + message;
+  return oldPos + ": " + newPos + ": " + kSeverityWords[severity] + ": " + message;
+}
+
+std::string Change::Json() const {
+  return "{\"old\":" + jsonPos(oldPos) + ",\"new\":" + jsonPos(newPos) + ",\"severity\":\"" +
+         kSeverityWords[severity] + "\",\"message\":" + jsonString(message) + "}";
 }
 
 namespace {
@@ -51,13 +81,12 @@ class Readability {
       return a == b && Struct(*w.TypeRef, *r.TypeRef);
     }
     if (a == b) return true;
+    const KindTraits &ta = Traits(a), &tb = Traits(b);
     // The same bytes: a length and the data.
-    if ((a == Kind::Text || a == Kind::Binary) && (b == Kind::Text || b == Kind::Binary)) {
-      return true;
-    }
-    // A sign in the header and the magnitude as a varint, which a 64-bit
+    if (ta.wire == Wire::Sized && tb.wire == Wire::Sized) return true;
+    // A sign in the header and the magnitude as a varint, which a wider
     // reader takes whole.
-    return a == Kind::Int32 && b == Kind::Int64;
+    return ta.wire == Wire::SignedVarint && tb.wire == Wire::SignedVarint && ta.bits < tb.bits;
   }
 
   // Struct: every field that the writer has is read at its index with a

@@ -25,6 +25,9 @@ struct Change {
 
   // Line is "OLD: NEW: severity: message".
   std::string Line() const;
+  // Json is the change as one JSON object: {"old": "file:line:col" or
+  // null, "new": the same, "severity": "error", "message": "..."}.
+  std::string Json() const;
 };
 
 // Compare lists the changes from the old schemas to the new ones, in the
