@@ -3,21 +3,21 @@
 // code does is tested by compiling and running it (run.sh).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "../c/wire_model.h"
 #include "gen/cpp/cpp.h"
 #include "gen/target.h"
+#include "support/model.h"
 #include "vexlin/error.h"
 
 namespace vexlin {
 namespace {
 
-using ctest::addField;
-using ctest::addPackage;
-using ctest::addStruct;
+using fixture::FieldSpec;
+using fixture::ModelBuilder;
 
 std::pair<std::string, std::string> generate(Packages& pkgs) {
   gen::Files files = GenerateCpp("out", pkgs);
@@ -63,11 +63,11 @@ TEST(GenerateCpp, FieldNames) {
       {"text", "text"},              {"_", "_"},              {"1st", "_1st"},
       {"名前", "名前"},              {"e\u0301t\u00E9", "\u00E9t\u00E9"},
   };
-  Packages pkgs;
-  Package& p = addPackage(pkgs, "demo", "demo.vexl");
-  Struct& s = addStruct(p, "course");
-  for (auto& [name, _] : cases) addField(s, name, "uint8");
-  generate(pkgs);
+  ModelBuilder m;
+  std::vector<FieldSpec> fields;
+  for (auto& [name, _] : cases) fields.push_back({name, "uint8"});
+  Struct& s = m.Add(m.Pkg("demo"), "course", fields);
+  generate(m.Resolved());
   EXPECT_EQ(s.NameNative, "Course");
   for (size_t i = 0; i < cases.size(); i++) {
     EXPECT_EQ(s.Fields[i]->NameNative, cases[i].second) << cases[i].first;
@@ -75,23 +75,23 @@ TEST(GenerateCpp, FieldNames) {
 }
 
 TEST(GenerateCpp, NamespacesTypesAndMembers) {
-  Packages pkgs;
-  Package& p = addPackage(pkgs, "shop/new/demo-kit", "demo.vexl");
-  Package& q = addPackage(pkgs, "vexlin", "other.vexl");
-  Struct& s = addStruct(p, "course");
-  Struct& n = addStruct(p, "NULL");
-  Struct& r = addStruct(q, "thing");
+  ModelBuilder m;
+  Package& p = m.Pkg("shop/new/demo-kit", {"demo.vexl"});
+  Package& q = m.Pkg("vexlin", {"other.vexl"});
   // A member named like a type of its package would change what the name
   // means in the declarations after it.
-  addField(s, "名前", "uint8");
-  addStruct(p, "名前");
-  addField(s, "next", "course").TypeRef = &s;
-  addField(s, "things", "vexlin.thing", true).TypeRef = &r;
-  addField(s, "when", "timestamp");
-  addField(s, "names", "text", true);
-  addField(s, "blob", "binary");
-  addField(s, "f", "float32", true);
-  auto [h, c] = generate(pkgs);
+  Struct& s = m.Add(p, "course",
+                    {{"名前", "uint8"},
+                     {"next", "course"},
+                     {"things", "vexlin.thing", true},
+                     {"when", "timestamp"},
+                     {"names", "text", true},
+                     {"blob", "binary"},
+                     {"f", "float32", true}});
+  Struct& n = m.Add(p, "NULL", {});
+  m.Add(p, "名前", {});
+  m.Add(q, "thing", {});
+  auto [h, c] = generate(m.Resolved());
   EXPECT_EQ(p.NameNative, "shop::new_::demo_kit");
   EXPECT_EQ(q.NameNative, "vexlin_");
   EXPECT_EQ(n.NameNative, "NULL_");
@@ -126,12 +126,11 @@ TEST(GenerateCpp, NamespacesTypesAndMembers) {
 }
 
 TEST(GenerateCpp, CommentsStayComments) {
-  Packages pkgs;
-  Package& p = addPackage(pkgs, "demo\nint x;", "a\u2028b.vexl");
-  Struct& s = addStruct(p, "course");
-  s.Docs = {"// ends in a backslash \\", "// a line\rbreak and \u202Ereversed\u202C", "//"};
-  addField(s, "x", "uint8").Docs = {"// trailing blanks then backslash \\  \t"};
-  auto [h, c] = generate(pkgs);
+  ModelBuilder m;
+  m.Add(m.Pkg("demo\nint x;", {"a\u2028b.vexl"}), "course",
+        {{"x", "uint8", false, {"// trailing blanks then backslash \\  \t"}}},
+        {"// ends in a backslash \\", "// a line\rbreak and \u202Ereversed\u202C", "//"});
+  auto [h, c] = generate(m.Resolved());
   EXPECT_NE(h.find("// ends in a backslash \\.\n"), std::string::npos);
   EXPECT_NE(h.find("// a line\\u000Dbreak and \\u202Ereversed\\u202C\n//\nstruct Course {"),
             std::string::npos);
@@ -144,58 +143,55 @@ TEST(GenerateCpp, CommentsStayComments) {
 TEST(GenerateCpp, Refusals) {
   struct Case {
     const char* name;
-    std::function<void(Packages&)> build;
+    std::function<void(ModelBuilder&)> build;
     const char* message;
   };
   const std::vector<Case> cases = {
       {"two fields, one name",
-       [](Packages& pkgs) {
-         Struct& s = addStruct(addPackage(pkgs, "demo", "a.vexl"), "course");
-         addField(s, "fooBar", "uint8");
-         addField(s, "foo_bar", "uint8");
-       },
+       [](ModelBuilder& m) { m.Add(m.Pkg("demo"), "course", {{"fooBar", "uint8"}, {"foo_bar", "uint8"}}); },
        "vexlin: field demo.course.fooBar and field demo.course.foo_bar both have the C++ name foo_bar"},
       {"two structs, one name",
-       [](Packages& pkgs) {
-         Package& p = addPackage(pkgs, "demo", "a.vexl");
-         addStruct(p, "course");
-         addStruct(p, "Course");
+       [](ModelBuilder& m) {
+         Package& p = m.Pkg("demo");
+         m.Add(p, "course", {});
+         m.Add(p, "Course", {});
        },
        "vexlin: struct demo.course and struct demo.Course both have the C++ name Course"},
       {"two packages, one namespace",
-       [](Packages& pkgs) {
-         addStruct(addPackage(pkgs, "a/b-c", "a.vexl"), "x");
-         addStruct(addPackage(pkgs, "a/b_c", "b.vexl"), "y");
+       [](ModelBuilder& m) {
+         m.Add(m.Pkg("a/b-c"), "x", {});
+         m.Add(m.Pkg("a/b_c"), "y", {});
        },
        "vexlin: package a/b-c and package a/b_c both have the C++ name a::b_c"},
       {"a name that no identifier takes",
-       [](Packages& pkgs) { addField(addStruct(addPackage(pkgs, "demo", "a.vexl"), "course"), "x\u01C3", "uint8"); },
+       [](ModelBuilder& m) { m.Add(m.Pkg("demo"), "course", {{"x\u01C3", "uint8"}}); },
        "vexlin: C++ cannot name field demo.course.x\u01C3"},
       {"a size limit that is no expression",
-       [](Packages& pkgs) {
-         Package& p = addPackage(pkgs, "demo", "a.vexl");
+       [](ModelBuilder& m) {
+         Package& p = m.Pkg("demo");
          p.SizeMax = "1; int x";
-         addStruct(p, "course");
+         m.Add(p, "course", {});
        },
        "vexlin: the size limit \"1; int x\" is not one C++ expression"},
   };
   for (const Case& c : cases) {
-    Packages pkgs;
-    c.build(pkgs);
-    EXPECT_EQ(failure(pkgs).rfind(c.message, 0), 0u) << c.name << ": " << failure(pkgs);
+    ModelBuilder m;
+    c.build(m);
+    const std::string got = failure(m.Resolved());
+    EXPECT_EQ(got.rfind(c.message, 0), 0u) << c.name << ": " << got;
   }
 }
 
-TEST(GenerateCpp, TheWireModelRenders) {
-  Packages pkgs = ctest::WireModel();
-  auto [h, c] = generate(pkgs);
-  for (const char* name : {"Point", "Shape", "Scalars", "Floats", "Node", "Empty"}) {
-    EXPECT_NE(h.find("struct " + std::string(name) + " {"), std::string::npos) << name;
-    EXPECT_NE(c.find("vexlin::Result " + std::string(name) + "::decode("), std::string::npos) << name;
-  }
-  // The per-field code picks the header bytes of its index.
-  EXPECT_NE(c.find("if (h == 0x11) {"), std::string::npos);
-  EXPECT_NE(c.find("*p++ = 0x85;"), std::string::npos);
+TEST(GenerateCpp, HeaderBytesOfTheFieldIndex) {
+  ModelBuilder m;
+  std::vector<FieldSpec> fields;
+  for (int i = 0; i < 17; i++) fields.push_back({"u" + std::to_string(i), "uint8"});
+  fields.push_back({"ts", "timestamp"});
+  m.Add(m.Pkg("demo"), "course", fields);
+  auto [h, c] = generate(m.Resolved());
+  EXPECT_NE(c.find("if (h == 0x10) {"), std::string::npos);
+  EXPECT_NE(c.find("} else if (h == 0x91) {"), std::string::npos);
+  EXPECT_NE(c.find("*p++ = 0x91;"), std::string::npos);
 }
 
 }  // namespace
