@@ -223,8 +223,8 @@ void names() {
   r.NULL_ = 3;
   r.EDOM_ = -4;
   r.INT_MAX_ = 5;
-  r.uint8_t = 6;
-  r.size_t = {7, 8};
+  r.uint8_t_ = 6;
+  r.size_t_ = {7, 8};
   r.bool_ = true;
   r._ = "_";
   r._1 = true;
@@ -234,7 +234,7 @@ void names() {
   shop::orders::names::Reserved back;
   const Bytes b = r.encode();
   CHECK(!b.empty() && decode(back, b).size == b.size() && back.encode() == b);
-  CHECK(back.int_ == -1 && back.size_t == r.size_t && back.later->back->new_ == Bytes{1});
+  CHECK(back.int_ == -1 && back.size_t_ == r.size_t_ && back.later->back->new_ == Bytes{1});
   CHECK(back.others.at(0).owner->text == "t");
 }
 

@@ -53,13 +53,13 @@ TEST(GenerateCpp, FieldNames) {
   // Each field name with the C++ name it must get.
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"courseName", "course_name"}, {"int", "int_"},         {"class", "class_"},
-      {"co_await", "co_await_"},     {"and", "and_"},         {"restrict", "restrict"},
+      {"co_await", "co_await_"},     {"and", "and_"},         {"restrict", "restrict_"},
       {"errno", "errno_"},           {"NULL", "NULL_"},       {"EOF", "EOF_"},
       {"EDOM", "EDOM_"},             {"INT_MAX", "INT_MAX_"}, {"INT64_C", "INT64_C_"},
       {"CLOCK_REALTIME", "CLOCK_REALTIME_"}, {"linux", "linux_"}, {"std", "std_"},
       {"vexlin", "vexlin_"},         {"encode", "encode_"},   {"decode", "decode_"},
       {"encodedSize", "encoded_size_"}, {"encode_to", "encode_to_"}, {"size_max", "size_max_"},
-      {"vexlin_get", "vexlin_get_"}, {"size", "size"},        {"uint8_t", "uint8_t"},
+      {"vexlin_get", "vexlin_get_"}, {"size", "size"},        {"uint8_t", "uint8_t_"},
       {"text", "text"},              {"_", "_"},              {"1st", "_1st"},
       {"名前", "名前"},              {"e\u0301t\u00E9", "\u00E9t\u00E9"},
   };
