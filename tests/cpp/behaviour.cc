@@ -189,6 +189,30 @@ void decodeInto() {
   CHECK(m.status == vexlin::Status::mismatch && m.size == 2);
 }
 
+// Float lists long enough for the whole-register steps of the byte swaps
+// and their rest, against the bytes written out one by one.
+void floatLists() {
+  for (std::size_t n : {1, 15, 16, 17, 37, 1000}) {
+    wire::Scalars o;
+    for (std::size_t k = 0; k < n; k++) {
+      o.f64s.push_back(static_cast<double>(k) * 1.5 - 7);
+      o.f32s.push_back(static_cast<float>(k) * -0.25F + 3);
+    }
+    const Bytes b = o.encode();
+    wire::Scalars back;
+    CHECK(decode(back, b).size == b.size() && back.f64s == o.f64s && back.f32s == o.f32s);
+    // The f64s start after their header and count.
+    const std::size_t at = n < 128 ? 2 : 3;
+    bool same = true;
+    for (std::size_t k = 0; k < n; k++) {
+      std::uint64_t u = 0;
+      std::memcpy(&u, &o.f64s[k], 8);
+      for (int j = 0; j < 8; j++) same = same && b[at + 8 * k + static_cast<std::size_t>(j)] == static_cast<std::uint8_t>(u >> (56 - 8 * j));
+    }
+    CHECK(same);
+  }
+}
+
 void memory() {
   // An element of items is one byte of input and far more than 128 bytes in
   // memory, so that a list passes the budget of 128 bytes a byte read plus
@@ -245,6 +269,7 @@ int main() {
   copies();
   limits();
   decodeInto();
+  floatLists();
   memory();
   names();
   std::printf("%d passed, %d failed\n", passed, failed);

@@ -153,13 +153,76 @@ inline double get_f64(const std::uint8_t* p) noexcept {
   return f;
 }
 
-// The float lists are copied whole where the host is big-endian, and in one
-// loop of byte swaps, which the compilers vectorise, elsewhere.
+// swaps copies n values of W bytes from src to dst, reversing the bytes of
+// each: the float lists in host order from and to their big-endian bytes.
+template <std::size_t W>
+void swaps_plain(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept {
+  for (std::size_t k = 0; k < n; k++) {
+    if constexpr (W == 4) {
+      const std::uint32_t u = get_be32(s + 4 * k);
+      std::memcpy(d + 4 * k, &u, 4);
+    } else {
+      const std::uint64_t u = get_be64(s + 8 * k);
+      std::memcpy(d + 8 * k, &u, 8);
+    }
+  }
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__clang__) || __GNUC__ >= 12)
+// On x86, gcc and clang swap 32 bytes at a time in AVX2 byte shuffles where
+// the processor has them, which it is asked for at run time; two shuffles a
+// round overlap the unaligned loads and stores.
+using V32 = std::uint8_t __attribute__((vector_size(32)));
+
+template <std::size_t W>
+__attribute__((target("avx2"))) void swaps_avx2(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept {
+  constexpr std::size_t per = 64 / W;
+  std::size_t k = 0;
+  for (; k + per <= n; k += per) {
+    V32 a;
+    V32 b;
+    std::memcpy(&a, s + W * k, 32);
+    std::memcpy(&b, s + W * k + 32, 32);
+    if constexpr (W == 4) {
+      a = __builtin_shufflevector(a, a, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+      b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+    } else {
+      a = __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
+      b = __builtin_shufflevector(b, b, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
+    }
+    std::memcpy(d + W * k, &a, 32);
+    std::memcpy(d + W * k + 32, &b, 32);
+  }
+  swaps_plain<W>(d + W * k, s + W * k, n - k);
+}
+
+inline bool avx2() noexcept {
+  static const bool yes = __builtin_cpu_supports("avx2") != 0;
+  return yes;
+}
+
+template <std::size_t W>
+void swaps(void* dst, const void* src, std::size_t n) noexcept {
+  if (avx2()) {
+    swaps_avx2<W>(static_cast<std::uint8_t*>(dst), static_cast<const std::uint8_t*>(src), n);
+  } else {
+    swaps_plain<W>(static_cast<std::uint8_t*>(dst), static_cast<const std::uint8_t*>(src), n);
+  }
+}
+#else
+template <std::size_t W>
+void swaps(void* dst, const void* src, std::size_t n) noexcept {
+  swaps_plain<W>(static_cast<std::uint8_t*>(dst), static_cast<const std::uint8_t*>(src), n);
+}
+#endif
+
+// The float lists are copied whole where the host is big-endian, and with
+// their bytes swapped elsewhere.
 inline std::uint8_t* put_f32s(std::uint8_t* p, const float* v, std::size_t n) noexcept {
   if constexpr (kBigEndian) {
     if (n != 0) std::memcpy(p, v, n * 4);
   } else {
-    for (std::size_t k = 0; k < n; k++) put_f32(p + 4 * k, v[k]);
+    swaps<4>(p, v, n);
   }
   return p + 4 * n;
 }
@@ -168,7 +231,7 @@ inline std::uint8_t* put_f64s(std::uint8_t* p, const double* v, std::size_t n) n
   if constexpr (kBigEndian) {
     if (n != 0) std::memcpy(p, v, n * 8);
   } else {
-    for (std::size_t k = 0; k < n; k++) put_f64(p + 8 * k, v[k]);
+    swaps<8>(p, v, n);
   }
   return p + 8 * n;
 }
@@ -177,7 +240,7 @@ inline void get_f32s(float* v, const std::uint8_t* p, std::size_t n) noexcept {
   if constexpr (kBigEndian) {
     if (n != 0) std::memcpy(v, p, n * 4);
   } else {
-    for (std::size_t k = 0; k < n; k++) v[k] = get_f32(p + 4 * k);
+    swaps<4>(v, p, n);
   }
 }
 
@@ -185,7 +248,7 @@ inline void get_f64s(double* v, const std::uint8_t* p, std::size_t n) noexcept {
   if constexpr (kBigEndian) {
     if (n != 0) std::memcpy(v, p, n * 8);
   } else {
-    for (std::size_t k = 0; k < n; k++) v[k] = get_f64(p + 8 * k);
+    swaps<8>(v, p, n);
   }
 }
 

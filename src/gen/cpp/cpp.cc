@@ -324,8 +324,9 @@ const std::map<std::string_view, std::vector<std::string_view>>& helperDeps() {
       {"put_be64", {"put_be32"}},       {"get_be64", {"get_be32"}},
       {"put_f32", {"put_be32"}},        {"put_f64", {"put_be64"}},
       {"get_f32", {"get_be32"}},        {"get_f64", {"get_be64"}},
-      {"put_f32s", {"kBigEndian", "put_f32"}}, {"put_f64s", {"kBigEndian", "put_f64"}},
-      {"get_f32s", {"kBigEndian", "get_f32"}}, {"get_f64s", {"kBigEndian", "get_f64"}},
+      {"put_f32s", {"kBigEndian", "swaps"}}, {"put_f64s", {"kBigEndian", "swaps"}},
+      {"get_f32s", {"kBigEndian", "swaps"}}, {"get_f64s", {"kBigEndian", "swaps"}},
+      {"swaps", {"get_be64"}},
       {"nested", {"limit"}},            {"seconds", {}},
   };
   return deps;
