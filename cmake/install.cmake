@@ -1,4 +1,4 @@
-# What `cmake --install` puts under the prefix: the command, its manual page, the licence,
+# What `cmake --install` puts under the prefix: the commands, their manual pages, the licence,
 # the user documentation and the CMake package that other projects find with
 # find_package(vexl).
 include(GNUInstallDirs)
@@ -6,13 +6,16 @@ include(CMakePackageConfigHelpers)
 
 install(TARGETS vexl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The manual page carries the version and the date of this release.
+# The manual pages of both tools carry the version and the date of this release.
 string(TIMESTAMP VEXL_DATE "%Y-%m-%d" UTC)
-configure_file(${PROJECT_SOURCE_DIR}/docs/vexl.1.in ${PROJECT_BINARY_DIR}/vexl.1 @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/vexl.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(page vexl vexlin)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/${page}.1.in ${PROJECT_BINARY_DIR}/${page}.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 
 # docs/README.md is the index of the user's pages; the top README is the developers'.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NEWS.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
   FILES_MATCHING PATTERN "*.md")
 
@@ -30,3 +33,5 @@ install(FILES ${PROJECT_BINARY_DIR}/cmake/vexlConfig.cmake
   ${PROJECT_BINARY_DIR}/cmake/vexlConfigVersion.cmake
   ${PROJECT_SOURCE_DIR}/cmake/vexlGenerate.cmake
   DESTINATION ${VEXL_CMAKE_DIR})
+
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

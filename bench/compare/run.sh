@@ -1,7 +1,7 @@
 #!/bin/sh
 # run.sh [VEXL [OUT]]: runs every language folder here that has a run.sh (or only
 # those named in LANGS, as LANGS="c go") and prints their result lines, one per
-# (language, record, operation); everything else a language prints goes to
+# (language, record, operation, peer); everything else a language prints goes to
 # standard error. VEXL defaults to build/dev/vexl, OUT (scratch space, one folder
 # per language) to build/compare. Run setup.sh once first.
 set -u
@@ -22,7 +22,7 @@ for lang in $langs; do
   { sh "$here/$lang/run.sh" "$vexl" "$out/$lang" || { echo "run.sh: $lang failed" >&2; echo "$lang" >>"$failed"; }; } |
     while IFS= read -r line; do
       case $line in
-        *" protobuf_ns="*" vexl_ns="*" ratio="*) printf '%s\n' "$line" ;;
+        *" vexl_ns="*" ratio="*) printf '%s\n' "$line" ;;
         *) printf '%s\n' "$line" >&2 ;;
       esac
     done

@@ -1,9 +1,11 @@
 // Command compare times the Go code that vexl generates for
 // bench/compare/record.vexl against protobuf's (google.golang.org/protobuf)
 // for record.proto, with the values of bench/compare/VALUES.md, in one
-// process. Each round times a batch of every contestant (protobuf, vexl, a
-// plain copy) in an order that rotates from round to round; the first rounds
-// warm up and are dropped; each line gives the medians of the rest.
+// process, beside FlatBuffers (github.com/google/flatbuffers) and MessagePack
+// (github.com/vmihailenco/msgpack/v5) on the same values (peers.go). Each
+// round times a batch of every contestant (vexl, a plain copy, each peer) in
+// an order that rotates from round to round; the first rounds warm up and are
+// dropped; each line gives the medians of the rest.
 //
 // Usage: compare [LABEL [ROUNDS]]. LABEL is the first word of every line.
 package main
@@ -14,6 +16,7 @@ import (
 	"os"
 	"sort"
 	"strconv"
+	"strings"
 	"time"
 
 	"google.golang.org/protobuf/proto"
@@ -104,56 +107,37 @@ func vxRecord(r int) interface {
 	return &vxFloats
 }
 
-// batch runs n operations of one contestant (0 protobuf, 1 vexl, 2 copy) on
-// record r (0 mixed, 1 floats); op 0 encodes, op 1 decodes into a fresh value.
+// batch runs n operations of one contestant (0 vexl, 1 copy, 2 on the peers
+// in order) on record r (0 mixed, 1 floats); op 0 encodes, op 1 decodes into
+// a fresh value.
 func batch(who, r, op, n int) {
+	if who >= 2 {
+		sink = peers[who-2].run(r, op, n)
+		return
+	}
 	acc := 0
 	for k := 0; k < n; k++ {
 		switch who*4 + op*2 + r {
-		case 0:
-			b, err := proto.MarshalOptions{}.MarshalAppend(out[:0], &pbMixed)
-			if err != nil {
-				fail("protobuf encode: %v", err)
-			}
-			acc += len(b)
-		case 1:
-			b, err := proto.MarshalOptions{}.MarshalAppend(out[:0], &pbFloats)
-			if err != nil {
-				fail("protobuf encode: %v", err)
-			}
-			acc += len(b)
-		case 2:
-			m := new(pb.Mixed)
-			if err := proto.Unmarshal(pbBytes[0], m); err != nil {
-				fail("protobuf decode: %v", err)
-			}
-			acc += len(m.Lines)
-		case 3:
-			m := new(pb.Floats)
-			if err := proto.Unmarshal(pbBytes[1], m); err != nil {
-				fail("protobuf decode: %v", err)
-			}
-			acc += len(m.Values)
-		case 4, 5:
+		case 0, 1:
 			v := vxRecord(r)
 			size, err := v.MarshalLen()
 			if err != nil {
 				fail("vexl encode: %v", err)
 			}
 			acc += v.MarshalTo(out[:size])
-		case 6:
+		case 2:
 			m := new(compare.Mixed)
 			if _, err := m.Unmarshal(vxBytes[0]); err != nil {
 				fail("vexl decode: %v", err)
 			}
 			acc += len(m.Lines)
-		case 7:
+		case 3:
 			m := new(compare.Floats)
 			if _, err := m.Unmarshal(vxBytes[1]); err != nil {
 				fail("vexl decode: %v", err)
 			}
 			acc += len(m.Values)
-		case 8, 9:
+		case 4, 5:
 			acc += copy(out, vxBytes[r])
 		default:
 			b := make([]byte, len(vxBytes[r]))
@@ -229,37 +213,24 @@ func check() {
 	if b, err := proto.Marshal(&pm); err != nil || !bytes.Equal(b, pbBytes[0]) {
 		fail("protobuf mixed round trip differs")
 	}
-	same := vm.Id == pm.Id && vm.Account == pm.Account && uint32(vm.Kind) == pm.Kind &&
-		uint32(vm.Port) == pm.Port && vm.Delta == pm.Delta && vm.Offset == pm.Offset &&
-		vm.Active == pm.Active && vm.Created.Unix() == pm.Created.Seconds &&
-		int32(vm.Created.Nanosecond()) == pm.Created.Nanos && vm.Name == pm.Name &&
-		vm.Note == pm.Note && bytes.Equal(vm.Blob, pm.Blob) && len(vm.Tags) == len(pm.Tags) &&
-		len(vm.Samples) == len(pm.Samples) && len(vm.Lines) == len(pm.Lines) &&
-		vm.Origin.Lat == pm.Origin.Lat && vm.Origin.Lon == pm.Origin.Lon &&
-		vm.Origin.City == pm.Origin.City
-	for i := 0; same && i < len(vm.Tags); i++ {
-		same = vm.Tags[i] == pm.Tags[i]
-	}
-	for i := 0; same && i < len(vm.Samples); i++ {
-		same = vm.Samples[i] == pm.Samples[i]
-	}
-	for i := 0; same && i < len(vm.Lines); i++ {
-		a, b := vm.Lines[i], pm.Lines[i]
-		same = a.Sku == b.Sku && a.Count == b.Count && a.Price == b.Price && a.Weight == b.Weight &&
-			a.Ratio == b.Ratio
-	}
-	if !same || len(vm.Lines) != lines {
-		fail("the two sides hold different mixed values")
-	}
-	if len(vf.Values) != floats || len(pf.Values) != floats {
-		fail("the two sides hold different floats values")
-	}
-	for i := range vf.Values {
-		if vf.Values[i] != pf.Values[i] {
-			fail("the two sides hold different floats values")
+	for r := 0; r < 2; r++ {
+		var want strings.Builder
+		if err := readVexl(r, &reader{dump: &want}); err != nil {
+			fail("vexl: %v", err)
+		}
+		for _, p := range peers {
+			var got strings.Builder
+			if err := p.read(r, &reader{dump: &got}); err != nil {
+				fail("%s: %v", p.name, err)
+			}
+			if got.String() != want.String() {
+				fail("%s: the %s values differ from vexl's", p.name, names[r])
+			}
 		}
 	}
 }
+
+var names = [2]string{"mixed", "floats"}
 
 func main() {
 	label, rounds := "go", 31
@@ -274,29 +245,37 @@ func main() {
 	}
 	build()
 	encodeOnce()
+	setupPeers()
 	check()
-	names := [2]string{"mixed", "floats"}
 	ops := [2]string{"encode", "decode"}
 	for r := 0; r < 2; r++ {
 		for op := 0; op < 2; op++ {
 			// A batch of vexl takes about 2 ms.
 			n := 1
-			for timeBatch(1, r, op, n)*float64(n) < 2e6 && n < 1<<30 {
+			for timeBatch(0, r, op, n)*float64(n) < 2e6 && n < 1<<30 {
 				n *= 2
 			}
-			var times [3][]float64
+			contestants := 2 + len(peers)
+			times := make([][]float64, contestants)
 			for round := 0; round < warmup+rounds; round++ {
-				for j := 0; j < 3; j++ {
-					who := (round + j) % 3
+				for j := 0; j < contestants; j++ {
+					who := (round + j) % contestants
 					t := timeBatch(who, r, op, n)
 					if round >= warmup {
 						times[who] = append(times[who], t)
 					}
 				}
 			}
-			p, v, c := median(times[0]), median(times[1]), median(times[2])
-			fmt.Printf("%s %s %s protobuf_ns=%.1f vexl_ns=%.1f ratio=%.2f copy_ns=%.1f vexl_bytes=%d protobuf_bytes=%d\n",
-				label, names[r], ops[op], p, v, p/v, c, len(vxBytes[r]), len(pbBytes[r]))
+			v, c := median(times[0]), median(times[1])
+			for k, p := range peers {
+				pn := median(times[k+2])
+				form := ""
+				if op == 1 && p.decodeForm != "" {
+					form = " peer_decode=" + p.decodeForm
+				}
+				fmt.Printf("%s %s %s peer=%s peer_ns=%.1f vexl_ns=%.1f ratio=%.2f copy_ns=%.1f vexl_bytes=%d peer_bytes=%d%s\n",
+					label, names[r], ops[op], p.name, pn, v, pn/v, c, len(vxBytes[r]), len(p.bytes[r]), form)
+			}
 		}
 	}
 }

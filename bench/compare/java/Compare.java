@@ -1,14 +1,13 @@
 import com.google.protobuf.ByteString;
-import com.google.protobuf.CodedOutputStream;
 import compare.pb.RecordProto;
 import java.time.Instant;
 import java.util.Arrays;
 
 /**
  * The generated Java code of bench/compare/record.vexl against protobuf-java
- * on record.proto, with the values of bench/compare/VALUES.md, in one JVM.
- * Each round times a batch of every contestant (protobuf, vexl, a plain
- * copy) in an order that rotates from round to round; the first rounds warm
+ * on record.proto, FlatBuffers on record.fbs and msgpack-core (Peers), with
+ * the values of bench/compare/VALUES.md, in one JVM. Each round times a batch
+ * of every contestant (vexl, a plain copy, each peer) in an order that rotates from round to round; the first rounds warm
  * up and are dropped; each line gives the medians of the rest.
  *
  * <pre>
@@ -32,6 +31,8 @@ public class Compare {
 	static byte[][] pbBytes = new byte[2][];
 	static byte[] out = new byte[1 << 16];
 	static long sink;
+	static Peers.Peer[] peers;
+	static final String[] RECORDS = {"mixed", "floats"};
 
 	static void build(boolean texts) {
 		String note = texts ? "The quick brown fox jumps over the lazy dog. ".repeat(3) : "";
@@ -99,67 +100,47 @@ public class Compare {
 		RecordProto.Floats pf = RecordProto.Floats.parseFrom(pbBytes[1]);
 		if (!Arrays.equals(pm.toByteArray(), pbBytes[0]) || !Arrays.equals(pf.toByteArray(), pbBytes[1]))
 			fail("protobuf round trip differs");
-		boolean same = vm.id == pm.getId() && vm.account == pm.getAccount() && vm.kind == pm.getKind()
-			&& vm.port == pm.getPort() && vm.delta == pm.getDelta() && vm.offset == pm.getOffset()
-			&& vm.active == pm.getActive() && vm.created.getEpochSecond() == pm.getCreated().getSeconds()
-			&& vm.created.getNano() == pm.getCreated().getNanos() && vm.name.equals(pm.getName())
-			&& vm.note.equals(pm.getNote()) && Arrays.equals(vm.blob, pm.getBlob().toByteArray())
-			&& Arrays.asList(vm.tags).equals(pm.getTagsList()) && vm.samples.length == pm.getSamplesCount()
-			&& vm.origin.lat == pm.getOrigin().getLat() && vm.origin.lon == pm.getOrigin().getLon()
-			&& vm.origin.city.equals(pm.getOrigin().getCity()) && vm.lines.length == pm.getLinesCount()
-			&& vf.values.length == pf.getValuesCount();
-		for (int i = 0; same && i < vm.samples.length; i++) same = vm.samples[i] == pm.getSamples(i);
-		for (int i = 0; same && i < vm.lines.length; i++) {
-			compare.Line a = vm.lines[i];
-			RecordProto.Line b = pm.getLines(i);
-			same = a.sku.equals(b.getSku()) && a.count == b.getCount() && a.price == b.getPrice()
-				&& a.weight == b.getWeight() && a.ratio == b.getRatio();
+		for (int r = 0; r < 2; r++) {
+			StringBuilder want = new StringBuilder();
+			Peers.readVexl(r, vxBytes[r], new Peers.Reader(want));
+			for (Peers.Peer p : peers) {
+				StringBuilder got = new StringBuilder();
+				p.read(r, new Peers.Reader(got));
+				if (!got.toString().contentEquals(want)) fail(p.name + ": the " + RECORDS[r] + " values differ from vexl's");
+			}
 		}
-		for (int i = 0; same && i < vf.values.length; i++) same = vf.values[i] == pf.getValues(i);
-		if (!same) fail("the two sides hold different values");
 	}
 
-	/** One contestant's batch: who 0 protobuf, 1 vexl, 2 copy; r 0 mixed, 1 floats; op 0 encode, 1 decode. */
+	/**
+	 * One contestant's batch: who 0 vexl, 1 copy, 2 on the peers in order; r 0
+	 * mixed, 1 floats; op 0 encode, 1 decode.
+	 */
 	static void batch(int who, int r, int op, long n) throws Exception {
+		if (who >= 2) {
+			sink += peers[who - 2].run(r, op, n);
+			return;
+		}
 		long acc = 0;
 		for (long i = 0; i < n; i++) {
 			switch (who * 4 + op * 2 + r) {
-			case 0: {
-				CodedOutputStream cos = CodedOutputStream.newInstance(out);
-				pbMixed.writeTo(cos);
-				acc += cos.getTotalBytesWritten();
-				break;
-			}
-			case 1: {
-				CodedOutputStream cos = CodedOutputStream.newInstance(out);
-				pbFloats.writeTo(cos);
-				acc += cos.getTotalBytesWritten();
-				break;
-			}
-			case 2:
-				acc += RecordProto.Mixed.parseFrom(pbBytes[0]).getLinesCount();
-				break;
-			case 3:
-				acc += RecordProto.Floats.parseFrom(pbBytes[1]).getValuesCount();
-				break;
-			case 4:
+			case 0:
 				acc += vxMixed.marshal(out, 0);
 				break;
-			case 5:
+			case 1:
 				acc += vxFloats.marshal(out, 0);
 				break;
-			case 6: {
+			case 2: {
 				compare.Mixed m = new compare.Mixed();
 				acc += m.unmarshal(vxBytes[0], 0) + m.lines.length;
 				break;
 			}
-			case 7: {
+			case 3: {
 				compare.Floats f = new compare.Floats();
 				acc += f.unmarshal(vxBytes[1], 0) + f.values.length;
 				break;
 			}
-			case 8:
-			case 9:
+			case 4:
+			case 5:
 				System.arraycopy(vxBytes[r], 0, out, 0, vxBytes[r].length);
 				acc += out[(int) (i % vxBytes[r].length)];
 				break;
@@ -182,7 +163,7 @@ public class Compare {
 	static long calibrate(int r, int op) throws Exception {
 		for (long n = 1; ; n *= 2) {
 			long t = System.nanoTime();
-			batch(1, r, op, n);
+			batch(0, r, op, n);
 			if (System.nanoTime() - t >= 2000000 || n >= 1L << 30) return n;
 		}
 	}
@@ -201,32 +182,38 @@ public class Compare {
 		vxBytes[1] = vexl(1);
 		pbBytes[0] = pbMixed.toByteArray();
 		pbBytes[1] = pbFloats.toByteArray();
+		peers = new Peers.Peer[] {new Peers.Protobuf(pbMixed, pbFloats, out), new Peers.FlatBuffers(vxMixed, vxFloats),
+			new Peers.Msgpack(vxMixed, vxFloats)};
 		check();
+		int contestants = 2 + peers.length;
 		// The JIT compiler settles on every path before anything is timed.
 		for (int k = 0; k < 20; k++) {
-			for (int who = 0; who < 3; who++) {
+			for (int who = 0; who < contestants; who++) {
 				for (int r = 0; r < 2; r++) {
 					for (int op = 0; op < 2; op++) batch(who, r, op, 2000);
 				}
 			}
 		}
-		String[] records = {"mixed", "floats"};
 		String[] ops = {"encode", "decode"};
 		for (int r = 0; r < 2; r++) {
 			for (int op = 0; op < 2; op++) {
 				long n = calibrate(r, op);
-				double[][] ns = new double[3][rounds];
+				double[][] ns = new double[contestants][rounds];
 				for (int k = -WARMUP; k < rounds; k++) {
-					for (int j = 0; j < 3; j++) {
-						int who = (j + k + WARMUP) % 3;
+					for (int j = 0; j < contestants; j++) {
+						int who = (j + k + WARMUP) % contestants;
 						double t = timeBatch(who, r, op, n);
 						if (k >= 0) ns[who][k] = t;
 					}
 				}
-				double pb = median(ns[0]), vx = median(ns[1]), cp = median(ns[2]);
-				System.out.printf("%s %s %s protobuf_ns=%.1f vexl_ns=%.1f ratio=%.2f copy_ns=%.1f vexl_bytes=%d "
-					+ "protobuf_bytes=%d%n", label, records[r], ops[op], pb, vx, pb / vx, cp, vxBytes[r].length,
-					pbBytes[r].length);
+				double vx = median(ns[0]), cp = median(ns[1]);
+				for (int p = 0; p < peers.length; p++) {
+					double pn = median(ns[p + 2]);
+					String form = op == 1 && !peers[p].decodeForm.isEmpty() ? " peer_decode=" + peers[p].decodeForm : "";
+					System.out.printf("%s %s %s peer=%s peer_ns=%.1f vexl_ns=%.1f ratio=%.2f copy_ns=%.1f vexl_bytes=%d "
+						+ "peer_bytes=%d%s%n", label, RECORDS[r], ops[op], peers[p].name, pn, vx, pn / vx, cp,
+						vxBytes[r].length, peers[p].bytes[r].length, form);
+				}
 				System.out.flush();
 			}
 		}
