@@ -75,6 +75,10 @@ void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
       if (vars[k].first == name) var = &vars[k];
     }
     if (!var) missing(name, whole);
+    if (auto* s = std::get_if<std::string_view>(&var->second.v)) {
+      put(*s);
+      continue;
+    }
     if (auto* s = std::get_if<std::string>(&var->second.v)) {
       put(*s);
       continue;
