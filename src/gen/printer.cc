@@ -30,6 +30,13 @@ void Printer::Raw(std::string_view text) { put(text); }
 // put appends text a line at a time: the indentation goes before the first
 // character of each line, and empty lines stay empty.
 void Printer::put(std::string_view text) {
+  if (indent_.empty()) {
+    // Nothing goes before a line: the text stands as it is.
+    if (text.empty()) return;
+    out_ += text;
+    at_line_start_ = text.back() == '\n';
+    return;
+  }
   while (!text.empty()) {
     const size_t nl = text.find('\n');
     const std::string_view line = text.substr(0, nl);
