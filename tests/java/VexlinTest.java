@@ -496,14 +496,15 @@ public class VexlinTest {
 			byte[] b = encode(s);
 			checkEq(hex(b, 0, b.length), t[1], "text " + t[0].length() + " chars");
 		}
-		// Short texts are copied while they are checked, longer ones after:
-		// lengths around that cut and around the one-byte count, all ASCII or
-		// with one other char first, inside or last, against the platform's
-		// UTF-8 (which writes an unpaired surrogate as '?' too); the exact
-		// array holds the record and one byte less does not. (An empty text is
-		// the zero value, left out.)
+		// The ASCII texts take the bulk copy, the others the char by char
+		// encoder: texts of lengths around the one-byte count, all ASCII or
+		// with one other char first, inside or last (chars of 0x80 to 0xff,
+		// one whose low byte is ASCII, unpaired surrogates), against the
+		// platform's UTF-8, which writes an unpaired surrogate as '?' too; the
+		// exact array holds the record and one byte less does not. (An empty
+		// text is the zero value, left out.)
 		String[] others = {"\u00e9", "\u00ff", "\u0141", "\u20ac", "\uD800", "\uDC00", "\uD83D\uDE00"};
-		int[] lengths = {1, 2, 7, 8, 15, 16, 17, 18, 31, 32, 33, 126, 127, 128, 129};
+		int[] lengths = {1, 2, 7, 8, 16, 17, 126, 127, 128, 129};
 		for (int len : lengths) {
 			List<String> cases = new ArrayList<>();
 			cases.add(repeat('x', len));

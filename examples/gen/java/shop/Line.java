@@ -644,16 +644,6 @@ public class Line implements Serializable {
 		// UTF-8 takes at least a byte a char.
 		if (m > buf.length - i) return buf.length + 1;
 		int bits = 0;
-		if (m <= 16) {
-			// A short text is copied as it is checked, cheaper than a bulk copy
-			// after the check; a char beyond ASCII has it written again.
-			for (int j = 0; j < m; j++) {
-				char c = s.charAt(j);
-				bits |= c;
-				buf[i + j] = (byte) c;
-			}
-			return bits >= 0x80 ? _utf8(buf, i, s, 0) : i + m;
-		}
 		for (int j = 0; j < m; j++) bits |= s.charAt(j);
 		if (bits >= 0x80) return _utf8(buf, i, s, 0);
 		// Only ASCII: the deprecated getBytes keeps just the low byte of each
