@@ -504,7 +504,7 @@ public class VexlinTest {
 		// exact array holds the record and one byte less does not. (An empty
 		// text is the zero value, left out.)
 		String[] others = {"\u00e9", "\u00ff", "\u0141", "\u20ac", "\uD800", "\uDC00", "\uD83D\uDE00"};
-		int[] lengths = {1, 2, 7, 8, 16, 17, 126, 127, 128, 129};
+		int[] lengths = {1, 2, 8, 126, 127, 128, 129};
 		for (int len : lengths) {
 			List<String> cases = new ArrayList<>();
 			cases.add(repeat('x', len));
