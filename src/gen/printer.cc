@@ -27,6 +27,12 @@ void Printer::Emit(std::string_view tmpl, const std::vector<Var>& vars) {
 
 void Printer::Raw(std::string_view text) { put(text); }
 
+void Printer::Append(std::string_view text) {
+  if (text.empty()) return;
+  out_ += text;
+  at_line_start_ = text.back() == '\n';
+}
+
 // put appends text a line at a time: the indentation goes before the first
 // character of each line, and empty lines stay empty.
 void Printer::put(std::string_view text) {

@@ -48,6 +48,9 @@ class Printer {
 
   // Raw prints text as it is, indenting each line.
   void Raw(std::string_view text);
+  // Append prints text that a printer at this one's depth printed already,
+  // so that its lines carry their indentation; it starts a line.
+  void Append(std::string_view text);
 
   class Indent {
    public:
