@@ -648,11 +648,8 @@ const Helper kHelpers[] = {
     {kFloats, {"putFloats(", "takeFloats("}},
 };
 
-// Codes holds the code of every struct's fields, chosen once for both renders.
-using Codes = std::map<const Struct*, std::vector<Code>>;
-
 void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>& foreign,
-                  const Titles& titles, Codes& all) {
+                  const Titles& titles) {
   out.Body(chunk([&](Printer& p) { p.Emit(kModuleDocs, {{"docs", docText(pkg.Docs)}}); }));
   out.Script(chunk([&](Printer& p) { p.Emit(kScriptOpen, {{"P", pkg.NameNative}}); }));
   out.Module(chunk([&](Printer& p) { p.Emit(kModuleOpen, {{"P", pkg.NameNative}}); }));
@@ -671,9 +668,7 @@ void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>
   }));
   std::vector<bool> called(std::size(kHelpers));
   for (const auto& st : pkg.Structs) {
-    auto [at, fresh] = all.try_emplace(st.get());
-    if (fresh) at->second = structCode(*st, titles);
-    const std::vector<Code>& codes = at->second;
+    const std::vector<Code> codes = structCode(*st, titles);
     const std::string body =
         chunk([&](Printer& p) { emitStruct(p, *st, codes, foreign.count(st.get()) > 0); });
     for (size_t k = 0; k < called.size(); k++) {
@@ -697,7 +692,7 @@ void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>
   out.Decl(chunk([&](Printer& p) { p.Emit(kDeclClose); }));
 }
 
-void render(Output& out, const Packages& pkgs, Codes& codes) {
+void render(Output& out, const Packages& pkgs) {
   const auto foreign = foreignTargets(pkgs);
   const Titles titles = structTitles(pkgs);
   out.Decl(chunk([&](Printer& p) { p.Emit(kDeclHead); }));
@@ -710,7 +705,7 @@ void render(Output& out, const Packages& pkgs, Codes& codes) {
              {{"files", commentSafe(pkg->SchemaFileList())}, {"name", commentSafe(pkg->Name)}});
     }
   }));
-  for (const Package* pkg : pkgs) renderModule(out, *pkg, foreign, titles, codes);
+  for (const Package* pkg : pkgs) renderModule(out, *pkg, foreign, titles);
   std::set<const Package*> aliased;
   for (const Package* pkg : pkgs) {
     for (const auto& st : pkg->Structs) {
@@ -737,10 +732,9 @@ gen::Files GenerateECMA(const std::string& basedir, Packages& pkgs) {
   ecma::check(pkgs);
   for (const Package* p : pkgs) gen::CheckLimits(*p, gen::kECMALimits);
   ecma::Output out;
-  ecma::Codes codes;
-  ecma::render(out, pkgs, codes);
+  ecma::render(out, pkgs);
   out.Write();
-  ecma::render(out, pkgs, codes);
+  ecma::render(out, pkgs);
   gen::Files files;
   files.push_back({gen::JoinPath(basedir, "Vexlin.js"), out.TakeScript()});
   files.push_back({gen::JoinPath(basedir, "Vexlin.mjs"), out.TakeModule()});
