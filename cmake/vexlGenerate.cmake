@@ -15,8 +15,9 @@
 # configures the project again, so that the list follows a new class or package.
 #
 # OUTPUT_FILES names a variable that receives the absolute paths of the generated files.
-# TARGET adds them to the sources of that target (a custom target too); for C it also puts
-# OUTPUT_DIR on the target's include path, so that its code can include "Vexlin.h".
+# TARGET adds them to the sources of that target (a custom target too); for C and C++ it
+# also puts OUTPUT_DIR on the target's include path, so that its code can include
+# "Vexlin.h" or "Vexlin.hpp".
 
 function(vexl_generate)
   cmake_parse_arguments(PARSE_ARGV 0 arg ""
@@ -123,7 +124,7 @@ function(vexl_generate)
 
   if(arg_TARGET)
     target_sources(${arg_TARGET} PRIVATE ${outputs})
-    if(language STREQUAL "c")
+    if(language MATCHES "^(c|cpp|c\\+\\+)$")
       target_include_directories(${arg_TARGET} PUBLIC "$<BUILD_INTERFACE:${outdir}>")
     endif()
   endif()
