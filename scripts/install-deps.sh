@@ -10,9 +10,10 @@ build="cmake ninja-build g++ libicu-dev nlohmann-json3-dev libsimdjson-dev libgt
 # The target toolchains, clang-tidy for the C gate, the checkers of the manual pages and
 # of the Debian package, and what the suite fetches through: npm (playwright-core,
 # ESLint and TypeScript from the npm registry), the Go module proxy (staticcheck) over
-# HTTPS, and git for the old schemas of a revision.
+# HTTPS, git for the old schemas of a revision, and Maven, which fetches the Java gate's
+# Error Prone from Maven Central.
 test="clang clang-tidy libclang-rt-14-dev valgrind openjdk-17-jdk-headless nodejs npm
-      chromium python3 mandoc lintian dpkg-dev file git ca-certificates"
+      chromium python3 mandoc lintian dpkg-dev file git ca-certificates maven"
 
 list=false
 if [ "${1-}" = -n ]; then

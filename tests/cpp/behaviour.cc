@@ -192,7 +192,7 @@ void decodeInto() {
 // Float lists long enough for the whole-register steps of the byte swaps
 // and their rest, against the bytes written out one by one.
 void floatLists() {
-  for (std::size_t n : {1, 15, 16, 17, 37, 1000}) {
+  for (std::size_t n : {1U, 15U, 16U, 17U, 37U, 1000U}) {
     wire::Scalars o;
     for (std::size_t k = 0; k < n; k++) {
       o.f64s.push_back(static_cast<double>(k) * 1.5 - 7);

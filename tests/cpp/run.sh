@@ -36,11 +36,11 @@ fi
 "$vexl" -b "$out/gen/unicode" cpp "$d/c_unicode.vexl"
 "$vexl" -b "$out/gen/nested" cpp "$d/c_nested.vexl"
 "$vexl" -b "$out/gen/plain" cpp "$d/c_plain.vexl"
-# The example of docs/cpp.md: its schema and its program, as the page shows them.
+# The example of docs/cpp.md, its program as the page shows it, over the quick-start
+# schema (tests/docs/run.py runs it as the page says; here it gets the strict builds).
 mkdir -p "$out/doc"
-sed -n '/^```go$/,/^```$/p' "$src/docs/cpp.md" | sed '1d;$d' >"$out/doc/lab.vexl"
 sed -n '/^```cpp$/,/^```$/p' "$src/docs/cpp.md" | sed '1d;$d' >"$out/doc/main.cpp"
-"$vexl" -b "$out/gen/doc" cpp "$out/doc/lab.vexl"
+"$vexl" -b "$out/gen/doc" cpp "$src/examples/quickstart/store.vexl"
 
 outputs="wire names budget unicode nested plain doc"
 gens=""

@@ -302,7 +302,8 @@ TEST_F(ECMATest, ScriptModuleAndDeclarations) {
   std::string script = js, module = mjs;
   for (const char* p : {"demo", "other"}) {
     const std::string v = p;
-    const std::string open = "var " + v + " = new function() {\n";
+    // The script's module function runs in strict mode, which the module's code is already.
+    const std::string open = "var " + v + " = new function() {\n\t'use strict';\n";
     const std::string close =
         "};\n\n// NodeJS:\nif (typeof exports !== 'undefined') exports." + v + " = " + v + ";\n";
     ASSERT_NE(script.find(open), std::string::npos);
@@ -321,7 +322,8 @@ TEST_F(ECMATest, ScriptModuleAndDeclarations) {
   // Only a struct that another package refers to is reachable from there.
   EXPECT_NE(js.find("Object.defineProperty(this.Hop, '$vexlin'"), std::string::npos);
   EXPECT_EQ(js.find("Object.defineProperty(this.Course, '$vexlin'"), std::string::npos);
-  EXPECT_NE(js.find("size += 1 + other.Hop.$vexlin.size(o.hop, depth + 1);"), std::string::npos);
+  EXPECT_NE(js.find("at = other.Hop.$vexlin.write(o.hop, w, at + 1, depth + 1);"),
+            std::string::npos);
   for (const char* want :
        {"export declare namespace demo {\n", "\tlet vexlinSizeMax: number;\n",
         "\tlet vexlinListMax: number;\n", "\tlet vexlinDepthMax: number;\n",
@@ -363,7 +365,8 @@ TEST_F(ECMATest, DeclarationsReachHiddenPackages) {
     EXPECT_EQ(d.find(alias), d.size() - alias.size()) << name;
     EXPECT_EQ(d.find("import $town"), std::string::npos) << name;
   }
-  EXPECT_NE(out["Vexlin.js"].find("Spot.Pin.$vexlin.size(o.to, depth + 1)"), std::string::npos);
+  EXPECT_NE(out["Vexlin.js"].find("Spot.Pin.$vexlin.write(o.to, w, at + 1, depth + 1)"),
+            std::string::npos);
 }
 
 // Text from schema files and their names lands in comments and string literals only: a

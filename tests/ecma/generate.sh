@@ -17,6 +17,7 @@ run prefixed -p shop/orders js "$td/ecma_types.vexl" "$td/ecma_other.vexl"
 run reserved js "$td/ecma_reserved.vexl"
 run plain js "$td/ecma_plain.vexl"
 run tree js "$td/ecma_tree.vexl"
+run wide js "$src/tests/ecma/wide.vexl"
 run examples js "$src/examples"
 run hide js "$td/ecma_hide_town.vexl" "$td/ecma_hide_spot.vexl"
 for f in "$td"/*.vexl; do

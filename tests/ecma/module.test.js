@@ -577,3 +577,43 @@ test('texts of every length convert alike, whichever converter takes them', () =
     assert.equal(c.title, 'b'.repeat(n - 1) + '?', 'length ' + n);
   }
 });
+
+test('the script runs in strict mode, as the module does', () => {
+  // A frozen object cannot take the decoded field: strict code says so.
+  const c = Object.freeze(course());
+  assert.throws(() => c.unmarshal(bytes('0A 01 61 7F')), TypeError);
+  assert.equal(c.title, '');
+  assert.throws(() => Object.freeze(new plain.plain.Pair()).unmarshal(bytes('00 00 05 7F')), TypeError);
+});
+
+test('marshal grows its buffer as records need and gives each record bytes of its own', () => {
+  // Texts around the size of the first buffer (1024 bytes) and of the largest that a module
+  // keeps for the next record (64 KiB), in a course and in a part of it, in turns.
+  const count = (n) => n < 128 ? [n] : n < 16384 ? [(n & 127) | 128, n >> 7] :
+    [(n & 127) | 128, ((n >> 7) & 127) | 128, n >> 14];
+  const records = [];
+  for (const n of [1, 300, 990, 1000, 1010, 1024, 3000, 65000, 65536, 70000, 10, 2000]) {
+    const s = 'x'.repeat(n);
+    const data = course({title: s, parts: [new demo.Part({name: s})]}).marshal();
+    const text = Array(n).fill(0x78);
+    const want = [0x0A, ...count(n), ...text, 0x10, 0x01, 0x00, ...count(n), ...text, 0x7F, 0x7F];
+    assert.equal(data.length, want.length, 'text of ' + n);
+    assert.ok(data.every((b, k) => b === want[k]), 'text of ' + n);
+    assert.equal(data.buffer.byteLength, data.length, 'the record owns its buffer');
+    records.push([data, Uint8Array.from(data)]);
+  }
+  for (const [data, copy] of records) assert.deepEqual(data, copy, 'a later marshal left it alone');
+  // A record of another module nested in it grows the same buffer.
+  const far = course({link: new other.Hop({back: course({title: 'y'.repeat(5000)}), n: 3})});
+  const back = course();
+  const data = far.marshal();
+  assert.equal(back.unmarshal(data), data.length);
+  assert.equal(back.link.back.title, 'y'.repeat(5000));
+  assert.equal(back.link.n, 3);
+  // A marshal inside another, from a getter, writes into a buffer of its own.
+  const inner = course({title: 'in'});
+  const outer = course();
+  Object.defineProperty(outer, 'title', {get: () => 'out' + inner.marshal().length});
+  assert.equal(marshalHex(outer), '0A 04 6F 75 74 35 7F');
+  assert.equal(marshalHex(inner), '0A 02 69 6E 7F');
+});

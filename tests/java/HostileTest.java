@@ -44,7 +44,72 @@ public class HostileTest {
 		return in;
 	}
 
+	/** The bytes of a list header: field index, then the count as a varint. */
+	static int head(byte[] in, int at, int index, int count) {
+		in[at++] = (byte) index;
+		for (; count >= 0x80; count >>>= 7) in[at++] = (byte) (count | 0x80);
+		in[at++] = (byte) count;
+		return at;
+	}
+
+	/**
+	 * A record of amplify.wide that holds one list of 65536 elements, each
+	 * of the bytes elem: for structs, 78 80 80 04 then 7F x 65537.
+	 */
+	static byte[] wide(int index, byte[] elem) {
+		int count = 65536;
+		byte[] start = new byte[5];
+		int at = head(start, 0, index, count);
+		byte[] in = new byte[at + count * elem.length + 1];
+		Arrays.fill(in, (byte) 0x7f);
+		System.arraycopy(start, 0, in, 0, at);
+		for (int k = 0; k < count; k++, at += elem.length) System.arraycopy(elem, 0, in, at, elem.length);
+		return in;
+	}
+
+	/**
+	 * Decodes the shapes that ask most memory per input byte into
+	 * amplify.wide, a struct of 120 text lists, a list of itself and a
+	 * binary list: elements that are empty structs, structs that hold a list
+	 * of one empty struct, empty texts and empty binaries. Each must be
+	 * refused or stay within 128 bytes per input byte plus 1 MiB; the worst
+	 * ratio is printed.
+	 */
+	static boolean shapes() {
+		String[] names = {"structs", "lists in lists", "empty texts", "empty binaries"};
+		byte[][] ins = {
+			wide(0x78, new byte[] {0x7f}),
+			wide(0x78, new byte[] {0x78, 0x01, 0x7f, 0x7f}),
+			wide(0x00, new byte[] {0x00}),
+			wide(0x79, new byte[] {0x00}),
+		};
+		boolean ok = true;
+		double worst = 0;
+		for (int k = 0; k < ins.length; k++) {
+			byte[] in = ins[k];
+			long bound = 128L * in.length + (1 << 20);
+			String outcome = "success";
+			long before = allocated();
+			try {
+				new amplify.Wide().unmarshal(in, 0);
+			} catch (BufferUnderflowException e) {
+				outcome = "eof";
+			} catch (SecurityException e) {
+				outcome = e.getMessage();
+			}
+			long used = allocated() - before;
+			boolean pass = used <= bound && !outcome.equals("eof");
+			ok &= pass;
+			worst = Math.max(worst, (double) used / in.length);
+			System.err.printf("%s %s: %d bytes in, %d bytes allocated (%.1f per byte, bound %d), outcome %s%n",
+				pass ? "PASS" : "FAIL", names[k], in.length, used, (double) used / in.length, bound, outcome);
+		}
+		System.err.printf("worst %.1f bytes allocated per input byte%n", worst);
+		return ok;
+	}
+
 	public static void main(String[] args) {
+		if (args.length > 0 && args[0].equals("shapes")) System.exit(shapes() ? 0 : 1);
 		boolean max = args.length > 0 && args[0].equals("max");
 		int size = max ? 1 << 20 : Integer.parseInt(args[0]);
 		if (max) {

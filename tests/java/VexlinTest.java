@@ -637,6 +637,19 @@ public class VexlinTest {
 		expect(InputMismatchException.class, "vexlin: pending data with EOF", "stream cut", cut::next);
 		expect(IllegalStateException.class, "vexlin: pending data", "reset with pending data", () -> cut.reset(null));
 		checkEq(new wire.Scalars.Unmarshaller(null, null).next(), null, "null source");
+		// The constructor calls no method that a subclass may override, so
+		// that no subclass code sees the reader half built.
+		int[] resets = {0};
+		wire.Scalars.Unmarshaller sub = new wire.Scalars.Unmarshaller(new ByteArrayInputStream(bytes(0x7F)), null) {
+			@Override
+			public void reset(java.io.InputStream in) {
+				resets[0]++;
+				super.reset(in);
+			}
+		};
+		checkEq(resets[0], 0, "resets by the constructor");
+		checkEq(sub.next(), new wire.Scalars(), "record through a subclass");
+		checkEq(sub.next(), null, "end through a subclass");
 		// A bad record stays pending.
 		wire.Scalars.Unmarshaller bad = new wire.Scalars.Unmarshaller(new ByteArrayInputStream(bytes(0x7F, 0x7E, 0x7F)), null);
 		checkEq(bad.next(), new wire.Scalars(), "good record before a bad one");

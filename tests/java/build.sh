@@ -14,6 +14,8 @@ mkdir -p "$out/gen" "$out/classes"
 "$vexl" -b "$out/gen" java "$src/tests/testdata/java_locals.vexl"
 "$vexl" -b "$out/gen" java "$src/tests/testdata/java_wide.vexl"
 "$vexl" -b "$out/gen" java "$src/tests/testdata/java_tree.vexl"
+"$vexl" -b "$out/gen" java "$src/tests/testdata/java_amplify.vexl"
+"$vexl" -b "$out/gen" java "$src/tests/testdata/java_html.vexl"
 "$vexl" -b "$out/gen" -p org/new -x java/lang/Object java "$src/tests/testdata/java_super.vexl"
 "$vexl" -b "$out/gen" java "$src/examples"
 # Names at the limits of a class file: the longest text list field name

@@ -4,6 +4,7 @@
 
 // Package school keeps courses and the people who take them.
 var school = new function() {
+	'use strict';
 	const EOF = 'vexlin: EOF';
 	function fail(reason) {
 		throw new Error(reason);
@@ -55,9 +56,7 @@ var school = new function() {
 	// All null entries in property syllabus will be replaced with an empty Array.
 	// Serializes the object into an Uint8Array.
 	this.Course.prototype.marshal = function() {
-		const bytes = new Uint8Array(size$Course(this, 0));
-		write$Course(this, bytes, new DataView(bytes.buffer), 0);
-		return bytes;
+		return writeRecord(write$Course, this);
 	};
 
 	// Deserializes the object from an Uint8Array and returns the number of bytes read.
@@ -67,77 +66,26 @@ var school = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.course exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		return read$Course(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+		return read$Course(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth, {used: 0});
 	};
 
-	// The record size of o at nesting level depth, after every check of marshal.
-	function size$Course(o, depth) {
+	// Writes the record of o at nesting level depth at index at of the buffer of w, which it
+	// grows as it needs, with every check of marshal, and returns the index after it.
+	function write$Course(o, w, at, depth) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.course exceeds ' + vexlinDepthMax + ' levels of nesting');
-		let size = 1;
+		const start = at;
+		let bytes = w.bytes;
+		if (at + 113 > bytes.length) bytes = room(w, at + 113).bytes;
 		if (o.title) {
-			const n = sizeUTF8(o.title);
-			size += 1 + varintSize(n) + n;
-		}
-		if (o.code) {
-			if (o.code > 65535 || o.code < 0)
-				fail('vexlin: school/Course field code out of reach: ' + o.code);
-			size += o.code < 256 ? 2 : 3;
-		}
-		if (o.credits) {
-			if (o.credits > 255 || o.credits < 0)
-				fail('vexlin: school/Course field credits out of reach: ' + o.credits);
-			size += 2;
-		}
-		if (o.start || o.start_ns) {
-			const ms = o.start ? o.start.getTime() : 0, ns = o.start_ns ? o.start_ns : 0;
-			if (ms || ns) {
-				if (ns < 0 || ns >= 1000000)
-					fail('vexlin: school/Course field start_ns not in range (0, 1ms>');
-				size += timeSize(ms);
-			}
-		}
-		if (o.students && o.students.length) {
-			const a = o.students;
-			if (a.length > vexlinListMax)
-				fail('vexlin: school.course.students length exceeds vexlinListMax');
-			size += 1 + varintSize(a.length);
-			for (let k = 0; k < a.length; k++) {
-				if (a[k] === null || a[k] === undefined) a[k] = new school.Student();
-				size += size$Student(a[k], depth + 1);
-			}
-		}
-		if (o.weights && o.weights.length) {
-			const a = o.weights;
-			if (a.length > vexlinListMax)
-				fail('vexlin: school.course.weights length exceeds vexlinListMax');
-			size += 1 + varintSize(a.length);
-			size += 8 * a.length;
-		}
-		if (o.syllabus && o.syllabus.length) {
-			const a = o.syllabus;
-			if (a.length > vexlinListMax)
-				fail('vexlin: school.course.syllabus length exceeds vexlinListMax');
-			size += 1 + varintSize(a.length);
-			for (let k = 0; k < a.length; k++) {
-				if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array([]);
-				size += varintSize(a[k].length) + a[k].length;
-			}
-		}
-
-		if (size > vexlinSizeMax)
-			fail('vexlin: school.course serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
-		return size;
-	}
-
-	// Writes the record of o, checked by its size pass, at index at of bytes and returns the
-	// index after it.
-	function write$Course(o, bytes, view, at) {
-		if (o.title) {
+			if (at + 113 + 3 * o.title.length > bytes.length)
+				bytes = room(w, at + 113 + 3 * o.title.length).bytes;
 			bytes[at] = 0;
 			at = encodeUTF8(bytes, at + 1, o.title);
 		}
 		if (o.code) {
+			if (o.code > 65535 || o.code < 0)
+				fail('vexlin: school/Course field code out of reach: ' + o.code);
 			if (o.code < 256) {
 				bytes[at] = 129;
 				bytes[at + 1] = o.code;
@@ -150,48 +98,74 @@ var school = new function() {
 			}
 		}
 		if (o.credits) {
+			if (o.credits > 255 || o.credits < 0)
+				fail('vexlin: school/Course field credits out of reach: ' + o.credits);
 			bytes[at] = 2;
 			bytes[at + 1] = o.credits;
 			at += 2;
 		}
 		if (o.start || o.start_ns) {
 			const ms = o.start ? o.start.getTime() : 0, ns = o.start_ns ? o.start_ns : 0;
-			if (ms || ns) at = encodeTime(bytes, view, at, 3, ms, ns);
+			if (ms || ns) {
+				if (ns < 0 || ns >= 1000000)
+					fail('vexlin: school/Course field start_ns not in range (0, 1ms>');
+				at = encodeTime(bytes, w.view, at, 3, ms, ns);
+			}
 		}
 		if (o.students && o.students.length) {
 			const a = o.students;
+			if (a.length > vexlinListMax)
+				fail('vexlin: school.course.students length exceeds vexlinListMax');
 			bytes[at] = 4;
 			at = encodeVarint(bytes, at + 1, a.length);
-			for (let k = 0; k < a.length; k++) at = write$Student(a[k], bytes, view, at);
+			for (let k = 0; k < a.length; k++) {
+				if (a[k] === null || a[k] === undefined) a[k] = new school.Student();
+				at = write$Student(a[k], w, at, depth + 1);
+			}
+			bytes = w.bytes;
+			if (at + 113 > bytes.length) bytes = room(w, at + 113).bytes;
 		}
 		if (o.weights && o.weights.length) {
 			const a = o.weights;
+			if (a.length > vexlinListMax)
+				fail('vexlin: school.course.weights length exceeds vexlinListMax');
+			if (at + 113 + 8 * a.length > bytes.length)
+				bytes = room(w, at + 113 + 8 * a.length).bytes;
 			bytes[at] = 5;
 			at = encodeVarint(bytes, at + 1, a.length);
 			if (a instanceof Float64Array) {
-				putFloats(bytes, view, at, a, 8);
+				putFloats(bytes, w.view, at, a, 8);
 				at += 8 * a.length;
 			} else {
-				for (let k = 0; k < a.length; k++, at += 8) view.setFloat64(at, a[k]);
+				for (let k = 0; k < a.length; k++, at += 8) w.view.setFloat64(at, a[k]);
 			}
 		}
 		if (o.syllabus && o.syllabus.length) {
 			const a = o.syllabus;
+			if (a.length > vexlinListMax)
+				fail('vexlin: school.course.syllabus length exceeds vexlinListMax');
 			bytes[at] = 6;
 			at = encodeVarint(bytes, at + 1, a.length);
 			for (let k = 0; k < a.length; k++) {
+				if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array([]);
+				if (at + 113 + a[k].length > bytes.length)
+					bytes = room(w, at + 113 + a[k].length).bytes;
 				at = encodeVarint(bytes, at, a[k].length);
 				bytes.set(a[k], at);
 				at += a[k].length;
 			}
 		}
-		bytes[at] = 127;
-		return at + 1;
+
+		bytes[at++] = 127;
+		if (at - start > vexlinSizeMax)
+			fail('vexlin: school.course serial size ' + (at - start) + ' exceeds ' + vexlinSizeMax + ' bytes');
+		return at;
 	}
 
 	// Reads the record that starts at index start of data into o at nesting level depth and
 	// returns the index after it; view is a DataView over data.
-	function read$Course(o, data, view, start, depth) {
+	// What it allocates is charged to budget.
+	function read$Course(o, data, view, start, depth, budget) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.course exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (start >= data.length) fail(EOF);
@@ -204,6 +178,7 @@ var school = new function() {
 				fail('vexlin: school.course.title size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 24, i, 'school.course.title');
 			o.title = decodeUTF8(data, i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -252,11 +227,13 @@ var school = new function() {
 			if (l > vexlinListMax)
 				fail('vexlin: school.course.students length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			i = varintEnd;
+			charge(budget, 184, i, 'school.course.students');
 			const a = [];
 			o.students = a;
 			for (let n = 0; n < l; n++) {
+				charge(budget, 264, i, 'school.course.students');
 				const e = new school.Student();
-				i = read$Student(e, data, view, i, depth + 1);
+				i = read$Student(e, data, view, i, depth + 1, budget);
 				a.push(e);
 			}
 			if (i >= data.length) fail(EOF);
@@ -268,6 +245,7 @@ var school = new function() {
 			if (l > vexlinListMax)
 				fail('vexlin: school.course.weights length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			i = varintEnd;
+			charge(budget, 184, i, 'school.course.weights');
 			if (i + 8 * l > data.length) fail(EOF);
 			const a = new Float64Array(l);
 			takeFloats(a, data, view, i, 8);
@@ -282,6 +260,7 @@ var school = new function() {
 			if (l > vexlinListMax)
 				fail('vexlin: school.course.syllabus length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			i = varintEnd;
+			charge(budget, 184, i, 'school.course.syllabus');
 			const a = [];
 			o.syllabus = a;
 			for (let n = 0; n < l; n++) {
@@ -292,6 +271,7 @@ var school = new function() {
 					fail('vexlin: school.course.syllabus element ' + n + ' size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
 				i = varintEnd;
 				if (i + size > data.length) fail(EOF);
+				charge(budget, 192, i, 'school.course.syllabus');
 				a.push(data.slice(i, i + size));
 				i += size;
 			}
@@ -319,9 +299,7 @@ var school = new function() {
 
 	// Serializes the object into an Uint8Array.
 	this.Student.prototype.marshal = function() {
-		const bytes = new Uint8Array(size$Student(this, 0));
-		write$Student(this, bytes, new DataView(bytes.buffer), 0);
-		return bytes;
+		return writeRecord(write$Student, this);
 	};
 
 	// Deserializes the object from an Uint8Array and returns the number of bytes read.
@@ -331,50 +309,26 @@ var school = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.student exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		return read$Student(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+		return read$Student(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth, {used: 0});
 	};
 
-	// The record size of o at nesting level depth, after every check of marshal.
-	function size$Student(o, depth) {
+	// Writes the record of o at nesting level depth at index at of the buffer of w, which it
+	// grows as it needs, with every check of marshal, and returns the index after it.
+	function write$Student(o, w, at, depth) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.student exceeds ' + vexlinDepthMax + ' levels of nesting');
-		let size = 1;
+		const start = at;
+		let bytes = w.bytes;
+		if (at + 81 > bytes.length) bytes = room(w, at + 81).bytes;
 		if (o.name) {
-			const n = sizeUTF8(o.name);
-			size += 1 + varintSize(n) + n;
-		}
-		if (o.number) {
-			if (o.number < 0 ? o.number < -2147483648 : o.number > 2147483647)
-				fail('vexlin: school/Student field number exceeds 32-bit range');
-			size += 1 + varintSize(o.number < 0 ? -o.number : o.number);
-		}
-		if (o.home) size += 1 + size$Address(o.home, depth + 1);
-		if (o.grades && o.grades.length) {
-			const a = o.grades;
-			if (a.length > vexlinListMax)
-				fail('vexlin: school.student.grades length exceeds vexlinListMax');
-			size += 1 + varintSize(a.length);
-			for (let k = 0; k < a.length; k++) {
-				if (a[k] > 3.4028234663852886E38 || a[k] < -3.4028234663852886E38)
-					fail('vexlin: school.student.grades[' + k + '] exceeds 32-bit range');
-			}
-			size += 4 * a.length;
-		}
-		if (o.retired) size += 1;
-
-		if (size > vexlinSizeMax)
-			fail('vexlin: school.student serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
-		return size;
-	}
-
-	// Writes the record of o, checked by its size pass, at index at of bytes and returns the
-	// index after it.
-	function write$Student(o, bytes, view, at) {
-		if (o.name) {
+			if (at + 81 + 3 * o.name.length > bytes.length)
+				bytes = room(w, at + 81 + 3 * o.name.length).bytes;
 			bytes[at] = 0;
 			at = encodeUTF8(bytes, at + 1, o.name);
 		}
 		if (o.number) {
+			if (o.number < 0 ? o.number < -2147483648 : o.number > 2147483647)
+				fail('vexlin: school/Student field number exceeds 32-bit range');
 			if (o.number < 0) {
 				bytes[at] = 129;
 				at = encodeVarint(bytes, at + 1, -o.number);
@@ -385,27 +339,41 @@ var school = new function() {
 		}
 		if (o.home) {
 			bytes[at] = 2;
-			at = write$Address(o.home, bytes, view, at + 1);
+			at = write$Address(o.home, w, at + 1, depth + 1);
+			bytes = w.bytes;
+			if (at + 81 > bytes.length) bytes = room(w, at + 81).bytes;
 		}
 		if (o.grades && o.grades.length) {
 			const a = o.grades;
+			if (a.length > vexlinListMax)
+				fail('vexlin: school.student.grades length exceeds vexlinListMax');
+			for (let k = 0; k < a.length; k++) {
+				if (a[k] > 3.4028234663852886E38 || a[k] < -3.4028234663852886E38)
+					fail('vexlin: school.student.grades[' + k + '] exceeds 32-bit range');
+			}
+			if (at + 81 + 4 * a.length > bytes.length)
+				bytes = room(w, at + 81 + 4 * a.length).bytes;
 			bytes[at] = 3;
 			at = encodeVarint(bytes, at + 1, a.length);
 			if (a instanceof Float32Array) {
-				putFloats(bytes, view, at, a, 4);
+				putFloats(bytes, w.view, at, a, 4);
 				at += 4 * a.length;
 			} else {
-				for (let k = 0; k < a.length; k++, at += 4) view.setFloat32(at, a[k]);
+				for (let k = 0; k < a.length; k++, at += 4) w.view.setFloat32(at, a[k]);
 			}
 		}
 		if (o.retired) bytes[at++] = 4;
-		bytes[at] = 127;
-		return at + 1;
+
+		bytes[at++] = 127;
+		if (at - start > vexlinSizeMax)
+			fail('vexlin: school.student serial size ' + (at - start) + ' exceeds ' + vexlinSizeMax + ' bytes');
+		return at;
 	}
 
 	// Reads the record that starts at index start of data into o at nesting level depth and
 	// returns the index after it; view is a DataView over data.
-	function read$Student(o, data, view, start, depth) {
+	// What it allocates is charged to budget.
+	function read$Student(o, data, view, start, depth, budget) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.student exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (start >= data.length) fail(EOF);
@@ -418,6 +386,7 @@ var school = new function() {
 				fail('vexlin: school.student.name size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 24, i, 'school.student.name');
 			o.name = decodeUTF8(data, i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -432,8 +401,9 @@ var school = new function() {
 			header = data[i++];
 		}
 		if (header === 2) {
+			charge(budget, 56, i, 'school.student.home');
 			const e = new school.Address();
-			i = read$Address(e, data, view, i, depth + 1);
+			i = read$Address(e, data, view, i, depth + 1, budget);
 			o.home = e;
 			if (i >= data.length) fail(EOF);
 			header = data[i++];
@@ -444,6 +414,7 @@ var school = new function() {
 			if (l > vexlinListMax)
 				fail('vexlin: school.student.grades length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			i = varintEnd;
+			charge(budget, 184, i, 'school.student.grades');
 			if (i + 4 * l > data.length) fail(EOF);
 			const a = new Float32Array(l);
 			takeFloats(a, data, view, i, 4);
@@ -476,9 +447,7 @@ var school = new function() {
 
 	// Serializes the object into an Uint8Array.
 	this.Address.prototype.marshal = function() {
-		const bytes = new Uint8Array(size$Address(this, 0));
-		write$Address(this, bytes, new DataView(bytes.buffer), 0);
-		return bytes;
+		return writeRecord(write$Address, this);
 	};
 
 	// Deserializes the object from an Uint8Array and returns the number of bytes read.
@@ -488,55 +457,47 @@ var school = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.address exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		return read$Address(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+		return read$Address(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth, {used: 0});
 	};
-	Object.defineProperty(this.Address, '$vexlin', {value: {size: size$Address, write: write$Address, read: read$Address}});
+	Object.defineProperty(this.Address, '$vexlin', {value: {write: write$Address, read: read$Address}});
 
-	// The record size of o at nesting level depth, after every check of marshal.
-	function size$Address(o, depth) {
+	// Writes the record of o at nesting level depth at index at of the buffer of w, which it
+	// grows as it needs, with every check of marshal, and returns the index after it.
+	function write$Address(o, w, at, depth) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.address exceeds ' + vexlinDepthMax + ' levels of nesting');
-		let size = 1;
+		const start = at;
+		let bytes = w.bytes;
+		if (at + 49 > bytes.length) bytes = room(w, at + 49).bytes;
 		if (o.street) {
-			const n = sizeUTF8(o.street);
-			size += 1 + varintSize(n) + n;
-		}
-		if (o.city) {
-			const n = sizeUTF8(o.city);
-			size += 1 + varintSize(n) + n;
-		}
-		if (o.zip) {
-			const n = sizeUTF8(o.zip);
-			size += 1 + varintSize(n) + n;
-		}
-
-		if (size > vexlinSizeMax)
-			fail('vexlin: school.address serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
-		return size;
-	}
-
-	// Writes the record of o, checked by its size pass, at index at of bytes and returns the
-	// index after it.
-	function write$Address(o, bytes, view, at) {
-		if (o.street) {
+			if (at + 49 + 3 * o.street.length > bytes.length)
+				bytes = room(w, at + 49 + 3 * o.street.length).bytes;
 			bytes[at] = 0;
 			at = encodeUTF8(bytes, at + 1, o.street);
 		}
 		if (o.city) {
+			if (at + 49 + 3 * o.city.length > bytes.length)
+				bytes = room(w, at + 49 + 3 * o.city.length).bytes;
 			bytes[at] = 1;
 			at = encodeUTF8(bytes, at + 1, o.city);
 		}
 		if (o.zip) {
+			if (at + 49 + 3 * o.zip.length > bytes.length)
+				bytes = room(w, at + 49 + 3 * o.zip.length).bytes;
 			bytes[at] = 2;
 			at = encodeUTF8(bytes, at + 1, o.zip);
 		}
-		bytes[at] = 127;
-		return at + 1;
+
+		bytes[at++] = 127;
+		if (at - start > vexlinSizeMax)
+			fail('vexlin: school.address serial size ' + (at - start) + ' exceeds ' + vexlinSizeMax + ' bytes');
+		return at;
 	}
 
 	// Reads the record that starts at index start of data into o at nesting level depth and
 	// returns the index after it; view is a DataView over data.
-	function read$Address(o, data, view, start, depth) {
+	// What it allocates is charged to budget.
+	function read$Address(o, data, view, start, depth, budget) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: school.address exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (start >= data.length) fail(EOF);
@@ -549,6 +510,7 @@ var school = new function() {
 				fail('vexlin: school.address.street size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 24, i, 'school.address.street');
 			o.street = decodeUTF8(data, i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -561,6 +523,7 @@ var school = new function() {
 				fail('vexlin: school.address.city size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 24, i, 'school.address.city');
 			o.city = decodeUTF8(data, i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -573,6 +536,7 @@ var school = new function() {
 				fail('vexlin: school.address.zip size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 24, i, 'school.address.zip');
 			o.zip = decodeUTF8(data, i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -587,6 +551,32 @@ var school = new function() {
 
 	// private section
 
+	// The buffer of the last marshal, kept for the next one up to 64 KiB. A marshal that
+	// starts inside another (from a getter) finds none and makes its own.
+	var writer = null;
+
+	// Writes o with its write function into a reused buffer and returns a copy of the bytes.
+	function writeRecord(write, o) {
+		let w = writer;
+		writer = null;
+		if (w === null) w = room({bytes: new Uint8Array(0), view: null}, 1024);
+		try {
+			const n = write(o, w, 0, 0);
+			return w.bytes.slice(0, n);
+		} finally {
+			if (w.bytes.length <= 65536) writer = w;
+		}
+	}
+
+	// Grows the buffer of w to hold at least n bytes, keeping what it holds, and returns w.
+	function room(w, n) {
+		const bytes = new Uint8Array(Math.max(n, 2 * w.bytes.length));
+		bytes.set(w.bytes);
+		w.bytes = bytes;
+		w.view = new DataView(bytes.buffer);
+		return w;
+	}
+
 	// The division keeps the fraction, so a value whose highest 7-bit group is 127 gets one
 	// byte more than the shortest form; every decoder reads it to the same value.
 	function encodeVarint(bytes, at, x) {
@@ -598,11 +588,12 @@ var school = new function() {
 		return at + 1;
 	}
 
-	// The length of what encodeVarint writes for x.
-	function varintSize(x) {
-		let n = 1;
-		for (; x > 127; n++) x = x / 128;
-		return n;
+	// Charges bytes of memory to the budget of a decode that has read the first i bytes of its
+	// input; a decode may take 128 bytes for each byte read, plus 1 MiB.
+	function charge(budget, bytes, i, what) {
+		budget.used += bytes;
+		if (budget.used > 128 * i + 1048576)
+			fail('vexlin: ' + what + ' memory ' + budget.used + ' exceeds ' + (128 * i + 1048576) + ' bytes');
 	}
 
 	// The index after the last varint that readVarint read.
@@ -630,12 +621,6 @@ var school = new function() {
 	}
 
 	// The seconds are the floor of the instant; the narrow form holds 0 to 2^32 - 1.
-	function timeSize(ms) {
-		let s = ms / 1000;
-		if (ms < 0 && ms % 1000 !== 0) s = s - 1;
-		return s <= 4294967295 && s >= 0 ? 9 : 13;
-	}
-
 	function encodeTime(bytes, view, at, header, ms, ns0) {
 		let s = ms / 1000, msf = ms % 1000;
 		if (ms < 0 && msf !== 0) {
@@ -685,8 +670,6 @@ var school = new function() {
 	// The element count from which a float list takes the copy and the swap; below, the
 	// DataView is quicker.
 	var bulkFloats = swapper !== null || !littleEndian ? 128 : Infinity;
-	// The index of the high word of a float64 among its two 32-bit words.
-	var highWord = littleEndian ? 1 : 0;
 
 	// Reverses the bytes of each width-byte float in length bytes of buffer from offset on.
 	function swapFloats(buffer, offset, length, width) {
@@ -704,15 +687,12 @@ var school = new function() {
 			swapFloats(bytes.buffer, bytes.byteOffset + at, a.byteLength, width);
 			return;
 		}
-		const w = new Uint32Array(a.buffer, a.byteOffset, a.byteLength / 4);
-		if (width === 4) {
-			for (let k = 0; k < w.length; k++, at += 4) view.setUint32(at, w[k]);
+		if (width === 8) {
+			for (let k = 0; k < a.length; k++, at += 8) view.setFloat64(at, a[k]);
 			return;
 		}
-		for (let k = 0; k < w.length; k += 2, at += 8) {
-			view.setUint32(at, w[k + highWord]);
-			view.setUint32(at + 4, w[k + 1 - highWord]);
-		}
+		const w = new Uint32Array(a.buffer, a.byteOffset, a.length);
+		for (let k = 0; k < w.length; k++, at += 4) view.setUint32(at, w[k]);
 	}
 
 	// Fills the typed array a with its floats from index i of data; view is a DataView over
@@ -723,15 +703,12 @@ var school = new function() {
 			swapFloats(a.buffer, a.byteOffset, a.byteLength, width);
 			return;
 		}
-		const w = new Uint32Array(a.buffer, a.byteOffset, a.byteLength / 4);
-		if (width === 4) {
-			for (let k = 0; k < w.length; k++, i += 4) w[k] = view.getUint32(i);
+		if (width === 8) {
+			for (let k = 0; k < a.length; k++, i += 8) a[k] = view.getFloat64(i);
 			return;
 		}
-		for (let k = 0; k < w.length; k += 2, i += 8) {
-			w[k + highWord] = view.getUint32(i);
-			w[k + 1 - highWord] = view.getUint32(i + 4);
-		}
+		const w = new Uint32Array(a.buffer, a.byteOffset, a.length);
+		for (let k = 0; k < w.length; k++, i += 4) w[k] = view.getUint32(i);
 	}
 
 	var textEncoder = typeof TextEncoder === 'undefined' ? null : new TextEncoder();
@@ -902,6 +879,7 @@ if (typeof exports !== 'undefined') exports.school = school;
 
 // Package shop holds the orders of a web shop.
 var shop = new function() {
+	'use strict';
 	const EOF = 'vexlin: EOF';
 	function fail(reason) {
 		throw new Error(reason);
@@ -956,9 +934,7 @@ var shop = new function() {
 	// All null entries in property notes will be replaced with an empty String.
 	// Serializes the object into an Uint8Array.
 	this.Order.prototype.marshal = function() {
-		const bytes = new Uint8Array(size$Order(this, 0));
-		write$Order(this, bytes, new DataView(bytes.buffer), 0);
-		return bytes;
+		return writeRecord(write$Order, this);
 	};
 
 	// Deserializes the object from an Uint8Array and returns the number of bytes read.
@@ -968,114 +944,95 @@ var shop = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.order exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		return read$Order(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+		return read$Order(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth, {used: 0});
 	};
 
-	// The record size of o at nesting level depth, after every check of marshal.
-	function size$Order(o, depth) {
+	// Writes the record of o at nesting level depth at index at of the buffer of w, which it
+	// grows as it needs, with every check of marshal, and returns the index after it.
+	function write$Order(o, w, at, depth) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.order exceeds ' + vexlinDepthMax + ' levels of nesting');
-		let size = 1;
+		const start = at;
+		let bytes = w.bytes;
+		if (at + 129 > bytes.length) bytes = room(w, at + 129).bytes;
 		if (o.id) {
 			if (o.id < 0)
 				fail('vexlin: shop/Order field id out of reach: ' + o.id);
 			if (o.id > Number.MAX_SAFE_INTEGER)
 				fail('vexlin: shop/Order field id exceeds Number.MAX_SAFE_INTEGER');
-			size += o.id < 0x2000000000000 ? 1 + varintSize(o.id) : 9;
+			if (o.id < 0x2000000000000) {
+				bytes[at] = 0;
+				at = encodeVarint(bytes, at + 1, o.id);
+			} else {
+				bytes[at] = 128;
+				w.view.setUint32(at + 1, o.id / 4294967296);
+				w.view.setUint32(at + 5, o.id % 4294967296);
+				at += 9;
+			}
 		}
 		if (o.placed || o.placed_ns) {
 			const ms = o.placed ? o.placed.getTime() : 0, ns = o.placed_ns ? o.placed_ns : 0;
 			if (ms || ns) {
 				if (ns < 0 || ns >= 1000000)
 					fail('vexlin: shop/Order field placed_ns not in range (0, 1ms>');
-				size += timeSize(ms);
+				at = encodeTime(bytes, w.view, at, 1, ms, ns);
 			}
 		}
 		if (o.customer) {
-			const n = sizeUTF8(o.customer);
-			size += 1 + varintSize(n) + n;
-		}
-		if (o.lines && o.lines.length) {
-			const a = o.lines;
-			if (a.length > vexlinListMax)
-				fail('vexlin: shop.order.lines length exceeds vexlinListMax');
-			size += 1 + varintSize(a.length);
-			for (let k = 0; k < a.length; k++) {
-				if (a[k] === null || a[k] === undefined) a[k] = new shop.Line();
-				size += size$Line(a[k], depth + 1);
-			}
-		}
-		if (o.notes && o.notes.length) {
-			const a = o.notes;
-			if (a.length > vexlinListMax)
-				fail('vexlin: shop.order.notes length exceeds vexlinListMax');
-			size += 1 + varintSize(a.length);
-			for (let k = 0; k < a.length; k++) {
-				if (a[k] === null || a[k] === undefined) a[k] = '';
-				const n = sizeUTF8(a[k]);
-				size += varintSize(n) + n;
-			}
-		}
-		if (o.paid) size += 1;
-		if (o.total || o.total !== o.total) size += 9;
-		if (o.ship) size += 1 + school.Address.$vexlin.size(o.ship, depth + 1);
-
-		if (size > vexlinSizeMax)
-			fail('vexlin: shop.order serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
-		return size;
-	}
-
-	// Writes the record of o, checked by its size pass, at index at of bytes and returns the
-	// index after it.
-	function write$Order(o, bytes, view, at) {
-		if (o.id) {
-			if (o.id < 0x2000000000000) {
-				bytes[at] = 0;
-				at = encodeVarint(bytes, at + 1, o.id);
-			} else {
-				bytes[at] = 128;
-				view.setUint32(at + 1, o.id / 4294967296);
-				view.setUint32(at + 5, o.id % 4294967296);
-				at += 9;
-			}
-		}
-		if (o.placed || o.placed_ns) {
-			const ms = o.placed ? o.placed.getTime() : 0, ns = o.placed_ns ? o.placed_ns : 0;
-			if (ms || ns) at = encodeTime(bytes, view, at, 1, ms, ns);
-		}
-		if (o.customer) {
+			if (at + 129 + 3 * o.customer.length > bytes.length)
+				bytes = room(w, at + 129 + 3 * o.customer.length).bytes;
 			bytes[at] = 2;
 			at = encodeUTF8(bytes, at + 1, o.customer);
 		}
 		if (o.lines && o.lines.length) {
 			const a = o.lines;
+			if (a.length > vexlinListMax)
+				fail('vexlin: shop.order.lines length exceeds vexlinListMax');
 			bytes[at] = 3;
 			at = encodeVarint(bytes, at + 1, a.length);
-			for (let k = 0; k < a.length; k++) at = write$Line(a[k], bytes, view, at);
+			for (let k = 0; k < a.length; k++) {
+				if (a[k] === null || a[k] === undefined) a[k] = new shop.Line();
+				at = write$Line(a[k], w, at, depth + 1);
+			}
+			bytes = w.bytes;
+			if (at + 129 > bytes.length) bytes = room(w, at + 129).bytes;
 		}
 		if (o.notes && o.notes.length) {
 			const a = o.notes;
+			if (a.length > vexlinListMax)
+				fail('vexlin: shop.order.notes length exceeds vexlinListMax');
 			bytes[at] = 4;
 			at = encodeVarint(bytes, at + 1, a.length);
-			for (let k = 0; k < a.length; k++) at = encodeUTF8(bytes, at, a[k]);
+			for (let k = 0; k < a.length; k++) {
+				if (a[k] === null || a[k] === undefined) a[k] = '';
+				if (at + 129 + 3 * a[k].length > bytes.length)
+					bytes = room(w, at + 129 + 3 * a[k].length).bytes;
+				at = encodeUTF8(bytes, at, a[k]);
+			}
 		}
 		if (o.paid) bytes[at++] = 5;
 		if (o.total || o.total !== o.total) {
 			bytes[at] = 6;
-			view.setFloat64(at + 1, o.total);
+			w.view.setFloat64(at + 1, o.total);
 			at += 9;
 		}
 		if (o.ship) {
 			bytes[at] = 7;
-			at = school.Address.$vexlin.write(o.ship, bytes, view, at + 1);
+			at = school.Address.$vexlin.write(o.ship, w, at + 1, depth + 1);
+			bytes = w.bytes;
+			if (at + 129 > bytes.length) bytes = room(w, at + 129).bytes;
 		}
-		bytes[at] = 127;
-		return at + 1;
+
+		bytes[at++] = 127;
+		if (at - start > vexlinSizeMax)
+			fail('vexlin: shop.order serial size ' + (at - start) + ' exceeds ' + vexlinSizeMax + ' bytes');
+		return at;
 	}
 
 	// Reads the record that starts at index start of data into o at nesting level depth and
 	// returns the index after it; view is a DataView over data.
-	function read$Order(o, data, view, start, depth) {
+	// What it allocates is charged to budget.
+	function read$Order(o, data, view, start, depth, budget) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.order exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (start >= data.length) fail(EOF);
@@ -1124,6 +1081,7 @@ var shop = new function() {
 				fail('vexlin: shop.order.customer size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 24, i, 'shop.order.customer');
 			o.customer = decodeUTF8(data, i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -1135,11 +1093,13 @@ var shop = new function() {
 			if (l > vexlinListMax)
 				fail('vexlin: shop.order.lines length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			i = varintEnd;
+			charge(budget, 184, i, 'shop.order.lines');
 			const a = [];
 			o.lines = a;
 			for (let n = 0; n < l; n++) {
+				charge(budget, 264, i, 'shop.order.lines');
 				const e = new shop.Line();
-				i = read$Line(e, data, view, i, depth + 1);
+				i = read$Line(e, data, view, i, depth + 1, budget);
 				a.push(e);
 			}
 			if (i >= data.length) fail(EOF);
@@ -1151,6 +1111,7 @@ var shop = new function() {
 			if (l > vexlinListMax)
 				fail('vexlin: shop.order.notes length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 			i = varintEnd;
+			charge(budget, 184, i, 'shop.order.notes');
 			const a = [];
 			o.notes = a;
 			for (let n = 0; n < l; n++) {
@@ -1161,6 +1122,7 @@ var shop = new function() {
 					fail('vexlin: shop.order.notes element ' + n + ' size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 				i = varintEnd;
 				if (i + size > data.length) fail(EOF);
+				charge(budget, 32, i, 'shop.order.notes');
 				a.push(decodeUTF8(data, i, i + size));
 				i += size;
 			}
@@ -1180,8 +1142,9 @@ var shop = new function() {
 			header = data[i++];
 		}
 		if (header === 7) {
+			charge(budget, 56, i, 'shop.order.ship');
 			const e = new school.Address();
-			i = school.Address.$vexlin.read(e, data, view, i, depth + 1);
+			i = school.Address.$vexlin.read(e, data, view, i, depth + 1, budget);
 			o.ship = e;
 			if (i >= data.length) fail(EOF);
 			header = data[i++];
@@ -1207,9 +1170,7 @@ var shop = new function() {
 
 	// Serializes the object into an Uint8Array.
 	this.Line.prototype.marshal = function() {
-		const bytes = new Uint8Array(size$Line(this, 0));
-		write$Line(this, bytes, new DataView(bytes.buffer), 0);
-		return bytes;
+		return writeRecord(write$Line, this);
 	};
 
 	// Deserializes the object from an Uint8Array and returns the number of bytes read.
@@ -1219,60 +1180,40 @@ var shop = new function() {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.line exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		return read$Line(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+		return read$Line(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth, {used: 0});
 	};
 
-	// The record size of o at nesting level depth, after every check of marshal.
-	function size$Line(o, depth) {
+	// Writes the record of o at nesting level depth at index at of the buffer of w, which it
+	// grows as it needs, with every check of marshal, and returns the index after it.
+	function write$Line(o, w, at, depth) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.line exceeds ' + vexlinDepthMax + ' levels of nesting');
-		let size = 1;
+		const start = at;
+		let bytes = w.bytes;
+		if (at + 81 > bytes.length) bytes = room(w, at + 81).bytes;
 		if (o.sku) {
-			const n = sizeUTF8(o.sku);
-			size += 1 + varintSize(n) + n;
+			if (at + 81 + 3 * o.sku.length > bytes.length)
+				bytes = room(w, at + 81 + 3 * o.sku.length).bytes;
+			bytes[at] = 0;
+			at = encodeUTF8(bytes, at + 1, o.sku);
 		}
 		if (o.count) {
 			if (o.count > 4294967295 || o.count < 0)
 				fail('vexlin: shop/Line field count out of reach: ' + o.count);
-			size += o.count < 0x200000 ? 1 + varintSize(o.count) : 5;
+			if (o.count < 0x200000) {
+				bytes[at] = 1;
+				at = encodeVarint(bytes, at + 1, o.count);
+			} else {
+				bytes[at] = 129;
+				w.view.setUint32(at + 1, o.count);
+				at += 5;
+			}
 		}
 		if (o.price) {
 			if (o.price < Number.MIN_SAFE_INTEGER)
 				fail('vexlin: shop/Line field price exceeds Number.MIN_SAFE_INTEGER');
 			if (o.price > Number.MAX_SAFE_INTEGER)
 				fail('vexlin: shop/Line field price exceeds Number.MAX_SAFE_INTEGER');
-			size += 1 + varintSize(o.price < 0 ? -o.price : o.price);
-		}
-		if (o.discount || o.discount !== o.discount) {
-			if (o.discount > 3.4028234663852886E38 || o.discount < -3.4028234663852886E38)
-				fail('vexlin: shop/Line field discount exceeds 32-bit range');
-			size += 5;
-		}
-		if (o.image && o.image.length) size += 1 + varintSize(o.image.length) + o.image.length;
-
-		if (size > vexlinSizeMax)
-			fail('vexlin: shop.line serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
-		return size;
-	}
-
-	// Writes the record of o, checked by its size pass, at index at of bytes and returns the
-	// index after it.
-	function write$Line(o, bytes, view, at) {
-		if (o.sku) {
-			bytes[at] = 0;
-			at = encodeUTF8(bytes, at + 1, o.sku);
-		}
-		if (o.count) {
-			if (o.count < 0x200000) {
-				bytes[at] = 1;
-				at = encodeVarint(bytes, at + 1, o.count);
-			} else {
-				bytes[at] = 129;
-				view.setUint32(at + 1, o.count);
-				at += 5;
-			}
-		}
-		if (o.price) {
 			if (o.price < 0) {
 				bytes[at] = 130;
 				at = encodeVarint(bytes, at + 1, -o.price);
@@ -1282,23 +1223,31 @@ var shop = new function() {
 			}
 		}
 		if (o.discount || o.discount !== o.discount) {
+			if (o.discount > 3.4028234663852886E38 || o.discount < -3.4028234663852886E38)
+				fail('vexlin: shop/Line field discount exceeds 32-bit range');
 			bytes[at] = 3;
-			view.setFloat32(at + 1, o.discount);
+			w.view.setFloat32(at + 1, o.discount);
 			at += 5;
 		}
 		if (o.image && o.image.length) {
+			if (at + 81 + o.image.length > bytes.length)
+				bytes = room(w, at + 81 + o.image.length).bytes;
 			bytes[at] = 4;
 			at = encodeVarint(bytes, at + 1, o.image.length);
 			bytes.set(o.image, at);
 			at += o.image.length;
 		}
-		bytes[at] = 127;
-		return at + 1;
+
+		bytes[at++] = 127;
+		if (at - start > vexlinSizeMax)
+			fail('vexlin: shop.line serial size ' + (at - start) + ' exceeds ' + vexlinSizeMax + ' bytes');
+		return at;
 	}
 
 	// Reads the record that starts at index start of data into o at nesting level depth and
 	// returns the index after it; view is a DataView over data.
-	function read$Line(o, data, view, start, depth) {
+	// What it allocates is charged to budget.
+	function read$Line(o, data, view, start, depth, budget) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: shop.line exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (start >= data.length) fail(EOF);
@@ -1311,6 +1260,7 @@ var shop = new function() {
 				fail('vexlin: shop.line.sku size ' + size + ' exceeds ' + vexlinSizeMax + ' UTF-8 bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 24, i, 'shop.line.sku');
 			o.sku = decodeUTF8(data, i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -1352,6 +1302,7 @@ var shop = new function() {
 				fail('vexlin: shop.line.image size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
 			i = varintEnd;
 			if (i + size > data.length) fail(EOF);
+			charge(budget, 184, i, 'shop.line.image');
 			o.image = data.slice(i, i + size);
 			i += size;
 			if (i >= data.length) fail(EOF);
@@ -1366,6 +1317,32 @@ var shop = new function() {
 
 	// private section
 
+	// The buffer of the last marshal, kept for the next one up to 64 KiB. A marshal that
+	// starts inside another (from a getter) finds none and makes its own.
+	var writer = null;
+
+	// Writes o with its write function into a reused buffer and returns a copy of the bytes.
+	function writeRecord(write, o) {
+		let w = writer;
+		writer = null;
+		if (w === null) w = room({bytes: new Uint8Array(0), view: null}, 1024);
+		try {
+			const n = write(o, w, 0, 0);
+			return w.bytes.slice(0, n);
+		} finally {
+			if (w.bytes.length <= 65536) writer = w;
+		}
+	}
+
+	// Grows the buffer of w to hold at least n bytes, keeping what it holds, and returns w.
+	function room(w, n) {
+		const bytes = new Uint8Array(Math.max(n, 2 * w.bytes.length));
+		bytes.set(w.bytes);
+		w.bytes = bytes;
+		w.view = new DataView(bytes.buffer);
+		return w;
+	}
+
 	// The division keeps the fraction, so a value whose highest 7-bit group is 127 gets one
 	// byte more than the shortest form; every decoder reads it to the same value.
 	function encodeVarint(bytes, at, x) {
@@ -1377,11 +1354,12 @@ var shop = new function() {
 		return at + 1;
 	}
 
-	// The length of what encodeVarint writes for x.
-	function varintSize(x) {
-		let n = 1;
-		for (; x > 127; n++) x = x / 128;
-		return n;
+	// Charges bytes of memory to the budget of a decode that has read the first i bytes of its
+	// input; a decode may take 128 bytes for each byte read, plus 1 MiB.
+	function charge(budget, bytes, i, what) {
+		budget.used += bytes;
+		if (budget.used > 128 * i + 1048576)
+			fail('vexlin: ' + what + ' memory ' + budget.used + ' exceeds ' + (128 * i + 1048576) + ' bytes');
 	}
 
 	// The index after the last varint that readVarint read.
@@ -1409,12 +1387,6 @@ var shop = new function() {
 	}
 
 	// The seconds are the floor of the instant; the narrow form holds 0 to 2^32 - 1.
-	function timeSize(ms) {
-		let s = ms / 1000;
-		if (ms < 0 && ms % 1000 !== 0) s = s - 1;
-		return s <= 4294967295 && s >= 0 ? 9 : 13;
-	}
-
 	function encodeTime(bytes, view, at, header, ms, ns0) {
 		let s = ms / 1000, msf = ms % 1000;
 		if (ms < 0 && msf !== 0) {

@@ -57,10 +57,11 @@ constexpr std::string_view kLocals =
     "header i x l n e readHeader readVarint pos m reason v arguments view bytes at start "
     "varintEnd varintSize textEncoder textDecoder sizeSurrogates beyondASCII sizeUTF8 "
     "timeSize c d s msf ns0 more units first c0 c1 c2 c3 littleEndian swapper bulkFloats "
-    "swapFloats putFloats takeFloats highWord w width nodeUTF8 c4 c5 c6 c7";
+    "swapFloats putFloats takeFloats w width nodeUTF8 c4 c5 c6 c7 charge budget what "
+    "writer writeRecord room write";
 
-// The prefixes of the per-struct functions, as size$Course.
-constexpr std::string_view kPassPrefixes[] = {"size$", "write$", "read$"};
+// The prefixes of the per-struct functions, as write$Course.
+constexpr std::string_view kPassPrefixes[] = {"write$", "read$"};
 
 // Literals are reserved in every context, so they cannot name a variable.
 constexpr std::string_view kLiterals = "null true false";
@@ -282,10 +283,25 @@ std::string declRef(const Field& f, const Titles& titles) {
   return fill(kDeclAliasRef, {{"P", f.TypeRef->Pkg->NameNative}, {"S", f.TypeRef->NameTitle()}});
 }
 
-// Texts are the texts of a single value or of a list: the size, write and read passes (for a
-// list, what follows its head), the default of its property and its TypeScript type.
+// What V8 allocates on a 64-bit host without pointer compression, in bytes, as the decoders
+// charge it to their memory budget: an object's header, a property or an Array's entry, an
+// empty Array, a typed array with its buffer, a string's header, and a list as a decoder
+// makes it (a typed array, or an Array with its first backing store).
+constexpr int kObjectBytes = 32;
+constexpr int kSlotBytes = 8;
+constexpr int kArrayBytes = 32;
+constexpr int kTypedBytes = 184;
+constexpr int kStringBytes = 24;
+constexpr int kListBytes = 184;
+
+// Texts are the texts of a single value or of a list: the write and read passes (for a list,
+// what follows its head), the default of its property and its TypeScript type, the bytes
+// that the default takes beyond its property, and the checks that the write makes before it
+// writes anything.
 struct Texts {
-  std::string_view size = {}, write = {}, read = {}, value = {}, type = {};
+  std::string_view write = {}, read = {}, value = {}, type = {};
+  int bytes = 0;
+  std::string_view check = {};
 };
 
 // KindCode is what a kind renders: its texts as a single value and as the elements of a
@@ -297,6 +313,8 @@ struct KindCode {
   std::string_view init = kFieldDefault, nsDecl = {}, nsInit = {};
   // with is what marshal puts in place of a null entry of a list ("" for none).
   std::string with = {};
+  // cost is what a decoded value takes in memory (a struct's is its struct's size).
+  int cost = 0;
   std::vector<Printer::Var> vars = {};
 };
 
@@ -304,52 +322,53 @@ struct KindCode {
 KindCode kindCode(const Field& f) {
   switch (f.Kind) {
     case Kind::Bool:
-      return {.one = {kSizeBool, kWriteBool, kReadBool, kBoolDefault, kTypeBool}};
+      return {.one = {kWriteBool, kReadBool, kBoolDefault, kTypeBool}};
     case Kind::Uint8:
-      return {.one = {kSizeUint8, kWriteUint8, kReadUint8, kNumberDefault, kTypeNumber}};
+      return {.one = {kWriteUint8, kReadUint8, kNumberDefault, kTypeNumber}};
     case Kind::Uint16:
-      return {.one = {kSizeUint16, kWriteUint16, kReadUint16, kNumberDefault, kTypeNumber}};
+      return {.one = {kWriteUint16, kReadUint16, kNumberDefault, kTypeNumber}};
     case Kind::Uint32:
-      return {.one = {kSizeUint32, kWriteUint32, kReadUint32, kNumberDefault, kTypeNumber}};
+      return {.one = {kWriteUint32, kReadUint32, kNumberDefault, kTypeNumber}};
     case Kind::Uint64:
-      return {.one = {kSizeUint64, kWriteUint64, kReadUint64, kNumberDefault, kTypeNumber}};
+      return {.one = {kWriteUint64, kReadUint64, kNumberDefault, kTypeNumber}};
     case Kind::Int32:
-      return {.one = {kSizeInt32, kWriteSigned, kReadSigned, kNumberDefault, kTypeNumber}};
+      return {.one = {kWriteSigned, kReadSigned, kNumberDefault, kTypeNumber, 0, kCheckInt32}};
     case Kind::Int64:
-      return {.one = {kSizeInt64, kWriteSigned, kReadSigned, kNumberDefault, kTypeNumber}};
+      return {.one = {kWriteSigned, kReadSigned, kNumberDefault, kTypeNumber, 0, kCheckInt64}};
     case Kind::Float32:
-      return {.one = {kSizeFloat32, kWriteFloat, kReadFloat, kNumberDefault, kTypeNumber},
-              .list = {kSizeFloat32List, kWriteFloatList, kReadFloatList, kFloat32ListDefault,
-                       kTypeFloat32List}};
+      return {.one = {kWriteFloat, kReadFloat, kNumberDefault, kTypeNumber, 0, kCheckFloat32},
+              .list = {kWriteFloatList, kReadFloatList, kFloat32ListDefault, kTypeFloat32List,
+                       kTypedBytes, kCheckFloat32List}};
     case Kind::Float64:
-      return {.one = {kSizeFloat64, kWriteFloat, kReadFloat, kNumberDefault, kTypeNumber},
-              .list = {kSizeFloat64List, kWriteFloatList, kReadFloatList, kFloat64ListDefault,
-                       kTypeFloat64List}};
+      return {.one = {kWriteFloat, kReadFloat, kNumberDefault, kTypeNumber},
+              .list = {kWriteFloatList, kReadFloatList, kFloat64ListDefault, kTypeFloat64List,
+                       kTypedBytes}};
     case Kind::Timestamp:
-      return {.one = {kSizeTimestamp, kWriteTimestamp, kReadTimestamp, "", kTypeDate},
+      return {.one = {kWriteTimestamp, kReadTimestamp, "", kTypeDate},
               .init = kTimestampDefault,
               .nsDecl = kDeclTimestampNs,
               .nsInit = kDeclInitNs};
     case Kind::Text:
-      return {.one = {kSizeText, kWriteText, kReadBytes, kTextDefault, kTypeText},
-              .list = {kSizeTextList, kWriteTextList, kReadBytesElement, kArrayDefault,
-                       kTypeTextList},
+      return {.one = {kWriteText, kReadBytes, kTextDefault, kTypeText},
+              .list = {kWriteTextList, kReadBytesElement, kArrayDefault, kTypeTextList,
+                       kArrayBytes},
               .with = std::string(kWithText),
+              .cost = kStringBytes,
               .vars = {{"unit", kUnitText}, {"take", kTakeText}}};
     case Kind::Binary:
-      return {.one = {kSizeBinary, kWriteBinary, kReadBytes, kBinaryDefault, kTypeBinary},
-              .list = {kSizeBinaryList, kWriteBinaryList, kReadBytesElement, kArrayDefault,
-                       kTypeBinaryList},
+      return {.one = {kWriteBinary, kReadBytes, kBinaryDefault, kTypeBinary, kTypedBytes},
+              .list = {kWriteBinaryList, kReadBytesElement, kArrayDefault, kTypeBinaryList,
+                       kArrayBytes},
               .with = std::string(kWithBinary),
+              .cost = kTypedBytes,
               .vars = {{"unit", kUnitBinary}, {"take", kTakeBinary}}};
     case Kind::Struct:
-      return {.one = {kSizeStruct, kWriteStruct, kReadStruct, kNullDefault, kTypeStruct},
-              .list = {kSizeStructList, kWriteStructList, kReadStructElement, kArrayDefault,
-                       kTypeStructList},
+      return {.one = {kWriteStruct, kReadStruct, kNullDefault, kTypeStruct},
+              .list = {kWriteStructList, kReadStructElement, kArrayDefault, kTypeStructList,
+                       kArrayBytes},
               .with = fill(kWithStruct, {{"ref", ref(f)}}),
               .vars = {{"ref", ref(f)},
-                       {"size", pass(f, "size")},
-                       {"write", pass(f, "write")},
+                        {"write", pass(f, "write")},
                        {"read", pass(f, "read")}}};
   }
   throw gen::UnhandledKind(f, "ECMAScript");
@@ -359,24 +378,40 @@ KindCode kindCode(const Field& f) {
 // as a timestamp does.
 bool hasNs(const Field& f) { return !f.TypeList && !kindCode(f).nsDecl.empty(); }
 
-// Heads are the texts that open a list in each pass, and in the read pass the array that
+// structBytes is what a new object of a struct takes: its header, its properties and their
+// defaults.
+int structBytes(const Struct& st) {
+  int n = kObjectBytes;
+  for (const auto& f : st.Fields) {
+    const KindCode k = kindCode(*f);
+    n += kSlotBytes * (hasNs(*f) ? 2 : 1) + (f->TypeList ? k.list.bytes : k.one.bytes);
+  }
+  return n;
+}
+
+// Heads are the texts that open a list in each pass: in the write pass the count after the
+// checks (a typed array writes its own once it has room), in the read pass the array that
 // grows as elements arrive (none for a typed array, whose size the input proves at once).
 struct Heads {
-  std::string_view size = {}, write = {}, read = {}, array = {};
+  std::string_view write = {}, count = {}, read = {}, array = {};
 };
 
 Heads listHeads(const Field& f) {
   switch (Traits(f.Kind).list) {
     case ListForm::Packed:
-      return {kSizeListHead, kWriteListHead, kReadListHead, ""};
+      return {kWriteListHead, "", kReadListHead, ""};
     case ListForm::Sized:
     case ListForm::Record:
-      return {kSizeListHead, kWriteListHead, kReadListHead, kReadArray};
+      return {kWriteListHead, kWriteListCount, kReadListHead, kReadArray};
     case ListForm::None:
       break;
   }
   throw gen::UnhandledKind(f, "ECMAScript");
 }
+
+// reserve is the room that the write pass of a struct keeps for its fields of fixed size and
+// the headers of the others: 16 bytes each, and the closing byte.
+std::string reserve(const Struct& st) { return std::to_string(1 + 16 * st.Fields.size()); }
 
 // Code is everything that one field renders, chosen once by fieldCode.
 struct Code {
@@ -412,7 +447,17 @@ Code fieldCode(const Field& f, const Titles& titles) {
              {"width", std::to_string(traits.width)},
              {"step", std::to_string(traits.width + 1)},
          }};
-  if (c.texts.size.empty()) throw gen::UnhandledKind(f, "ECMAScript");
+  if (c.texts.write.empty()) throw gen::UnhandledKind(f, "ECMAScript");
+  // A check follows the line that opens its field's block ("" where there is none).
+  Printer check;
+  check.Emit(c.texts.check, c.vars);
+  c.vars.emplace_back("check", c.texts.check.empty() ? std::string() : "\n" + check.Take());
+  c.vars.emplace_back("reserve", reserve(st));
+  // The memory that a decoded value takes, a list's own, and an element's with its entry.
+  const int cost = f.TypeRef ? structBytes(*f.TypeRef) : k.cost;
+  c.vars.emplace_back("cost", std::to_string(cost));
+  c.vars.emplace_back("list_cost", std::to_string(kListBytes));
+  c.vars.emplace_back("entry", std::to_string(kSlotBytes + cost));
   for (auto& v : k.vars) c.vars.push_back(std::move(v));
   c.type = fill(c.texts.type, {{"ref", f.TypeRef ? declRef(f, titles) : std::string()}});
   return c;
@@ -439,18 +484,16 @@ void emitConstructor(Printer& p, const Struct& st, const std::vector<Code>& code
            }}});
 }
 
-// The three passes over a field: the size with its checks, the write and the read.
-enum class Pass { Size, Write, Read };
+// The two passes over a field: the write with its checks, and the read.
+enum class Pass { Write, Read };
 
 void emitField(Printer& p, const Code& c, Pass pass) {
   const Texts& t = c.texts;
   const Heads& h = c.heads;
   switch (pass) {
-    case Pass::Size:
-      if (!h.size.empty()) p.Emit(h.size, c.vars);
-      return p.Emit(t.size, c.vars);
     case Pass::Write:
       if (!h.write.empty()) p.Emit(h.write, c.vars);
+      if (!h.count.empty()) p.Emit(h.count, c.vars);
       return p.Emit(t.write, c.vars);
     case Pass::Read:
       if (!h.read.empty()) p.Emit(h.read, c.vars);
@@ -459,9 +502,11 @@ void emitField(Printer& p, const Code& c, Pass pass) {
   }
 }
 
-void emitPass(Printer& p, const std::vector<Code>& codes, Pass pass) {
+std::string passText(const std::vector<Code>& codes, Pass pass) {
+  Printer p("\t");
   Printer::Indent in(p, 2);
   for (const Code& c : codes) emitField(p, c, pass);
+  return p.Take();
 }
 
 void emitStruct(Printer& p, const Struct& st, const std::vector<Code>& codes, bool foreign) {
@@ -474,17 +519,21 @@ void emitStruct(Printer& p, const Struct& st, const std::vector<Code>& codes, bo
       p.Emit(kNullEntries, {{"prop", st.Fields[k]->NameNative}, {"with", codes[k].with}});
     }
   }
+  // The read pass takes a memory budget where it charges one or passes it on.
+  const std::string read = passText(codes, Pass::Read);
+  const bool budget = read.find("budget") != std::string::npos;
   p.Emit(kMarshal, {{"S", title}});
-  p.Emit(kUnmarshal, {{"S", title}, {"struct_s", display}});
+  p.Emit(kUnmarshal,
+         {{"S", title}, {"struct_s", display}, {"budget", budget ? kBudgetNew : ""}});
   if (foreign) p.Emit(kForeign, {{"S", title}});
-  p.Emit(kSizeHead, {{"S", title}, {"struct_s", display}});
-  emitPass(p, codes, Pass::Size);
-  p.Emit(kSizeTail, {{"struct_s", display}});
-  p.Emit(kWriteHead, {{"S", title}});
-  emitPass(p, codes, Pass::Write);
-  p.Emit(kWriteTail);
-  p.Emit(kReadHead, {{"S", title}, {"struct_s", display}});
-  emitPass(p, codes, Pass::Read);
+  p.Emit(kWriteHead, {{"S", title}, {"struct_s", display}, {"reserve", reserve(st)}});
+  p.Raw(passText(codes, Pass::Write));
+  p.Emit(kWriteTail, {{"struct_s", display}});
+  p.Emit(kReadHead, {{"S", title},
+                     {"struct_s", display},
+                     {"budget_doc", budget ? kBudgetDoc : ""},
+                     {"budget_param", budget ? kBudgetParam : ""}});
+  p.Raw(read);
   p.Emit(kReadTail, {{"struct_s", display}});
 }
 
@@ -503,11 +552,17 @@ void emitDecl(Printer& p, const Struct& st, const std::vector<Code>& codes) {
              }
            }},
           {"init", [&] {
-             for (size_t k = 0; k < codes.size(); k++) {
-               const Field& f = *st.Fields[k];
-               p.Emit(kDeclInit, {{"prop", f.NameNative}, {"type", codes[k].type}});
-               if (!codes[k].nsInit.empty()) p.Emit(codes[k].nsInit, {{"prop", f.NameNative}});
-             }
+             if (codes.empty()) return p.Emit(kDeclInitNone, {{"S", title}});
+             p.Emit(kDeclInitOf, {{"S", title}, {"init", [&] {
+                                    for (size_t k = 0; k < codes.size(); k++) {
+                                      const Field& f = *st.Fields[k];
+                                      p.Emit(kDeclInit,
+                                             {{"prop", f.NameNative}, {"type", codes[k].type}});
+                                      if (!codes[k].nsInit.empty()) {
+                                        p.Emit(codes[k].nsInit, {{"prop", f.NameNative}});
+                                      }
+                                    }
+                                  }}});
            }}});
 }
 
@@ -584,8 +639,9 @@ struct Helper {
   std::initializer_list<std::string_view> calls;
 };
 const Helper kHelpers[] = {
-    {kVarints, {"varintSize(", "readVarint("}},
-    {kTime, {"timeSize(", "encodeTime(", "decodeInt64("}},
+    {kBudget, {"charge("}},
+    {kVarints, {"readVarint("}},
+    {kTime, {"encodeTime(", "decodeInt64("}},
     {kFloats, {"putFloats(", "takeFloats("}},
 };
 

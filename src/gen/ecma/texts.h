@@ -3,12 +3,14 @@
 // $P$ module variable, $S$ constructor, $prop$ property, $header$ and $flagged$ the header
 // bytes, $ref$ the constructor of a referenced struct; the slots ending in _s are the same
 // names escaped for the inside of a single-quoted string: $what_s$ is "{P}/{S} field {f}",
-// $field_s$ and $struct_s$ the display forms of the field and the struct.
+// $field_s$ and $struct_s$ the display forms of the field and the struct; $reserve$ is the
+// room that a struct's write keeps for its fields, $cost$, $entry$ and $list_cost$ what a
+// decoded value, list element and list are charged in memory.
 #include <string_view>
 
 namespace vexlin::ecma {
 
-// The names and texts that the slots below take: a constructor of another struct, the size,
+// The names and texts that the slots below take: a constructor of another struct, the
 // write and read functions of a struct in the same module and in another, and the field
 // as messages name it, {P}/{S} field {f}.
 inline constexpr std::string_view kRef = "$P$.$S$";
@@ -30,9 +32,11 @@ $docs$
 )";
 
 // Vexlin.js opens each module as a script's variable, Vexlin.mjs as a named export; the
-// body between is the same.
+// body between is the same. The script's module function runs in strict mode, as the
+// module's code does.
 inline constexpr std::string_view kScriptOpen = R"(
 var $P$ = new function() {
+	'use strict';
 )";
 
 inline constexpr std::string_view kModuleOpen = R"(
@@ -127,13 +131,12 @@ inline constexpr std::string_view kWithText = "an empty String";
 inline constexpr std::string_view kWithBinary = "an empty Array";
 inline constexpr std::string_view kWithStruct = "a new $ref$";
 
-// The size pass makes every check, so the write pass fills an array of the exact size.
+// marshal writes the record in one pass, with every check on the way, into a buffer that
+// grows as it needs, and returns a copy of the bytes written.
 inline constexpr std::string_view kMarshal = R"(
 	// Serializes the object into an Uint8Array.
 	this.$S$.prototype.marshal = function() {
-		const bytes = new Uint8Array(size$$$S$(this, 0));
-		write$$$S$(this, bytes, new DataView(bytes.buffer), 0);
-		return bytes;
+		return writeRecord(write$$$S$, this);
 	};
 )";
 
@@ -148,179 +151,28 @@ inline constexpr std::string_view kUnmarshal = R"(
 		if (depth > vexlinDepthMax)
 			fail('vexlin: $struct_s$ exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (data === null || data === undefined || data.length === 0) fail(EOF);
-		return read$$$S$(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth);
+		return read$$$S$(this, data, new DataView(data.buffer, data.byteOffset, data.byteLength), 0, depth$budget$);
 	};
 )";
 
-// Records of other packages reach the three passes of a struct through its constructor.
+// Records of other packages reach the two passes of a struct through its constructor.
 inline constexpr std::string_view kForeign = R"(
-	Object.defineProperty(this.$S$, '$$vexlin', {value: {size: size$$$S$, write: write$$$S$, read: read$$$S$}});
+	Object.defineProperty(this.$S$, '$$vexlin', {value: {write: write$$$S$, read: read$$$S$}});
 )";
 
-inline constexpr std::string_view kSizeHead = R"(
-
-	// The record size of o at nesting level depth, after every check of marshal.
-	function size$$$S$(o, depth) {
-		if (depth > vexlinDepthMax)
-			fail('vexlin: $struct_s$ exceeds ' + vexlinDepthMax + ' levels of nesting');
-		let size = 1;
-)";
-
-inline constexpr std::string_view kSizeBool = R"(
-if (o.$prop$) size += 1;
-)";
-
-inline constexpr std::string_view kSizeUint8 = R"(
-if (o.$prop$) {
-	if (o.$prop$ > 255 || o.$prop$ < 0)
-		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
-	size += 2;
-}
-)";
-
-inline constexpr std::string_view kSizeUint16 = R"(
-if (o.$prop$) {
-	if (o.$prop$ > 65535 || o.$prop$ < 0)
-		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
-	size += o.$prop$ < 256 ? 2 : 3;
-}
-)";
-
-inline constexpr std::string_view kSizeUint32 = R"(
-if (o.$prop$) {
-	if (o.$prop$ > 4294967295 || o.$prop$ < 0)
-		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
-	size += o.$prop$ < 0x200000 ? 1 + varintSize(o.$prop$) : 5;
-}
-)";
-
-inline constexpr std::string_view kSizeUint64 = R"(
-if (o.$prop$) {
-	if (o.$prop$ < 0)
-		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
-	if (o.$prop$ > Number.MAX_SAFE_INTEGER)
-		fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
-	size += o.$prop$ < 0x2000000000000 ? 1 + varintSize(o.$prop$) : 9;
-}
-)";
-
-inline constexpr std::string_view kSizeInt32 = R"(
-if (o.$prop$) {
-	if (o.$prop$ < 0 ? o.$prop$ < -2147483648 : o.$prop$ > 2147483647)
-		fail('vexlin: $what_s$ exceeds 32-bit range');
-	size += 1 + varintSize(o.$prop$ < 0 ? -o.$prop$ : o.$prop$);
-}
-)";
-
-inline constexpr std::string_view kSizeInt64 = R"(
-if (o.$prop$) {
-	if (o.$prop$ < Number.MIN_SAFE_INTEGER)
-		fail('vexlin: $what_s$ exceeds Number.MIN_SAFE_INTEGER');
-	if (o.$prop$ > Number.MAX_SAFE_INTEGER)
-		fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
-	size += 1 + varintSize(o.$prop$ < 0 ? -o.$prop$ : o.$prop$);
-}
-)";
-
-// NaN is unequal to itself, and written although it is not truthy.
-inline constexpr std::string_view kSizeFloat32 = R"(
-if (o.$prop$ || o.$prop$ !== o.$prop$) {
-	if (o.$prop$ > 3.4028234663852886E38 || o.$prop$ < -3.4028234663852886E38)
-		fail('vexlin: $what_s$ exceeds 32-bit range');
-	size += 5;
-}
-)";
-
-inline constexpr std::string_view kSizeFloat64 = R"(
-if (o.$prop$ || o.$prop$ !== o.$prop$) size += 9;
-)";
-
-inline constexpr std::string_view kSizeTimestamp = R"(
-if (o.$prop$ || o.$prop$_ns) {
-	const ms = o.$prop$ ? o.$prop$.getTime() : 0, ns = o.$prop$_ns ? o.$prop$_ns : 0;
-	if (ms || ns) {
-		if (ns < 0 || ns >= 1000000)
-			fail('vexlin: $what_s$_ns not in range (0, 1ms>');
-		size += timeSize(ms);
-	}
-}
-)";
-
-inline constexpr std::string_view kSizeText = R"(
-if (o.$prop$) {
-	const n = sizeUTF8(o.$prop$);
-	size += 1 + varintSize(n) + n;
-}
-)";
-
-inline constexpr std::string_view kSizeBinary = R"(
-if (o.$prop$ && o.$prop$.length) size += 1 + varintSize(o.$prop$.length) + o.$prop$.length;
-)";
-
-inline constexpr std::string_view kSizeListHead = R"(
-if (o.$prop$ && o.$prop$.length) {
-	const a = o.$prop$;
-	if (a.length > vexlinListMax)
-		fail('vexlin: $field_s$ length exceeds vexlinListMax');
-	size += 1 + varintSize(a.length);
-)";
-
-inline constexpr std::string_view kSizeFloat32List = R"(
-	for (let k = 0; k < a.length; k++) {
-		if (a[k] > 3.4028234663852886E38 || a[k] < -3.4028234663852886E38)
-			fail('vexlin: $field_s$[' + k + '] exceeds 32-bit range');
-	}
-	size += 4 * a.length;
-}
-)";
-
-inline constexpr std::string_view kSizeFloat64List = R"(
-	size += 8 * a.length;
-}
-)";
-
-inline constexpr std::string_view kSizeTextList = R"(
-	for (let k = 0; k < a.length; k++) {
-		if (a[k] === null || a[k] === undefined) a[k] = '';
-		const n = sizeUTF8(a[k]);
-		size += varintSize(n) + n;
-	}
-}
-)";
-
-inline constexpr std::string_view kSizeBinaryList = R"(
-	for (let k = 0; k < a.length; k++) {
-		if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array([]);
-		size += varintSize(a[k].length) + a[k].length;
-	}
-}
-)";
-
-inline constexpr std::string_view kSizeStructList = R"(
-	for (let k = 0; k < a.length; k++) {
-		if (a[k] === null || a[k] === undefined) a[k] = new $ref$();
-		size += $size$(a[k], depth + 1);
-	}
-}
-)";
-
-inline constexpr std::string_view kSizeStruct = R"(
-if (o.$prop$) size += 1 + $size$(o.$prop$, depth + 1);
-)";
-
-inline constexpr std::string_view kSizeTail = R"(
-
-		if (size > vexlinSizeMax)
-			fail('vexlin: $struct_s$ serial size ' + size + ' exceeds ' + vexlinSizeMax + ' bytes');
-		return size;
-	}
-)";
-
+// Every field keeps 16 bytes in reserve, more than its header and any value of fixed size
+// take; a text, binary or list makes room for its own bytes, and the fields after a nested
+// record make room again.
 inline constexpr std::string_view kWriteHead = R"(
 
-	// Writes the record of o, checked by its size pass, at index at of bytes and returns the
-	// index after it.
-	function write$$$S$(o, bytes, view, at) {
+	// Writes the record of o at nesting level depth at index at of the buffer of w, which it
+	// grows as it needs, with every check of marshal, and returns the index after it.
+	function write$$$S$(o, w, at, depth) {
+		if (depth > vexlinDepthMax)
+			fail('vexlin: $struct_s$ exceeds ' + vexlinDepthMax + ' levels of nesting');
+		const start = at;
+		let bytes = w.bytes;
+		if (at + $reserve$ > bytes.length) bytes = room(w, at + $reserve$).bytes;
 )";
 
 inline constexpr std::string_view kWriteBool = R"(
@@ -329,6 +181,8 @@ if (o.$prop$) bytes[at++] = $header$;
 
 inline constexpr std::string_view kWriteUint8 = R"(
 if (o.$prop$) {
+	if (o.$prop$ > 255 || o.$prop$ < 0)
+		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
 	bytes[at] = $header$;
 	bytes[at + 1] = o.$prop$;
 	at += 2;
@@ -337,6 +191,8 @@ if (o.$prop$) {
 
 inline constexpr std::string_view kWriteUint16 = R"(
 if (o.$prop$) {
+	if (o.$prop$ > 65535 || o.$prop$ < 0)
+		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
 	if (o.$prop$ < 256) {
 		bytes[at] = $flagged$;
 		bytes[at + 1] = o.$prop$;
@@ -352,12 +208,14 @@ if (o.$prop$) {
 
 inline constexpr std::string_view kWriteUint32 = R"(
 if (o.$prop$) {
+	if (o.$prop$ > 4294967295 || o.$prop$ < 0)
+		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
 	if (o.$prop$ < 0x200000) {
 		bytes[at] = $header$;
 		at = encodeVarint(bytes, at + 1, o.$prop$);
 	} else {
 		bytes[at] = $flagged$;
-		view.setUint32(at + 1, o.$prop$);
+		w.view.setUint32(at + 1, o.$prop$);
 		at += 5;
 	}
 }
@@ -365,20 +223,34 @@ if (o.$prop$) {
 
 inline constexpr std::string_view kWriteUint64 = R"(
 if (o.$prop$) {
+	if (o.$prop$ < 0)
+		fail('vexlin: $what_s$ out of reach: ' + o.$prop$);
+	if (o.$prop$ > Number.MAX_SAFE_INTEGER)
+		fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');
 	if (o.$prop$ < 0x2000000000000) {
 		bytes[at] = $header$;
 		at = encodeVarint(bytes, at + 1, o.$prop$);
 	} else {
 		bytes[at] = $flagged$;
-		view.setUint32(at + 1, o.$prop$ / 4294967296);
-		view.setUint32(at + 5, o.$prop$ % 4294967296);
+		w.view.setUint32(at + 1, o.$prop$ / 4294967296);
+		w.view.setUint32(at + 5, o.$prop$ % 4294967296);
 		at += 9;
 	}
 }
 )";
 
+inline constexpr std::string_view kCheckInt32 = R"(
+	if (o.$prop$ < 0 ? o.$prop$ < -2147483648 : o.$prop$ > 2147483647)
+		fail('vexlin: $what_s$ exceeds 32-bit range');)";
+
+inline constexpr std::string_view kCheckInt64 = R"(
+	if (o.$prop$ < Number.MIN_SAFE_INTEGER)
+		fail('vexlin: $what_s$ exceeds Number.MIN_SAFE_INTEGER');
+	if (o.$prop$ > Number.MAX_SAFE_INTEGER)
+		fail('vexlin: $what_s$ exceeds Number.MAX_SAFE_INTEGER');)";
+
 inline constexpr std::string_view kWriteSigned = R"(
-if (o.$prop$) {
+if (o.$prop$) {$check$
 	if (o.$prop$ < 0) {
 		bytes[at] = $flagged$;
 		at = encodeVarint(bytes, at + 1, -o.$prop$);
@@ -389,10 +261,15 @@ if (o.$prop$) {
 }
 )";
 
+inline constexpr std::string_view kCheckFloat32 = R"(
+	if (o.$prop$ > 3.4028234663852886E38 || o.$prop$ < -3.4028234663852886E38)
+		fail('vexlin: $what_s$ exceeds 32-bit range');)";
+
+// NaN is unequal to itself, and written although it is not truthy.
 inline constexpr std::string_view kWriteFloat = R"(
-if (o.$prop$ || o.$prop$ !== o.$prop$) {
+if (o.$prop$ || o.$prop$ !== o.$prop$) {$check$
 	bytes[at] = $header$;
-	view.setFloat$bits$(at + 1, o.$prop$);
+	w.view.setFloat$bits$(at + 1, o.$prop$);
 	at += $step$;
 }
 )";
@@ -400,12 +277,19 @@ if (o.$prop$ || o.$prop$ !== o.$prop$) {
 inline constexpr std::string_view kWriteTimestamp = R"(
 if (o.$prop$ || o.$prop$_ns) {
 	const ms = o.$prop$ ? o.$prop$.getTime() : 0, ns = o.$prop$_ns ? o.$prop$_ns : 0;
-	if (ms || ns) at = encodeTime(bytes, view, at, $header$, ms, ns);
+	if (ms || ns) {
+		if (ns < 0 || ns >= 1000000)
+			fail('vexlin: $what_s$_ns not in range (0, 1ms>');
+		at = encodeTime(bytes, w.view, at, $header$, ms, ns);
+	}
 }
 )";
 
+// A text takes at most 3 bytes a unit; the room holds its count too.
 inline constexpr std::string_view kWriteText = R"(
 if (o.$prop$) {
+	if (at + $reserve$ + 3 * o.$prop$.length > bytes.length)
+		bytes = room(w, at + $reserve$ + 3 * o.$prop$.length).bytes;
 	bytes[at] = $header$;
 	at = encodeUTF8(bytes, at + 1, o.$prop$);
 }
@@ -413,6 +297,8 @@ if (o.$prop$) {
 
 inline constexpr std::string_view kWriteBinary = R"(
 if (o.$prop$ && o.$prop$.length) {
+	if (at + $reserve$ + o.$prop$.length > bytes.length)
+		bytes = room(w, at + $reserve$ + o.$prop$.length).bytes;
 	bytes[at] = $header$;
 	at = encodeVarint(bytes, at + 1, o.$prop$.length);
 	bytes.set(o.$prop$, at);
@@ -423,6 +309,11 @@ if (o.$prop$ && o.$prop$.length) {
 inline constexpr std::string_view kWriteListHead = R"(
 if (o.$prop$ && o.$prop$.length) {
 	const a = o.$prop$;
+	if (a.length > vexlinListMax)
+		fail('vexlin: $field_s$ length exceeds vexlinListMax');$check$
+)";
+
+inline constexpr std::string_view kWriteListCount = R"(
 	bytes[at] = $header$;
 	at = encodeVarint(bytes, at + 1, a.length);
 )";
@@ -430,22 +321,40 @@ if (o.$prop$ && o.$prop$.length) {
 // A typed array goes over as the bits it holds; an array of numbers one element at a time
 // through the DataView.
 inline constexpr std::string_view kWriteFloatList = R"(
+	if (at + $reserve$ + $width$ * a.length > bytes.length)
+		bytes = room(w, at + $reserve$ + $width$ * a.length).bytes;
+	bytes[at] = $header$;
+	at = encodeVarint(bytes, at + 1, a.length);
 	if (a instanceof Float$bits$Array) {
-		putFloats(bytes, view, at, a, $width$);
+		putFloats(bytes, w.view, at, a, $width$);
 		at += $width$ * a.length;
 	} else {
-		for (let k = 0; k < a.length; k++, at += $width$) view.setFloat$bits$(at, a[k]);
+		for (let k = 0; k < a.length; k++, at += $width$) w.view.setFloat$bits$(at, a[k]);
 	}
 }
 )";
 
+inline constexpr std::string_view kCheckFloat32List = R"(
+	for (let k = 0; k < a.length; k++) {
+		if (a[k] > 3.4028234663852886E38 || a[k] < -3.4028234663852886E38)
+			fail('vexlin: $field_s$[' + k + '] exceeds 32-bit range');
+	})";
+
 inline constexpr std::string_view kWriteTextList = R"(
-	for (let k = 0; k < a.length; k++) at = encodeUTF8(bytes, at, a[k]);
+	for (let k = 0; k < a.length; k++) {
+		if (a[k] === null || a[k] === undefined) a[k] = '';
+		if (at + $reserve$ + 3 * a[k].length > bytes.length)
+			bytes = room(w, at + $reserve$ + 3 * a[k].length).bytes;
+		at = encodeUTF8(bytes, at, a[k]);
+	}
 }
 )";
 
 inline constexpr std::string_view kWriteBinaryList = R"(
 	for (let k = 0; k < a.length; k++) {
+		if (a[k] === null || a[k] === undefined) a[k] = new Uint8Array([]);
+		if (at + $reserve$ + a[k].length > bytes.length)
+			bytes = room(w, at + $reserve$ + a[k].length).bytes;
 		at = encodeVarint(bytes, at, a[k].length);
 		bytes.set(a[k], at);
 		at += a[k].length;
@@ -454,20 +363,30 @@ inline constexpr std::string_view kWriteBinaryList = R"(
 )";
 
 inline constexpr std::string_view kWriteStructList = R"(
-	for (let k = 0; k < a.length; k++) at = $write$(a[k], bytes, view, at);
+	for (let k = 0; k < a.length; k++) {
+		if (a[k] === null || a[k] === undefined) a[k] = new $ref$();
+		at = $write$(a[k], w, at, depth + 1);
+	}
+	bytes = w.bytes;
+	if (at + $reserve$ > bytes.length) bytes = room(w, at + $reserve$).bytes;
 }
 )";
 
 inline constexpr std::string_view kWriteStruct = R"(
 if (o.$prop$) {
 	bytes[at] = $header$;
-	at = $write$(o.$prop$, bytes, view, at + 1);
+	at = $write$(o.$prop$, w, at + 1, depth + 1);
+	bytes = w.bytes;
+	if (at + $reserve$ > bytes.length) bytes = room(w, at + $reserve$).bytes;
 }
 )";
 
 inline constexpr std::string_view kWriteTail = R"(
-		bytes[at] = 127;
-		return at + 1;
+
+		bytes[at++] = 127;
+		if (at - start > vexlinSizeMax)
+			fail('vexlin: $struct_s$ serial size ' + (at - start) + ' exceeds ' + vexlinSizeMax + ' bytes');
+		return at;
 	}
 )";
 
@@ -475,8 +394,8 @@ inline constexpr std::string_view kWriteTail = R"(
 inline constexpr std::string_view kReadHead = R"(
 
 	// Reads the record that starts at index start of data into o at nesting level depth and
-	// returns the index after it; view is a DataView over data.
-	function read$$$S$(o, data, view, start, depth) {
+	// returns the index after it; view is a DataView over data.$budget_doc$
+	function read$$$S$(o, data, view, start, depth$budget_param$) {
 		if (depth > vexlinDepthMax)
 			fail('vexlin: $struct_s$ exceeds ' + vexlinDepthMax + ' levels of nesting');
 		if (start >= data.length) fail(EOF);
@@ -604,6 +523,7 @@ if (header === $header$) {
 		fail('vexlin: $field_s$ size ' + size + ' exceeds ' + vexlinSizeMax + ' $unit$');
 	i = varintEnd;
 	if (i + size > data.length) fail(EOF);
+	charge(budget, $cost$, i, '$field_s$');
 	o.$prop$ = $take$;
 	i += size;
 	if (i >= data.length) fail(EOF);
@@ -623,6 +543,7 @@ if (header === $header$) {
 	if (l > vexlinListMax)
 		fail('vexlin: $field_s$ length ' + l + ' exceeds ' + vexlinListMax + ' elements');
 	i = varintEnd;
+	charge(budget, $list_cost$, i, '$field_s$');
 )";
 
 // The remaining input proves the count of fixed-size elements, so the array gets its size
@@ -654,6 +575,7 @@ inline constexpr std::string_view kReadBytesElement = R"(
 			fail('vexlin: $field_s$ element ' + n + ' size ' + size + ' exceeds ' + vexlinSizeMax + ' $unit$');
 		i = varintEnd;
 		if (i + size > data.length) fail(EOF);
+		charge(budget, $entry$, i, '$field_s$');
 		a.push($take$);
 		i += size;
 	}
@@ -663,8 +585,9 @@ inline constexpr std::string_view kReadBytesElement = R"(
 )";
 
 inline constexpr std::string_view kReadStructElement = R"(
+		charge(budget, $entry$, i, '$field_s$');
 		const e = new $ref$();
-		i = $read$(e, data, view, i, depth + 1);
+		i = $read$(e, data, view, i, depth + 1, budget);
 		a.push(e);
 	}
 	if (i >= data.length) fail(EOF);
@@ -674,8 +597,9 @@ inline constexpr std::string_view kReadStructElement = R"(
 
 inline constexpr std::string_view kReadStruct = R"(
 if (header === $header$) {
+	charge(budget, $cost$, i, '$field_s$');
 	const e = new $ref$();
-	i = $read$(e, data, view, i, depth + 1);
+	i = $read$(e, data, view, i, depth + 1, budget);
 	o.$prop$ = e;
 	if (i >= data.length) fail(EOF);
 	header = data[i++];
@@ -695,6 +619,32 @@ inline constexpr std::string_view kPrivate = R"(
 
 	// private section
 
+	// The buffer of the last marshal, kept for the next one up to 64 KiB. A marshal that
+	// starts inside another (from a getter) finds none and makes its own.
+	var writer = null;
+
+	// Writes o with its write function into a reused buffer and returns a copy of the bytes.
+	function writeRecord(write, o) {
+		let w = writer;
+		writer = null;
+		if (w === null) w = room({bytes: new Uint8Array(0), view: null}, 1024);
+		try {
+			const n = write(o, w, 0, 0);
+			return w.bytes.slice(0, n);
+		} finally {
+			if (w.bytes.length <= 65536) writer = w;
+		}
+	}
+
+	// Grows the buffer of w to hold at least n bytes, keeping what it holds, and returns w.
+	function room(w, n) {
+		const bytes = new Uint8Array(Math.max(n, 2 * w.bytes.length));
+		bytes.set(w.bytes);
+		w.bytes = bytes;
+		w.view = new DataView(bytes.buffer);
+		return w;
+	}
+
 	// The division keeps the fraction, so a value whose highest 7-bit group is 127 gets one
 	// byte more than the shortest form; every decoder reads it to the same value.
 	function encodeVarint(bytes, at, x) {
@@ -707,14 +657,25 @@ inline constexpr std::string_view kPrivate = R"(
 	}
 )";
 
-inline constexpr std::string_view kVarints = R"(
+// What a decode allocates is charged, as V8 lays it out on a 64-bit host, against a budget of
+// 128 bytes for each byte read plus 1 MiB, so that a short record cannot ask for far more
+// memory than it is long (a list of empty records of a wide struct, of empty binaries).
+inline constexpr std::string_view kBudgetDoc = R"(
+	// What it allocates is charged to budget.)";
+inline constexpr std::string_view kBudgetParam = ", budget";
+inline constexpr std::string_view kBudgetNew = ", {used: 0}";
+inline constexpr std::string_view kBudget = R"(
 
-	// The length of what encodeVarint writes for x.
-	function varintSize(x) {
-		let n = 1;
-		for (; x > 127; n++) x = x / 128;
-		return n;
+	// Charges bytes of memory to the budget of a decode that has read the first i bytes of its
+	// input; a decode may take 128 bytes for each byte read, plus 1 MiB.
+	function charge(budget, bytes, i, what) {
+		budget.used += bytes;
+		if (budget.used > 128 * i + 1048576)
+			fail('vexlin: ' + what + ' memory ' + budget.used + ' exceeds ' + (128 * i + 1048576) + ' bytes');
 	}
+)";
+
+inline constexpr std::string_view kVarints = R"(
 
 	// The index after the last varint that readVarint read.
 	var varintEnd = 0;
@@ -744,12 +705,6 @@ inline constexpr std::string_view kVarints = R"(
 inline constexpr std::string_view kTime = R"(
 
 	// The seconds are the floor of the instant; the narrow form holds 0 to 2^32 - 1.
-	function timeSize(ms) {
-		let s = ms / 1000;
-		if (ms < 0 && ms % 1000 !== 0) s = s - 1;
-		return s <= 4294967295 && s >= 0 ? 9 : 13;
-	}
-
 	function encodeTime(bytes, view, at, header, ms, ns0) {
 		let s = ms / 1000, msf = ms % 1000;
 		if (ms < 0 && msf !== 0) {
@@ -796,8 +751,8 @@ inline constexpr std::string_view kTime = R"(
 // A typed array holds its floats in the host's byte order, the reverse of the record's on a
 // little-endian host. Node.js swaps a run of them natively (Buffer's swap32 and swap64), far
 // faster than a DataView takes them one by one; without it every list takes the DataView.
-// The floats go as 32-bit words, never as numbers: a float32 read as a number loses the
-// payload of a signalling NaN, and engines that box numbers may change any NaN's bits.
+// A float32 goes as its 32-bit word, never as a number: read as a number, it loses the
+// payload of a signalling NaN. A float64 keeps its bits through the DataView in V8.
 inline constexpr std::string_view kFloats = R"(
 
 	var littleEndian = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
@@ -807,8 +762,6 @@ inline constexpr std::string_view kFloats = R"(
 	// The element count from which a float list takes the copy and the swap; below, the
 	// DataView is quicker.
 	var bulkFloats = swapper !== null || !littleEndian ? 128 : Infinity;
-	// The index of the high word of a float64 among its two 32-bit words.
-	var highWord = littleEndian ? 1 : 0;
 
 	// Reverses the bytes of each width-byte float in length bytes of buffer from offset on.
 	function swapFloats(buffer, offset, length, width) {
@@ -826,15 +779,12 @@ inline constexpr std::string_view kFloats = R"(
 			swapFloats(bytes.buffer, bytes.byteOffset + at, a.byteLength, width);
 			return;
 		}
-		const w = new Uint32Array(a.buffer, a.byteOffset, a.byteLength / 4);
-		if (width === 4) {
-			for (let k = 0; k < w.length; k++, at += 4) view.setUint32(at, w[k]);
+		if (width === 8) {
+			for (let k = 0; k < a.length; k++, at += 8) view.setFloat64(at, a[k]);
 			return;
 		}
-		for (let k = 0; k < w.length; k += 2, at += 8) {
-			view.setUint32(at, w[k + highWord]);
-			view.setUint32(at + 4, w[k + 1 - highWord]);
-		}
+		const w = new Uint32Array(a.buffer, a.byteOffset, a.length);
+		for (let k = 0; k < w.length; k++, at += 4) view.setUint32(at, w[k]);
 	}
 
 	// Fills the typed array a with its floats from index i of data; view is a DataView over
@@ -845,15 +795,12 @@ inline constexpr std::string_view kFloats = R"(
 			swapFloats(a.buffer, a.byteOffset, a.byteLength, width);
 			return;
 		}
-		const w = new Uint32Array(a.buffer, a.byteOffset, a.byteLength / 4);
-		if (width === 4) {
-			for (let k = 0; k < w.length; k++, i += 4) w[k] = view.getUint32(i);
+		if (width === 8) {
+			for (let k = 0; k < a.length; k++, i += 8) a[k] = view.getFloat64(i);
 			return;
 		}
-		for (let k = 0; k < w.length; k += 2, i += 8) {
-			w[k + highWord] = view.getUint32(i);
-			w[k + 1 - highWord] = view.getUint32(i + 4);
-		}
+		const w = new Uint32Array(a.buffer, a.byteOffset, a.length);
+		for (let k = 0; k < w.length; k++, i += 4) w[k] = view.getUint32(i);
 	}
 )";
 
@@ -1080,11 +1027,22 @@ inline constexpr std::string_view kDeclStruct = R"(
 	};
 
 	namespace $S$ {
-		// The properties of a $S$ that init may set.
-		interface Init {
-			$init$
-		}
+		$init$
 	}
+)";
+
+inline constexpr std::string_view kDeclInitOf = R"(
+// The properties of a $S$ that init may set.
+interface Init {
+	$init$
+}
+)";
+
+// An empty interface would take any value but null and undefined, so a struct without fields
+// takes an object without properties.
+inline constexpr std::string_view kDeclInitNone = R"(
+// $S$ has no properties that init may set.
+type Init = Record<string, never>;
 )";
 
 inline constexpr std::string_view kDeclField = R"(

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -73,17 +74,19 @@ std::string hexRune(char32_t r) {
   return out;
 }
 
-// A Javadoc body. Java reads \u escapes before anything else, even in
-// comments, and "*/" would end the comment; both are written as HTML
-// entities, which Javadoc shows as the original, and so are bidirectional
-// controls. The doc text's own line feeds separate its lines; any other
+// A Javadoc body, which Javadoc reads as HTML with tags. Java reads \u
+// escapes before anything else, even in comments, and "*/" would end the
+// comment; both are written as HTML entities, which Javadoc shows as the
+// original, and so are the HTML specials, "@", which would start a tag, and
+// bidirectional controls. The doc text's own line feeds separate its lines; any other
 // control is a space.
 const gen::CommentStyle kDocStyle = {
     [](char32_t r, gen::RuneClass c) -> std::string {
       if (c == gen::RuneClass::Bidi) return "&#x" + hexRune(r) + ";";
       return r == '\n' ? "\n" : " ";
     },
-    {{"\\", "&#92;"}, {"*/", "*&#47;"}}};
+    {{"\\", "&#92;"}, {"*/", "*&#47;"}, {"<", "&lt;"}, {">", "&gt;"}, {"&", "&amp;"},
+     {"@", "&#64;"}}};
 
 std::string docSafe(std::string_view text) { return gen::CommentSafe(text, kDocStyle); }
 
@@ -339,6 +342,9 @@ struct FieldCode {
   std::string_view type = {};
   // descriptor is the size of the element's type descriptor in a class file.
   size_t descriptor = 0;
+  // slot is the bytes that a single value takes in its object; a list, as
+  // any reference, takes 8.
+  size_t slot = 8;
   // varint reads the varint of a value or list element into var.
   std::string_view varint = {};
   std::string_view var = {};
@@ -363,32 +369,32 @@ FieldCode kindCode(const Field& f) {
   switch (f.Kind) {
     case Kind::Bool:
       return {.one = {kMarshalBool, kUnmarshalBool, kHashBool, kEqualsValue},
-              .type = "boolean", .descriptor = 1};
+              .type = "boolean", .descriptor = 1, .slot = 1};
     case Kind::Uint8:
       return {.one = {kMarshalU8, kUnmarshalU8, kHashU8, kEqualsValue},
-              .type = "byte", .descriptor = 1};
+              .type = "byte", .descriptor = 1, .slot = 1};
     case Kind::Uint16:
       return {.one = {kMarshalU16, kUnmarshalU16, kHashU16, kEqualsValue},
-              .type = "short", .descriptor = 1};
+              .type = "short", .descriptor = 1, .slot = 2};
     case Kind::Uint32:
       return {.one = {kMarshalU32, kUnmarshalU32, kHashInt, kEqualsValue},
-              .type = "int", .descriptor = 1, .varint = kVarint32, .var = "x"};
+              .type = "int", .descriptor = 1, .slot = 4, .varint = kVarint32, .var = "x"};
     case Kind::Uint64:
       return {.one = {kMarshalU64, kUnmarshalU64, kHashLong, kEqualsValue},
               .type = "long", .descriptor = 1, .varint = kVarint64};
     case Kind::Int32:
       return {.one = {kMarshalI32, kUnmarshalSigned, kHashInt, kEqualsValue},
-              .type = "int", .descriptor = 1, .varint = kVarint32, .var = "x"};
+              .type = "int", .descriptor = 1, .slot = 4, .varint = kVarint32, .var = "x"};
     case Kind::Int64:
       return {.one = {kMarshalI64, kUnmarshalSigned, kHashLong, kEqualsValue},
               .type = "long", .descriptor = 1, .varint = kVarint64};
     case Kind::Float32:
-      return {.one = {kMarshalF32, kUnmarshalF32, kHashF32, kEqualsFloat},
+      return {.one = {kMarshalF32, kUnmarshalF32, kHashF32, kEqualsF32},
               .list = {kMarshalF32List, kUnmarshalF32List, kHashFloats, kEqualsArrays, kInitList,
                        kListTail},
-              .type = "float", .descriptor = 1, .zero = kZeroList};
+              .type = "float", .descriptor = 1, .slot = 4, .zero = kZeroList};
     case Kind::Float64:
-      return {.one = {kMarshalF64, kUnmarshalF64, kHashF64, kEqualsFloat},
+      return {.one = {kMarshalF64, kUnmarshalF64, kHashF64, kEqualsF64},
               .list = {kMarshalF64List, kUnmarshalF64List, kHashFloats, kEqualsArrays, kInitList,
                        kListTail},
               .type = "double", .descriptor = 1, .zero = kZeroList};
@@ -446,6 +452,14 @@ FieldCode fieldCode(const Field& f) {
   throw gen::UnhandledKind(f, "Java");
 }
 
+// objectSize is what a decoder charges for an object of struct s: the
+// slots of its fields behind a 16-byte header, in steps of 8 bytes.
+size_t objectSize(const Struct& s) {
+  size_t n = 16;
+  for (const auto& f : s.Fields) n += f->TypeList ? 8 : kindCode(*f).slot;
+  return (n + 7) / 8 * 8;
+}
+
 // JField is a field with everything its code needs.
 struct JField {
   const Field* f = nullptr;
@@ -461,6 +475,7 @@ struct JField {
   std::string self;    // this.name
   std::string header;  // header, decimal
   std::string flag;    // flagged header, as a Java byte expression
+  std::string size;    // objectSize of a referenced struct
 
   const FieldTexts& texts() const { return code.texts(*f); }
 };
@@ -475,8 +490,8 @@ std::string typeNative(const Field& f, const Package& p) {
   return f.TypeRef->Pkg->NameNative + "." + className(*f.TypeRef);
 }
 
-// uses tells whether text holds name as a whole token: a member of the
-// class, or with "(" a call of one.
+// uses tells whether text holds name as a whole token, not behind a dot:
+// a member of the class or a variable, or with "(" a call of a method.
 bool uses(std::string_view text, std::string_view name) {
   auto part = [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
@@ -485,7 +500,7 @@ bool uses(std::string_view text, std::string_view name) {
   for (size_t at = text.find(name); at != std::string_view::npos;
        at = text.find(name, at + 1)) {
     const size_t end = at + name.size();
-    if ((at == 0 || !part(text[at - 1])) &&
+    if ((at == 0 || (!part(text[at - 1]) && text[at - 1] != '.')) &&
         (!part(name.back()) || end == text.size() || !part(text[end]))) {
       return true;
     }
@@ -555,7 +570,7 @@ class ClassWriter {
       for (const auto& f : s.Fields) hidden = hidden || f->NameNative == p.simple;
       if (p.simple == "String") stringName_ = hidden ? p.full : p.simple;
       if (hidden) hidden_ |= uint32_t{1} << k;
-      if (p.imported && !classHides[k]) imports_.push_back(std::string(p.full));
+      if (p.imported && !classHides[k]) imports_.push_back(&p);
     }
     for (const auto& f : s.Fields) fields_.push_back(makeField(*f));
     for (const JField& f : fields_) {
@@ -570,92 +585,134 @@ class ClassWriter {
 
   std::string Render() {
     const Package& pkg = *s_.Pkg;
-    // The methods are rendered first: the constants and helpers that the
-    // class declares follow from what they use.
-    const std::string methods = renderMethods();
+    // The body is rendered first: the constants, helpers and imports that
+    // the class declares follow from what it uses.
+    const std::string body = rendered([&] { printBody(); });
+    const std::string_view head = texts_.Get(kClassHead, hidden_);
     emit(kClassHead, {{"package", pkg.NameNative},
-                      {"imports", [&] { printImports(); }},
+                      {"imports", [&] {
+                         for (const Platform* imp : imports_) {
+                           if (uses(body, imp->simple) || uses(head, imp->simple)) {
+                             emit(kImport, {{"name", imp->full}});
+                           }
+                         }
+                       }},
                       {"docs", [&] { p_.Raw(docSafe(s_.DocText(" * "))); }},
                       {"comments", literal(std::string(kComments) + s_.SchemaFile)},
                       {"extends", pkg.SuperClassNative.empty()
                                       ? std::string()
                                       : std::string(kExtends) + pkg.SuperClassNative}});
-    {
-      Printer::Indent in(p_);
-      emit(kSizeMax, {{"expr", pkg.SizeMax}});
-      if (s_.HasList()) emit(kListMax, {{"expr", pkg.ListMax}});
-      if (hasStructRef_) emit(kDepthMax);
-      for (const JField& f : fields_) {
-        const std::string doc = f.f->DocText(" * ");
-        if (&f == &fields_.front() || !doc.empty()) p_.Raw("\n");
-        emit(kDataField, {{"doc", [&] {
-                             if (!doc.empty()) emit(kFieldDoc, {{"doc", docSafe(doc)}});
-                           }},
-                          {"type", f.type},
-                          {"name", f.name}});
-      }
-      emit(kConstructor);
-      printZeroValues(methods);
-    }
-    p_.Raw(methods);
-    {
-      Printer::Indent in(p_);
-      if (uses(methods, "_equals(")) emit(kBinariesEquals);
-      if (uses(methods, "_utf8(")) emit(kUTF8);
-    }
+    p_.Raw(body);
     emit(kClassTail);
     return p_.Take();
   }
 
  private:
-  // renderMethods is the class body from init() to equals, indented as in
-  // the class.
-  std::string renderMethods() {
-    Printer head = std::move(p_);
-    p_ = Printer();
-    {
-      Printer::Indent in(p_);
-      emit(kInit, {{"inits", [&] { printInits(); }}});
-      emit(kUnmarshaller, {{"limits", limits_}});
-      emit(kMarshalStream, {{"limits", limits_}, {"nulls", nullsDoc()}, {"fields", [&] {
-                              if (!chunked()) return printMarshal(0, fields_.size());
-                              for (size_t k = 0; k * kChunk < fields_.size(); k++) {
-                                emit(kMarshalChunkCall, {{"k", std::to_string(k)}});
-                              }
-                            }}});
-      for (size_t k = 0; chunked() && k * kChunk < fields_.size(); k++) {
-        emit(kMarshalChunk, {{"k", std::to_string(k)}, {"fields", [&, k] {
-                               printMarshal(k * kChunk, std::min(fields_.size(), (k + 1) * kChunk));
-                             }}});
-      }
-      emit(kUnmarshal, {{"limits", limits_}, {"fields", [&] {
-                          if (!chunked()) return printUnmarshal(0, fields_.size());
-                          for (size_t k = 0; k * kChunk < fields_.size(); k++) {
-                            emit(kUnmarshalChunkCall, {{"k", std::to_string(k)}});
-                          }
-                          emit(kUnmarshalChunkEnd);
-                        }}});
-      for (size_t k = 0; chunked() && k * kChunk < fields_.size(); k++) {
-        emit(kUnmarshalChunk, {{"k", std::to_string(k)}, {"fields", [&, k] {
-                                 printUnmarshal(k * kChunk,
-                                                std::min(fields_.size(), (k + 1) * kChunk));
-                               }}});
-      }
-      emit(kSerialization, {{"fieldCount", std::to_string(fields_.size())}});
-      for (const JField& f : fields_) {
-        emit(kAccessors, {{"field", docSafe(f.str)}, {"T", f.type}, {"F", f.title},
-                          {"name", f.name}});
-      }
-      emit(kHashCode, {{"fields", [&] {
-                         for (const JField& f : fields_) emitField(f.texts().hash, f);
-                       }}});
-      emit(kEquals, {{"fields", [&] {
-                       for (const JField& f : fields_) emitField(f.texts().equals, f);
-                     }}});
+  // printBody prints the members of the class.
+  void printBody() {
+    const Package& pkg = *s_.Pkg;
+    // The methods come first here too, for the constants they use.
+    const std::string methods = rendered([&] { printMethods(); });
+    Printer::Indent in(p_);
+    emit(kSizeMax, {{"expr", pkg.SizeMax}});
+    if (s_.HasList()) emit(kListMax, {{"expr", pkg.ListMax}});
+    if (hasStructRef_) emit(kDepthMax);
+    for (const JField& f : fields_) {
+      const std::string doc = f.f->DocText(" * ");
+      if (&f == &fields_.front() || !doc.empty()) p_.Raw("\n");
+      emit(kDataField, {{"doc", [&] {
+                           if (doc.empty()) return emit(kFieldNoDoc, {{"field", docSafe(f.str)}});
+                           emit(kFieldDoc, {{"doc", docSafe(doc)}});
+                         }},
+                        {"type", f.type},
+                        {"name", f.name}});
     }
+    emit(kConstructor);
+    printZeroValues(methods);
+    p_.Raw(methods);
+    if (uses(methods, "_charge(")) emit(kCharge);
+    if (uses(methods, "_entries(")) emit(kEntries);
+    if (uses(methods, "_equals(")) emit(kBinariesEquals);
+    if (uses(methods, "_utf8(")) emit(kUTF8);
+  }
+
+  // rendered is what print prints, in a printer of its own.
+  std::string rendered(const std::function<void()>& print) {
+    Printer saved = std::move(p_);
+    p_ = Printer();
+    print();
     std::string out = p_.Take();
-    p_ = std::move(head);
+    p_ = std::move(saved);
     return out;
+  }
+
+  // printMethods prints the class body from init() to equals.
+  void printMethods() {
+    std::vector<Chunk> marshalChunks, unmarshalChunks;
+    for (size_t k = 0; chunked() && k * kChunk < fields_.size(); k++) {
+      const size_t from = k * kChunk, to = std::min(fields_.size(), (k + 1) * kChunk);
+      marshalChunks.push_back(chunk(k, [&] { printMarshal(from, to); }, {{"int", "level"}}));
+      unmarshalChunks.push_back(
+          chunk(k, [&] { printUnmarshal(from, to); }, {{"int", "level"}, {"long[]", "budget"}}));
+    }
+    emit(kInit, {{"inits", [&] { printInits(); }}});
+    emit(kUnmarshaller, {{"limits", limits_}});
+    emit(kMarshalStream, {{"limits", limits_}, {"nulls", nullsDoc()}, {"fields", [&] {
+                            if (!chunked()) return printMarshal(0, fields_.size());
+                            for (const Chunk& c : marshalChunks) {
+                              emit(kMarshalChunkCall, {{"k", c.k}, {"args", c.args}});
+                            }
+                          }}});
+    for (const Chunk& c : marshalChunks) {
+      emit(kMarshalChunk, {{"k", c.k}, {"params", c.params}, {"fields", [&] { p_.Raw(c.body); }}});
+    }
+    emit(kUnmarshal, {{"limits", limits_}, {"fields", [&] {
+                        if (!chunked()) {
+                          emit(kUnmarshalHeader);
+                          return printUnmarshal(0, fields_.size());
+                        }
+                        emit(kUnmarshalSkipHeader);
+                        for (const Chunk& c : unmarshalChunks) {
+                          emit(kUnmarshalChunkCall, {{"k", c.k}, {"args", c.args}});
+                        }
+                        emit(kUnmarshalChunkEnd);
+                      }}});
+    for (const Chunk& c : unmarshalChunks) {
+      emit(kUnmarshalChunk, {{"k", c.k}, {"params", c.params}, {"fields", [&] { p_.Raw(c.body); }}});
+    }
+    emit(kSerialization, {{"fieldCount", std::to_string(fields_.size())}});
+    for (const JField& f : fields_) {
+      emit(kAccessors, {{"field", docSafe(f.str)}, {"T", f.type}, {"F", f.title},
+                        {"name", f.name}});
+    }
+    emit(kHashCode, {{"fields", [&] {
+                       for (const JField& f : fields_) emitField(f.texts().hash, f);
+                     }}});
+    emit(kEquals, {{"fields", [&] {
+                     for (const JField& f : fields_) emitField(f.texts().equals, f);
+                   }}});
+  }
+
+  // A Chunk is a method of field code, with the parameters that it uses
+  // beyond the fixed ones.
+  struct Chunk {
+    std::string k;
+    std::string body;
+    std::string params;  // ", int level"
+    std::string args;    // ", level"
+  };
+
+  // chunk renders the fields of chunk k, unindented; of the optional
+  // parameters (type, name) it takes those that the fields use.
+  Chunk chunk(size_t k, const std::function<void()>& fields,
+              std::initializer_list<std::pair<std::string_view, std::string_view>> optional) {
+    Chunk c{std::to_string(k), rendered(fields), "", ""};
+    for (const auto& [type, name] : optional) {
+      if (!uses(c.body, name)) continue;
+      c.params += ", " + std::string(type) + " " + std::string(name);
+      c.args += ", " + std::string(name);
+    }
+    return c;
   }
 
   // emit adds the variables that every text may use.
@@ -672,7 +729,7 @@ class ClassWriter {
   void emitField(std::string_view tmpl, const JField& f,
                  std::initializer_list<Printer::Var> vars = {}) {
     std::vector<Printer::Var> all;
-    all.reserve(vars.size() + 9);
+    all.reserve(vars.size() + 10);
     all.insert(all.end(), vars);
     all.emplace_back("f", f.self);
     all.emplace_back("header", f.header);
@@ -681,6 +738,7 @@ class ClassWriter {
     all.emplace_back("field", f.format);
     all.emplace_back("T", f.elem);
     all.emplace_back("F", f.rawTitle);
+    all.emplace_back("size", f.size);
     all.emplace_back("C", cls_);
     all.emplace_back("struct", struct_);
     p_.Emit(texts_.Get(tmpl, hidden_), all);
@@ -703,6 +761,7 @@ class ClassWriter {
     // text is String, named in full where a schema name hides it
     j.elem = j.code.type == "String" ? std::string(stringName_) : f.TypeNative;
     j.type = j.list ? j.elem + "[]" : j.elem;
+    j.size = std::to_string(f.TypeRef ? objectSize(*f.TypeRef) : 0);
     return j;
   }
 
@@ -715,10 +774,6 @@ class ClassWriter {
   static std::string hex(unsigned v) {
     static const char digits[] = "0123456789abcdef";
     return std::string{digits[(v >> 4) & 15], digits[v & 15]};
-  }
-
-  void printImports() {
-    for (const std::string& imp : imports_) emit(kImport, {{"name", imp}});
   }
 
   // nullsDoc is the Javadoc sentences on the null elements of lists.
@@ -740,9 +795,13 @@ class ClassWriter {
       if (first) p_.Raw("\n");
       first = false;
     };
-    if (uses(methods, "_be32") || uses(methods, "_be64")) {
+    if (uses(methods, "_be32")) {
       blank();
-      emit(kViews);
+      emit(kView32);
+    }
+    if (uses(methods, "_be64")) {
+      blank();
+      emit(kView64);
     }
     if (uses(methods, "_zeroBytes")) {
       blank();
@@ -808,7 +867,7 @@ class ClassWriter {
   std::string struct_;
   std::string_view stringName_;  // String, or in full where hidden
   uint32_t hidden_ = 0;
-  std::vector<std::string> imports_;
+  std::vector<const Platform*> imports_;  // those the class may import
   std::vector<JField> fields_;
   bool hasStructRef_ = false;
   std::string limits_;
@@ -834,8 +893,8 @@ constexpr std::string_view kFixedMembers[] = {"vexlinSizeMax", "vexlinListMax", 
 
 constexpr size_t kStringCharsMax = 65534;
 
-// The longest text behind a struct's display form, in readObject.
-constexpr std::string_view kStructTail = " serial size %d is not in 0 to %d bytes";
+// The longest text behind a struct's display form, of the memory budget.
+constexpr std::string_view kStructTail = " allocation exceeds %d x input + 1 MiB bytes";
 
 // checkClassFile refuses a struct whose class javac could not write: a
 // name or string constant beyond the limits, or a class file name beyond

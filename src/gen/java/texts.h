@@ -86,6 +86,11 @@ $doc$
  */
 )java";
 
+// The doc comment of a field whose schema has none.
+inline constexpr std::string_view kFieldNoDoc = R"java(
+/** Field $field$ of the schema. */
+)java";
+
 inline constexpr std::string_view kDataField = R"java(
 $doc$
 public $type$ $name$;
@@ -103,9 +108,12 @@ public $C$() {
 // array, which the JIT compiler turns into single moves. A value that does
 // not fit leaves the index one past the array, as a store of its bytes one
 // by one would, for the catch clause of marshal.
-inline constexpr std::string_view kViews = R"java(
+inline constexpr std::string_view kView32 = R"java(
 private static final java.lang.invoke.VarHandle _be32 =
 	java.lang.invoke.MethodHandles.byteArrayViewVarHandle(int[].class, java.nio.ByteOrder.BIG_ENDIAN);
+)java";
+
+inline constexpr std::string_view kView64 = R"java(
 private static final java.lang.invoke.VarHandle _be64 =
 	java.lang.invoke.MethodHandles.byteArrayViewVarHandle(long[].class, java.nio.ByteOrder.BIG_ENDIAN);
 )java";
@@ -177,7 +185,7 @@ public static class Unmarshaller {
 			buf = new byte[n < 1 ? 1 : n];
 		}
 		this.buf = buf;
-		reset(in);
+		this.in = in;
 	}
 
 	/**
@@ -602,13 +610,13 @@ if ($f$.length != 0) {
 // that no method grows beyond what the JIT compiler takes on. A chunk that
 // runs out of the array returns an index beyond it.
 inline constexpr std::string_view kMarshalChunkCall = R"java(
-i = _marshal$k$(buf, i, level);
+i = _marshal$k$(buf, i$args$);
 if (i > buf.length) throw new $ArrayIndexOutOfBoundsException$();
 )java";
 
 inline constexpr std::string_view kMarshalChunk = R"java(
 
-private int _marshal$k$(byte[] buf, int i, int level) {
+private int _marshal$k$(byte[] buf, int i$params$) {
 	try {
 		$fields$
 	} catch ($IndexOutOfBoundsException$ e) {
@@ -660,27 +668,47 @@ public int unmarshal(byte[] buf, int offset, int end) {
  * @throws $InputMismatchException$ when the data does not match this object's schema.
  */
 public int unmarshal(byte[] buf, int offset, int end, int level) {
+	return unmarshal(buf, offset, end, level, new long[] {0, offset});
+}
+
+/**
+ * Deserializes the object as a record nested in others, within the memory
+ * budget of the top record: the decode may allocate 128 bytes for each byte
+ * from the top record's offset on, plus 1 MiB.
+ * @param buf the data source.
+ * @param offset the initial index for {@code buf}, inclusive.
+ * @param end the index limit for {@code buf}, exclusive.
+ * @param level the nesting level of the record: 0 for a top record.
+ * @param budget the bytes charged so far, at index 0, and the offset of the top record in {@code buf}, at index 1.
+ * @return the final index for {@code buf}, exclusive.
+ * @throws $BufferUnderflowException$ when {@code buf} is incomplete. (EOF)
+ * @throws $SecurityException$ on an upper limit breach defined by $limits$, or past the budget.
+ * @throws $InputMismatchException$ when the data does not match this object's schema.
+ */
+public int unmarshal(byte[] buf, int offset, int end, int level, long[] budget) {
 	if (end > buf.length) end = buf.length;
 	if (end < offset) end = offset;
 	int i = offset;
 	boolean eof = false;
+	$RuntimeException$ failure = null;
 	try {
-		byte header = buf[i++];
 		$fields$
 		if (header != 0x7f)
 			throw new $InputMismatchException$(format("vexlin: unknown header at byte %d", i - 1));
 	} catch ($BufferUnderflowException$ e) {
 		eof = true;
-	} finally {
-		// Reads run unchecked: whatever happened past end, running out of
-		// data decides the outcome.
-		if (eof || i > end) {
-			if ((long) end - offset < vexlinSizeMax) throw new $BufferUnderflowException$();
-			throw new $SecurityException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
-		}
-		if ((long) i - offset > vexlinSizeMax || i < 0)
-			throw new $SecurityException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
+	} catch ($RuntimeException$ e) {
+		failure = e;
 	}
+	// Reads run unchecked: whatever happened past end, running out of data
+	// decides the outcome, and then a record beyond the size limit.
+	if (eof || i > end) {
+		if ((long) end - offset < vexlinSizeMax) throw new $BufferUnderflowException$();
+		throw new $SecurityException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
+	}
+	if ((long) i - offset > vexlinSizeMax || i < 0)
+		throw new $SecurityException$(format("vexlin: $struct$ exceeds %d bytes", vexlinSizeMax));
+	if (failure != null) throw failure;
 	return i;
 }
 )java";
@@ -835,9 +863,10 @@ if (level >= vexlinDepthMax)
 inline constexpr std::string_view kUnmarshalStruct = R"java(
 if (header == $header$) {
 	$depth$
+	_charge(budget, $size$, i);
 	$T$ v = new $T$();
 	$f$ = v;
-	i = v.unmarshal(buf, i, end, level + 1);
+	i = v.unmarshal(buf, i, end, level + 1, budget);
 	header = buf[i++];
 }
 )java";
@@ -885,13 +914,14 @@ if (header == $header$) {
 inline constexpr std::string_view kUnmarshalTextList = R"java(
 if (header == $header$) {
 	$head$
-	$String$[] v = new $String$[count < 16 ? count : 16];
+	$String$[] v = new $String$[_entries(budget, count, i)];
 	for (int n = 0; n < count; n++) {
-		if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
+		if (n == v.length) v = _grow(budget, v, count, i);
 		$varint$
 		if (size < 0 || size > vexlinSizeMax)
 			throw new $SecurityException$(format("vexlin: $field$[%d] size %d exceeds %d UTF-8 bytes", n, size, vexlinSizeMax));
 		if (size > end - i) throw new $BufferUnderflowException$();
+		_charge(budget, 48 + 2L * size, i);
 		int start = i;
 		i += size;
 		v[n] = new $String$(buf, start, size, $StandardCharsets$.UTF_8);
@@ -904,13 +934,14 @@ if (header == $header$) {
 inline constexpr std::string_view kUnmarshalBinaryList = R"java(
 if (header == $header$) {
 	$head$
-	byte[][] v = new byte[count < 16 ? count : 16][];
+	byte[][] v = new byte[_entries(budget, count, i)][];
 	for (int n = 0; n < count; n++) {
-		if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
+		if (n == v.length) v = _grow(budget, v, count, i);
 		$varint$
 		if (size < 0 || size > vexlinSizeMax)
 			throw new $SecurityException$(format("vexlin: $field$[%d] size %d exceeds %d bytes", n, size, vexlinSizeMax));
 		if (size > end - i) throw new $BufferUnderflowException$();
+		_charge(budget, 24 + size, i);
 		byte[] e = new byte[size];
 		int start = i;
 		i += size;
@@ -925,12 +956,13 @@ if (header == $header$) {
 inline constexpr std::string_view kUnmarshalStructList = R"java(
 if (header == $header$) {
 	$head$
-	$T$[] v = new $T$[count < 16 ? count : 16];
+	$T$[] v = new $T$[_entries(budget, count, i)];
 	for (int n = 0; n < count; n++) {
-		if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
+		if (n == v.length) v = _grow(budget, v, count, i);
 		$depth$
+		_charge(budget, $size$, i);
 		$T$ e = new $T$();
-		i = e.unmarshal(buf, i, end, level + 1);
+		i = e.unmarshal(buf, i, end, level + 1, budget);
 		v[n] = e;
 	}
 	$f$ = v;
@@ -942,18 +974,28 @@ if (header == $header$) {
 // fails beyond end, it reports as end of data by an index beyond end; whatever
 // fails when the record is already longer than the limit, as that breach, for
 // the caller's index does not show how far the chunk got.
+// The first header of a record, read where the fields follow in the same
+// method, and skipped where chunks read it.
+inline constexpr std::string_view kUnmarshalHeader = R"java(
+byte header = buf[i++];
+)java";
+
+inline constexpr std::string_view kUnmarshalSkipHeader = R"java(
+i++;
+)java";
+
 inline constexpr std::string_view kUnmarshalChunkCall = R"java(
-i = _unmarshal$k$(buf, offset, i, end, level);
+i = _unmarshal$k$(buf, offset, i, end$args$);
 if (i > end) throw new BufferUnderflowException();
 )java";
 
 inline constexpr std::string_view kUnmarshalChunkEnd = R"java(
-header = buf[i - 1];
+byte header = buf[i - 1];
 )java";
 
 inline constexpr std::string_view kUnmarshalChunk = R"java(
 
-private int _unmarshal$k$(byte[] buf, int offset, int i, int end, int level) {
+private int _unmarshal$k$(byte[] buf, int offset, int i, int end$params$) {
 	byte header = buf[i - 1];
 	try {
 		$fields$
@@ -971,10 +1013,15 @@ private int _unmarshal$k$(byte[] buf, int offset, int i, int end, int level) {
 
 inline constexpr std::string_view kSerialization = R"java(
 
-// Vexlin extension of Java serialization: the serialization version number.
+/** The serialization version number: the number of fields. */
 private static final long serialVersionUID = $fieldCount$L;
 
-// Vexlin extension of Java serialization: the record behind its size.
+/**
+ * Writes the object as its Vexlin record.
+ * @param out the object stream.
+ * @throws $IOException$ from {@code out}.
+ * @serialData the byte size of the record as an {@code int}, then the record.
+ */
 private void writeObject($ObjectOutputStream$ out) throws $IOException$ {
 	byte[] buf = new byte[1024];
 	int n;
@@ -994,7 +1041,13 @@ private void writeObject($ObjectOutputStream$ out) throws $IOException$ {
 	out.write(buf, 0, n);
 }
 
-// Vexlin extension of Java serialization: the record behind its size.
+/**
+ * Reads the object from its Vexlin record.
+ * @param in the object stream.
+ * @throws $ClassNotFoundException$ never: the record names no classes.
+ * @throws $IOException$ from {@code in}, or when the size is not within the size limit.
+ * @serialData the byte size of the record as an {@code int}, then the record.
+ */
 private void readObject($ObjectInputStream$ in) throws $ClassNotFoundException$, $IOException$ {
 	init();
 	int n = in.readInt();
@@ -1005,7 +1058,10 @@ private void readObject($ObjectInputStream$ in) throws $ClassNotFoundException$,
 	unmarshal(buf, 0);
 }
 
-// Vexlin extension of Java serialization: no data means zero values.
+/**
+ * Sets the zero values where the stream holds no data for the class.
+ * @throws $ObjectStreamException$ never: the zero values need no data.
+ */
 private void readObjectNoData() throws $ObjectStreamException$ {
 	init();
 }
@@ -1126,8 +1182,12 @@ inline constexpr std::string_view kEqualsValue = R"java(
 if ($f$ != o.$name$) return false;
 )java";
 
-inline constexpr std::string_view kEqualsFloat = R"java(
-if ($f$ != o.$name$ && ($f$ == $f$ || o.$name$ == o.$name$)) return false;
+inline constexpr std::string_view kEqualsF32 = R"java(
+if ($f$ != o.$name$ && !($Float$.isNaN($f$) && $Float$.isNaN(o.$name$))) return false;
+)java";
+
+inline constexpr std::string_view kEqualsF64 = R"java(
+if ($f$ != o.$name$ && !($Double$.isNaN($f$) && $Double$.isNaN(o.$name$))) return false;
 )java";
 
 inline constexpr std::string_view kEqualsObject = R"java(
@@ -1150,6 +1210,38 @@ private static boolean _equals(byte[][] a, byte[][] b) {
 	for (int k = a.length - 1; k >= 0; k--)
 		if (!java.util.Arrays.equals(a[k], b[k])) return false;
 	return true;
+}
+)java";
+
+// The memory budget of a decode: what it allocates beyond the bytes it
+// reads, charged as it goes. A struct is charged its fields' slots behind
+// an object header, an entry array its slots, a text or binary element its
+// objects and bytes.
+inline constexpr std::string_view kCharge = R"java(
+
+private static void _charge(long[] budget, long bytes, int i) {
+	long charged = budget[0] + bytes;
+	budget[0] = charged;
+	if (charged > 128L * (i - budget[1]) + (1 << 20))
+		throw new $SecurityException$(format("vexlin: $struct$ allocation exceeds %d x input + 1 MiB bytes", 128));
+}
+)java";
+
+// The entry array of a list starts with room for 16 elements at most and
+// doubles as elements arrive, up to the count, so that what a decode
+// allocates follows the bytes it read, whatever counts the input announces.
+inline constexpr std::string_view kEntries = R"java(
+
+private static int _entries(long[] budget, int count, int i) {
+	int n = count < 16 ? count : 16;
+	_charge(budget, 16 + 8L * n, i);
+	return n;
+}
+
+private static <E> E[] _grow(long[] budget, E[] v, int count, int i) {
+	int n = v.length < count >>> 1 ? 2 * v.length : count;
+	_charge(budget, 16 + 8L * n, i);
+	return java.util.Arrays.copyOf(v, n);
 }
 )java";
 

@@ -27,8 +27,11 @@ public class Address implements Serializable {
 	/** The upper limit for serial byte sizes. */
 	public static int vexlinSizeMax = 16 * 1024 * 1024;
 
+	/** Field school.address.street of the schema. */
 	public String street;
+	/** Field school.address.city of the schema. */
 	public String city;
+	/** Field school.address.zip of the schema. */
 	public String zip;
 
 	/** Default constructor */
@@ -70,7 +73,7 @@ public class Address implements Serializable {
 				buf = new byte[n < 1 ? 1 : n];
 			}
 			this.buf = buf;
-			reset(in);
+			this.in = in;
 		}
 
 		/**
@@ -309,10 +312,29 @@ public class Address implements Serializable {
 	 * @throws InputMismatchException when the data does not match this object's schema.
 	 */
 	public int unmarshal(byte[] buf, int offset, int end, int level) {
+		return unmarshal(buf, offset, end, level, new long[] {0, offset});
+	}
+
+	/**
+	 * Deserializes the object as a record nested in others, within the memory
+	 * budget of the top record: the decode may allocate 128 bytes for each byte
+	 * from the top record's offset on, plus 1 MiB.
+	 * @param buf the data source.
+	 * @param offset the initial index for {@code buf}, inclusive.
+	 * @param end the index limit for {@code buf}, exclusive.
+	 * @param level the nesting level of the record: 0 for a top record.
+	 * @param budget the bytes charged so far, at index 0, and the offset of the top record in {@code buf}, at index 1.
+	 * @return the final index for {@code buf}, exclusive.
+	 * @throws BufferUnderflowException when {@code buf} is incomplete. (EOF)
+	 * @throws SecurityException on an upper limit breach defined by {@link #vexlinSizeMax}, or past the budget.
+	 * @throws InputMismatchException when the data does not match this object's schema.
+	 */
+	public int unmarshal(byte[] buf, int offset, int end, int level, long[] budget) {
 		if (end > buf.length) end = buf.length;
 		if (end < offset) end = offset;
 		int i = offset;
 		boolean eof = false;
+		RuntimeException failure = null;
 		try {
 			byte header = buf[i++];
 			if (header == 0) {
@@ -364,23 +386,30 @@ public class Address implements Serializable {
 				throw new InputMismatchException(format("vexlin: unknown header at byte %d", i - 1));
 		} catch (BufferUnderflowException e) {
 			eof = true;
-		} finally {
-			// Reads run unchecked: whatever happened past end, running out of
-			// data decides the outcome.
-			if (eof || i > end) {
-				if ((long) end - offset < vexlinSizeMax) throw new BufferUnderflowException();
-				throw new SecurityException(format("vexlin: school.address exceeds %d bytes", vexlinSizeMax));
-			}
-			if ((long) i - offset > vexlinSizeMax || i < 0)
-				throw new SecurityException(format("vexlin: school.address exceeds %d bytes", vexlinSizeMax));
+		} catch (RuntimeException e) {
+			failure = e;
 		}
+		// Reads run unchecked: whatever happened past end, running out of data
+		// decides the outcome, and then a record beyond the size limit.
+		if (eof || i > end) {
+			if ((long) end - offset < vexlinSizeMax) throw new BufferUnderflowException();
+			throw new SecurityException(format("vexlin: school.address exceeds %d bytes", vexlinSizeMax));
+		}
+		if ((long) i - offset > vexlinSizeMax || i < 0)
+			throw new SecurityException(format("vexlin: school.address exceeds %d bytes", vexlinSizeMax));
+		if (failure != null) throw failure;
 		return i;
 	}
 
-	// Vexlin extension of Java serialization: the serialization version number.
+	/** The serialization version number: the number of fields. */
 	private static final long serialVersionUID = 3L;
 
-	// Vexlin extension of Java serialization: the record behind its size.
+	/**
+	 * Writes the object as its Vexlin record.
+	 * @param out the object stream.
+	 * @throws IOException from {@code out}.
+	 * @serialData the byte size of the record as an {@code int}, then the record.
+	 */
 	private void writeObject(ObjectOutputStream out) throws IOException {
 		byte[] buf = new byte[1024];
 		int n;
@@ -400,7 +429,13 @@ public class Address implements Serializable {
 		out.write(buf, 0, n);
 	}
 
-	// Vexlin extension of Java serialization: the record behind its size.
+	/**
+	 * Reads the object from its Vexlin record.
+	 * @param in the object stream.
+	 * @throws ClassNotFoundException never: the record names no classes.
+	 * @throws IOException from {@code in}, or when the size is not within the size limit.
+	 * @serialData the byte size of the record as an {@code int}, then the record.
+	 */
 	private void readObject(ObjectInputStream in) throws ClassNotFoundException, IOException {
 		init();
 		int n = in.readInt();
@@ -411,7 +446,10 @@ public class Address implements Serializable {
 		unmarshal(buf, 0);
 	}
 
-	// Vexlin extension of Java serialization: no data means zero values.
+	/**
+	 * Sets the zero values where the stream holds no data for the class.
+	 * @throws ObjectStreamException never: the zero values need no data.
+	 */
 	private void readObjectNoData() throws ObjectStreamException {
 		init();
 	}

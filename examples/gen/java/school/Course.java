@@ -33,12 +33,19 @@ public class Course implements Serializable {
 	/** The upper limit for the nesting of records; a top record is at level 0. */
 	public static int vexlinDepthMax = 100;
 
+	/** Field school.course.title of the schema. */
 	public String title;
+	/** Field school.course.code of the schema. */
 	public short code;
+	/** Field school.course.credits of the schema. */
 	public byte credits;
+	/** Field school.course.start of the schema. */
 	public java.time.Instant start;
+	/** Field school.course.students of the schema. */
 	public Student[] students;
+	/** Field school.course.weights of the schema. */
 	public double[] weights;
+	/** Field school.course.syllabus of the schema. */
 	public byte[][] syllabus;
 
 	/** Default constructor */
@@ -90,7 +97,7 @@ public class Course implements Serializable {
 				buf = new byte[n < 1 ? 1 : n];
 			}
 			this.buf = buf;
-			reset(in);
+			this.in = in;
 		}
 
 		/**
@@ -383,10 +390,29 @@ public class Course implements Serializable {
 	 * @throws InputMismatchException when the data does not match this object's schema.
 	 */
 	public int unmarshal(byte[] buf, int offset, int end, int level) {
+		return unmarshal(buf, offset, end, level, new long[] {0, offset});
+	}
+
+	/**
+	 * Deserializes the object as a record nested in others, within the memory
+	 * budget of the top record: the decode may allocate 128 bytes for each byte
+	 * from the top record's offset on, plus 1 MiB.
+	 * @param buf the data source.
+	 * @param offset the initial index for {@code buf}, inclusive.
+	 * @param end the index limit for {@code buf}, exclusive.
+	 * @param level the nesting level of the record: 0 for a top record.
+	 * @param budget the bytes charged so far, at index 0, and the offset of the top record in {@code buf}, at index 1.
+	 * @return the final index for {@code buf}, exclusive.
+	 * @throws BufferUnderflowException when {@code buf} is incomplete. (EOF)
+	 * @throws SecurityException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}, or past the budget.
+	 * @throws InputMismatchException when the data does not match this object's schema.
+	 */
+	public int unmarshal(byte[] buf, int offset, int end, int level, long[] budget) {
 		if (end > buf.length) end = buf.length;
 		if (end < offset) end = offset;
 		int i = offset;
 		boolean eof = false;
+		RuntimeException failure = null;
 		try {
 			byte header = buf[i++];
 			if (header == 0) {
@@ -439,13 +465,14 @@ public class Course implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: school.course.students length %d exceeds %d elements", count, vexlinListMax));
-				Student[] v = new Student[count < 16 ? count : 16];
+				Student[] v = new Student[_entries(budget, count, i)];
 				for (int n = 0; n < count; n++) {
-					if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
+					if (n == v.length) v = _grow(budget, v, count, i);
 					if (level >= vexlinDepthMax)
 						throw new SecurityException(format("vexlin: school.course exceeds %d levels of nesting", vexlinDepthMax));
+					_charge(budget, 48, i);
 					Student e = new Student();
-					i = e.unmarshal(buf, i, end, level + 1);
+					i = e.unmarshal(buf, i, end, level + 1, budget);
 					v[n] = e;
 				}
 				this.students = v;
@@ -475,9 +502,9 @@ public class Course implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: school.course.syllabus length %d exceeds %d elements", count, vexlinListMax));
-				byte[][] v = new byte[count < 16 ? count : 16][];
+				byte[][] v = new byte[_entries(budget, count, i)][];
 				for (int n = 0; n < count; n++) {
-					if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
+					if (n == v.length) v = _grow(budget, v, count, i);
 					int size = 0;
 					for (int shift = 0; ; shift += 7) {
 						byte b = buf[i++];
@@ -487,6 +514,7 @@ public class Course implements Serializable {
 					if (size < 0 || size > vexlinSizeMax)
 						throw new SecurityException(format("vexlin: school.course.syllabus[%d] size %d exceeds %d bytes", n, size, vexlinSizeMax));
 					if (size > end - i) throw new BufferUnderflowException();
+					_charge(budget, 24 + size, i);
 					byte[] e = new byte[size];
 					int start = i;
 					i += size;
@@ -500,23 +528,30 @@ public class Course implements Serializable {
 				throw new InputMismatchException(format("vexlin: unknown header at byte %d", i - 1));
 		} catch (BufferUnderflowException e) {
 			eof = true;
-		} finally {
-			// Reads run unchecked: whatever happened past end, running out of
-			// data decides the outcome.
-			if (eof || i > end) {
-				if ((long) end - offset < vexlinSizeMax) throw new BufferUnderflowException();
-				throw new SecurityException(format("vexlin: school.course exceeds %d bytes", vexlinSizeMax));
-			}
-			if ((long) i - offset > vexlinSizeMax || i < 0)
-				throw new SecurityException(format("vexlin: school.course exceeds %d bytes", vexlinSizeMax));
+		} catch (RuntimeException e) {
+			failure = e;
 		}
+		// Reads run unchecked: whatever happened past end, running out of data
+		// decides the outcome, and then a record beyond the size limit.
+		if (eof || i > end) {
+			if ((long) end - offset < vexlinSizeMax) throw new BufferUnderflowException();
+			throw new SecurityException(format("vexlin: school.course exceeds %d bytes", vexlinSizeMax));
+		}
+		if ((long) i - offset > vexlinSizeMax || i < 0)
+			throw new SecurityException(format("vexlin: school.course exceeds %d bytes", vexlinSizeMax));
+		if (failure != null) throw failure;
 		return i;
 	}
 
-	// Vexlin extension of Java serialization: the serialization version number.
+	/** The serialization version number: the number of fields. */
 	private static final long serialVersionUID = 7L;
 
-	// Vexlin extension of Java serialization: the record behind its size.
+	/**
+	 * Writes the object as its Vexlin record.
+	 * @param out the object stream.
+	 * @throws IOException from {@code out}.
+	 * @serialData the byte size of the record as an {@code int}, then the record.
+	 */
 	private void writeObject(ObjectOutputStream out) throws IOException {
 		byte[] buf = new byte[1024];
 		int n;
@@ -536,7 +571,13 @@ public class Course implements Serializable {
 		out.write(buf, 0, n);
 	}
 
-	// Vexlin extension of Java serialization: the record behind its size.
+	/**
+	 * Reads the object from its Vexlin record.
+	 * @param in the object stream.
+	 * @throws ClassNotFoundException never: the record names no classes.
+	 * @throws IOException from {@code in}, or when the size is not within the size limit.
+	 * @serialData the byte size of the record as an {@code int}, then the record.
+	 */
 	private void readObject(ObjectInputStream in) throws ClassNotFoundException, IOException {
 		init();
 		int n = in.readInt();
@@ -547,7 +588,10 @@ public class Course implements Serializable {
 		unmarshal(buf, 0);
 	}
 
-	// Vexlin extension of Java serialization: no data means zero values.
+	/**
+	 * Sets the zero values where the stream holds no data for the class.
+	 * @throws ObjectStreamException never: the zero values need no data.
+	 */
 	private void readObjectNoData() throws ObjectStreamException {
 		init();
 	}
@@ -769,6 +813,25 @@ public class Course implements Serializable {
 		if (!java.util.Arrays.equals(this.weights, o.weights)) return false;
 		if (!_equals(this.syllabus, o.syllabus)) return false;
 		return true;
+	}
+
+	private static void _charge(long[] budget, long bytes, int i) {
+		long charged = budget[0] + bytes;
+		budget[0] = charged;
+		if (charged > 128L * (i - budget[1]) + (1 << 20))
+			throw new SecurityException(format("vexlin: school.course allocation exceeds %d x input + 1 MiB bytes", 128));
+	}
+
+	private static int _entries(long[] budget, int count, int i) {
+		int n = count < 16 ? count : 16;
+		_charge(budget, 16 + 8L * n, i);
+		return n;
+	}
+
+	private static <E> E[] _grow(long[] budget, E[] v, int count, int i) {
+		int n = v.length < count >>> 1 ? 2 * v.length : count;
+		_charge(budget, 16 + 8L * n, i);
+		return java.util.Arrays.copyOf(v, n);
 	}
 
 	private static boolean _equals(byte[][] a, byte[][] b) {

@@ -33,10 +33,15 @@ public class Student implements Serializable {
 	/** The upper limit for the nesting of records; a top record is at level 0. */
 	public static int vexlinDepthMax = 100;
 
+	/** Field school.student.name of the schema. */
 	public String name;
+	/** Field school.student.number of the schema. */
 	public int number;
+	/** Field school.student.home of the schema. */
 	public Address home;
+	/** Field school.student.grades of the schema. */
 	public float[] grades;
+	/** Field school.student.retired of the schema. */
 	public boolean retired;
 
 	/** Default constructor */
@@ -46,8 +51,6 @@ public class Student implements Serializable {
 
 	private static final java.lang.invoke.VarHandle _be32 =
 		java.lang.invoke.MethodHandles.byteArrayViewVarHandle(int[].class, java.nio.ByteOrder.BIG_ENDIAN);
-	private static final java.lang.invoke.VarHandle _be64 =
-		java.lang.invoke.MethodHandles.byteArrayViewVarHandle(long[].class, java.nio.ByteOrder.BIG_ENDIAN);
 	private static final float[] _zeroGrades = new float[0];
 
 	/** Vexlin zero values. */
@@ -83,7 +86,7 @@ public class Student implements Serializable {
 				buf = new byte[n < 1 ? 1 : n];
 			}
 			this.buf = buf;
-			reset(in);
+			this.in = in;
 		}
 
 		/**
@@ -309,10 +312,29 @@ public class Student implements Serializable {
 	 * @throws InputMismatchException when the data does not match this object's schema.
 	 */
 	public int unmarshal(byte[] buf, int offset, int end, int level) {
+		return unmarshal(buf, offset, end, level, new long[] {0, offset});
+	}
+
+	/**
+	 * Deserializes the object as a record nested in others, within the memory
+	 * budget of the top record: the decode may allocate 128 bytes for each byte
+	 * from the top record's offset on, plus 1 MiB.
+	 * @param buf the data source.
+	 * @param offset the initial index for {@code buf}, inclusive.
+	 * @param end the index limit for {@code buf}, exclusive.
+	 * @param level the nesting level of the record: 0 for a top record.
+	 * @param budget the bytes charged so far, at index 0, and the offset of the top record in {@code buf}, at index 1.
+	 * @return the final index for {@code buf}, exclusive.
+	 * @throws BufferUnderflowException when {@code buf} is incomplete. (EOF)
+	 * @throws SecurityException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}, or past the budget.
+	 * @throws InputMismatchException when the data does not match this object's schema.
+	 */
+	public int unmarshal(byte[] buf, int offset, int end, int level, long[] budget) {
 		if (end > buf.length) end = buf.length;
 		if (end < offset) end = offset;
 		int i = offset;
 		boolean eof = false;
+		RuntimeException failure = null;
 		try {
 			byte header = buf[i++];
 			if (header == 0) {
@@ -343,9 +365,10 @@ public class Student implements Serializable {
 			if (header == 2) {
 				if (level >= vexlinDepthMax)
 					throw new SecurityException(format("vexlin: school.student exceeds %d levels of nesting", vexlinDepthMax));
+				_charge(budget, 40, i);
 				Address v = new Address();
 				this.home = v;
-				i = v.unmarshal(buf, i, end, level + 1);
+				i = v.unmarshal(buf, i, end, level + 1, budget);
 				header = buf[i++];
 			}
 			if (header == 3) {
@@ -371,23 +394,30 @@ public class Student implements Serializable {
 				throw new InputMismatchException(format("vexlin: unknown header at byte %d", i - 1));
 		} catch (BufferUnderflowException e) {
 			eof = true;
-		} finally {
-			// Reads run unchecked: whatever happened past end, running out of
-			// data decides the outcome.
-			if (eof || i > end) {
-				if ((long) end - offset < vexlinSizeMax) throw new BufferUnderflowException();
-				throw new SecurityException(format("vexlin: school.student exceeds %d bytes", vexlinSizeMax));
-			}
-			if ((long) i - offset > vexlinSizeMax || i < 0)
-				throw new SecurityException(format("vexlin: school.student exceeds %d bytes", vexlinSizeMax));
+		} catch (RuntimeException e) {
+			failure = e;
 		}
+		// Reads run unchecked: whatever happened past end, running out of data
+		// decides the outcome, and then a record beyond the size limit.
+		if (eof || i > end) {
+			if ((long) end - offset < vexlinSizeMax) throw new BufferUnderflowException();
+			throw new SecurityException(format("vexlin: school.student exceeds %d bytes", vexlinSizeMax));
+		}
+		if ((long) i - offset > vexlinSizeMax || i < 0)
+			throw new SecurityException(format("vexlin: school.student exceeds %d bytes", vexlinSizeMax));
+		if (failure != null) throw failure;
 		return i;
 	}
 
-	// Vexlin extension of Java serialization: the serialization version number.
+	/** The serialization version number: the number of fields. */
 	private static final long serialVersionUID = 5L;
 
-	// Vexlin extension of Java serialization: the record behind its size.
+	/**
+	 * Writes the object as its Vexlin record.
+	 * @param out the object stream.
+	 * @throws IOException from {@code out}.
+	 * @serialData the byte size of the record as an {@code int}, then the record.
+	 */
 	private void writeObject(ObjectOutputStream out) throws IOException {
 		byte[] buf = new byte[1024];
 		int n;
@@ -407,7 +437,13 @@ public class Student implements Serializable {
 		out.write(buf, 0, n);
 	}
 
-	// Vexlin extension of Java serialization: the record behind its size.
+	/**
+	 * Reads the object from its Vexlin record.
+	 * @param in the object stream.
+	 * @throws ClassNotFoundException never: the record names no classes.
+	 * @throws IOException from {@code in}, or when the size is not within the size limit.
+	 * @serialData the byte size of the record as an {@code int}, then the record.
+	 */
 	private void readObject(ObjectInputStream in) throws ClassNotFoundException, IOException {
 		init();
 		int n = in.readInt();
@@ -418,7 +454,10 @@ public class Student implements Serializable {
 		unmarshal(buf, 0);
 	}
 
-	// Vexlin extension of Java serialization: no data means zero values.
+	/**
+	 * Sets the zero values where the stream holds no data for the class.
+	 * @throws ObjectStreamException never: the zero values need no data.
+	 */
 	private void readObjectNoData() throws ObjectStreamException {
 		init();
 	}
@@ -584,6 +623,13 @@ public class Student implements Serializable {
 		if (!java.util.Arrays.equals(this.grades, o.grades)) return false;
 		if (this.retired != o.retired) return false;
 		return true;
+	}
+
+	private static void _charge(long[] budget, long bytes, int i) {
+		long charged = budget[0] + bytes;
+		budget[0] = charged;
+		if (charged > 128L * (i - budget[1]) + (1 << 20))
+			throw new SecurityException(format("vexlin: school.student allocation exceeds %d x input + 1 MiB bytes", 128));
 	}
 
 	// _utf8 writes s as UTF-8 from buf[i] on and returns the index after it, or

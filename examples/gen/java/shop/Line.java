@@ -27,10 +27,15 @@ public class Line implements Serializable {
 	/** The upper limit for serial byte sizes. */
 	public static int vexlinSizeMax = 16 * 1024 * 1024;
 
+	/** Field shop.line.sku of the schema. */
 	public String sku;
+	/** Field shop.line.count of the schema. */
 	public int count;
+	/** Field shop.line.price of the schema. */
 	public long price;
+	/** Field shop.line.discount of the schema. */
 	public float discount;
+	/** Field shop.line.image of the schema. */
 	public byte[] image;
 
 	/** Default constructor */
@@ -40,8 +45,6 @@ public class Line implements Serializable {
 
 	private static final java.lang.invoke.VarHandle _be32 =
 		java.lang.invoke.MethodHandles.byteArrayViewVarHandle(int[].class, java.nio.ByteOrder.BIG_ENDIAN);
-	private static final java.lang.invoke.VarHandle _be64 =
-		java.lang.invoke.MethodHandles.byteArrayViewVarHandle(long[].class, java.nio.ByteOrder.BIG_ENDIAN);
 	private static final byte[] _zeroBytes = new byte[0];
 
 	/** Vexlin zero values. */
@@ -77,7 +80,7 @@ public class Line implements Serializable {
 				buf = new byte[n < 1 ? 1 : n];
 			}
 			this.buf = buf;
-			reset(in);
+			this.in = in;
 		}
 
 		/**
@@ -308,10 +311,29 @@ public class Line implements Serializable {
 	 * @throws InputMismatchException when the data does not match this object's schema.
 	 */
 	public int unmarshal(byte[] buf, int offset, int end, int level) {
+		return unmarshal(buf, offset, end, level, new long[] {0, offset});
+	}
+
+	/**
+	 * Deserializes the object as a record nested in others, within the memory
+	 * budget of the top record: the decode may allocate 128 bytes for each byte
+	 * from the top record's offset on, plus 1 MiB.
+	 * @param buf the data source.
+	 * @param offset the initial index for {@code buf}, inclusive.
+	 * @param end the index limit for {@code buf}, exclusive.
+	 * @param level the nesting level of the record: 0 for a top record.
+	 * @param budget the bytes charged so far, at index 0, and the offset of the top record in {@code buf}, at index 1.
+	 * @return the final index for {@code buf}, exclusive.
+	 * @throws BufferUnderflowException when {@code buf} is incomplete. (EOF)
+	 * @throws SecurityException on an upper limit breach defined by {@link #vexlinSizeMax}, or past the budget.
+	 * @throws InputMismatchException when the data does not match this object's schema.
+	 */
+	public int unmarshal(byte[] buf, int offset, int end, int level, long[] budget) {
 		if (end > buf.length) end = buf.length;
 		if (end < offset) end = offset;
 		int i = offset;
 		boolean eof = false;
+		RuntimeException failure = null;
 		try {
 			byte header = buf[i++];
 			if (header == 0) {
@@ -382,23 +404,30 @@ public class Line implements Serializable {
 				throw new InputMismatchException(format("vexlin: unknown header at byte %d", i - 1));
 		} catch (BufferUnderflowException e) {
 			eof = true;
-		} finally {
-			// Reads run unchecked: whatever happened past end, running out of
-			// data decides the outcome.
-			if (eof || i > end) {
-				if ((long) end - offset < vexlinSizeMax) throw new BufferUnderflowException();
-				throw new SecurityException(format("vexlin: shop.line exceeds %d bytes", vexlinSizeMax));
-			}
-			if ((long) i - offset > vexlinSizeMax || i < 0)
-				throw new SecurityException(format("vexlin: shop.line exceeds %d bytes", vexlinSizeMax));
+		} catch (RuntimeException e) {
+			failure = e;
 		}
+		// Reads run unchecked: whatever happened past end, running out of data
+		// decides the outcome, and then a record beyond the size limit.
+		if (eof || i > end) {
+			if ((long) end - offset < vexlinSizeMax) throw new BufferUnderflowException();
+			throw new SecurityException(format("vexlin: shop.line exceeds %d bytes", vexlinSizeMax));
+		}
+		if ((long) i - offset > vexlinSizeMax || i < 0)
+			throw new SecurityException(format("vexlin: shop.line exceeds %d bytes", vexlinSizeMax));
+		if (failure != null) throw failure;
 		return i;
 	}
 
-	// Vexlin extension of Java serialization: the serialization version number.
+	/** The serialization version number: the number of fields. */
 	private static final long serialVersionUID = 5L;
 
-	// Vexlin extension of Java serialization: the record behind its size.
+	/**
+	 * Writes the object as its Vexlin record.
+	 * @param out the object stream.
+	 * @throws IOException from {@code out}.
+	 * @serialData the byte size of the record as an {@code int}, then the record.
+	 */
 	private void writeObject(ObjectOutputStream out) throws IOException {
 		byte[] buf = new byte[1024];
 		int n;
@@ -418,7 +447,13 @@ public class Line implements Serializable {
 		out.write(buf, 0, n);
 	}
 
-	// Vexlin extension of Java serialization: the record behind its size.
+	/**
+	 * Reads the object from its Vexlin record.
+	 * @param in the object stream.
+	 * @throws ClassNotFoundException never: the record names no classes.
+	 * @throws IOException from {@code in}, or when the size is not within the size limit.
+	 * @serialData the byte size of the record as an {@code int}, then the record.
+	 */
 	private void readObject(ObjectInputStream in) throws ClassNotFoundException, IOException {
 		init();
 		int n = in.readInt();
@@ -429,7 +464,10 @@ public class Line implements Serializable {
 		unmarshal(buf, 0);
 	}
 
-	// Vexlin extension of Java serialization: no data means zero values.
+	/**
+	 * Sets the zero values where the stream holds no data for the class.
+	 * @throws ObjectStreamException never: the zero values need no data.
+	 */
 	private void readObjectNoData() throws ObjectStreamException {
 		init();
 	}
@@ -592,7 +630,7 @@ public class Line implements Serializable {
 		if (this.sku == null ? o.sku != null : !this.sku.equals(o.sku)) return false;
 		if (this.count != o.count) return false;
 		if (this.price != o.price) return false;
-		if (this.discount != o.discount && (this.discount == this.discount || o.discount == o.discount)) return false;
+		if (this.discount != o.discount && !(Float.isNaN(this.discount) && Float.isNaN(o.discount))) return false;
 		if (!java.util.Arrays.equals(this.image, o.image)) return false;
 		return true;
 	}

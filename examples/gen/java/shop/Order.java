@@ -37,16 +37,22 @@ public class Order implements Serializable {
 	 * ID is unique per shop.
 	 */
 	public long id;
+	/** Field shop.order.placed of the schema. */
 	public java.time.Instant placed;
+	/** Field shop.order.customer of the schema. */
 	public String customer;
+	/** Field shop.order.lines of the schema. */
 	public Line[] lines;
 
 	/**
 	 * Notes are free text, in the order they were added.
 	 */
 	public String[] notes;
+	/** Field shop.order.paid of the schema. */
 	public boolean paid;
+	/** Field shop.order.total of the schema. */
 	public double total;
+	/** Field shop.order.ship of the schema. */
 	public school.Address ship;
 
 	/** Default constructor */
@@ -95,7 +101,7 @@ public class Order implements Serializable {
 				buf = new byte[n < 1 ? 1 : n];
 			}
 			this.buf = buf;
-			reset(in);
+			this.in = in;
 		}
 
 		/**
@@ -393,10 +399,29 @@ public class Order implements Serializable {
 	 * @throws InputMismatchException when the data does not match this object's schema.
 	 */
 	public int unmarshal(byte[] buf, int offset, int end, int level) {
+		return unmarshal(buf, offset, end, level, new long[] {0, offset});
+	}
+
+	/**
+	 * Deserializes the object as a record nested in others, within the memory
+	 * budget of the top record: the decode may allocate 128 bytes for each byte
+	 * from the top record's offset on, plus 1 MiB.
+	 * @param buf the data source.
+	 * @param offset the initial index for {@code buf}, inclusive.
+	 * @param end the index limit for {@code buf}, exclusive.
+	 * @param level the nesting level of the record: 0 for a top record.
+	 * @param budget the bytes charged so far, at index 0, and the offset of the top record in {@code buf}, at index 1.
+	 * @return the final index for {@code buf}, exclusive.
+	 * @throws BufferUnderflowException when {@code buf} is incomplete. (EOF)
+	 * @throws SecurityException on an upper limit breach defined by {@link #vexlinSizeMax}, {@link #vexlinListMax} or {@link #vexlinDepthMax}, or past the budget.
+	 * @throws InputMismatchException when the data does not match this object's schema.
+	 */
+	public int unmarshal(byte[] buf, int offset, int end, int level, long[] budget) {
 		if (end > buf.length) end = buf.length;
 		if (end < offset) end = offset;
 		int i = offset;
 		boolean eof = false;
+		RuntimeException failure = null;
 		try {
 			byte header = buf[i++];
 			if (header == 0) {
@@ -454,13 +479,14 @@ public class Order implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: shop.order.lines length %d exceeds %d elements", count, vexlinListMax));
-				Line[] v = new Line[count < 16 ? count : 16];
+				Line[] v = new Line[_entries(budget, count, i)];
 				for (int n = 0; n < count; n++) {
-					if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
+					if (n == v.length) v = _grow(budget, v, count, i);
 					if (level >= vexlinDepthMax)
 						throw new SecurityException(format("vexlin: shop.order exceeds %d levels of nesting", vexlinDepthMax));
+					_charge(budget, 48, i);
 					Line e = new Line();
-					i = e.unmarshal(buf, i, end, level + 1);
+					i = e.unmarshal(buf, i, end, level + 1, budget);
 					v[n] = e;
 				}
 				this.lines = v;
@@ -475,9 +501,9 @@ public class Order implements Serializable {
 				}
 				if (count < 0 || count > vexlinListMax)
 					throw new SecurityException(format("vexlin: shop.order.notes length %d exceeds %d elements", count, vexlinListMax));
-				String[] v = new String[count < 16 ? count : 16];
+				String[] v = new String[_entries(budget, count, i)];
 				for (int n = 0; n < count; n++) {
-					if (n == v.length) v = java.util.Arrays.copyOf(v, n < count >>> 1 ? 2 * n : count);
+					if (n == v.length) v = _grow(budget, v, count, i);
 					int size = 0;
 					for (int shift = 0; ; shift += 7) {
 						byte b = buf[i++];
@@ -487,6 +513,7 @@ public class Order implements Serializable {
 					if (size < 0 || size > vexlinSizeMax)
 						throw new SecurityException(format("vexlin: shop.order.notes[%d] size %d exceeds %d UTF-8 bytes", n, size, vexlinSizeMax));
 					if (size > end - i) throw new BufferUnderflowException();
+					_charge(budget, 48 + 2L * size, i);
 					int start = i;
 					i += size;
 					v[n] = new String(buf, start, size, StandardCharsets.UTF_8);
@@ -506,32 +533,40 @@ public class Order implements Serializable {
 			if (header == 7) {
 				if (level >= vexlinDepthMax)
 					throw new SecurityException(format("vexlin: shop.order exceeds %d levels of nesting", vexlinDepthMax));
+				_charge(budget, 40, i);
 				school.Address v = new school.Address();
 				this.ship = v;
-				i = v.unmarshal(buf, i, end, level + 1);
+				i = v.unmarshal(buf, i, end, level + 1, budget);
 				header = buf[i++];
 			}
 			if (header != 0x7f)
 				throw new InputMismatchException(format("vexlin: unknown header at byte %d", i - 1));
 		} catch (BufferUnderflowException e) {
 			eof = true;
-		} finally {
-			// Reads run unchecked: whatever happened past end, running out of
-			// data decides the outcome.
-			if (eof || i > end) {
-				if ((long) end - offset < vexlinSizeMax) throw new BufferUnderflowException();
-				throw new SecurityException(format("vexlin: shop.order exceeds %d bytes", vexlinSizeMax));
-			}
-			if ((long) i - offset > vexlinSizeMax || i < 0)
-				throw new SecurityException(format("vexlin: shop.order exceeds %d bytes", vexlinSizeMax));
+		} catch (RuntimeException e) {
+			failure = e;
 		}
+		// Reads run unchecked: whatever happened past end, running out of data
+		// decides the outcome, and then a record beyond the size limit.
+		if (eof || i > end) {
+			if ((long) end - offset < vexlinSizeMax) throw new BufferUnderflowException();
+			throw new SecurityException(format("vexlin: shop.order exceeds %d bytes", vexlinSizeMax));
+		}
+		if ((long) i - offset > vexlinSizeMax || i < 0)
+			throw new SecurityException(format("vexlin: shop.order exceeds %d bytes", vexlinSizeMax));
+		if (failure != null) throw failure;
 		return i;
 	}
 
-	// Vexlin extension of Java serialization: the serialization version number.
+	/** The serialization version number: the number of fields. */
 	private static final long serialVersionUID = 8L;
 
-	// Vexlin extension of Java serialization: the record behind its size.
+	/**
+	 * Writes the object as its Vexlin record.
+	 * @param out the object stream.
+	 * @throws IOException from {@code out}.
+	 * @serialData the byte size of the record as an {@code int}, then the record.
+	 */
 	private void writeObject(ObjectOutputStream out) throws IOException {
 		byte[] buf = new byte[1024];
 		int n;
@@ -551,7 +586,13 @@ public class Order implements Serializable {
 		out.write(buf, 0, n);
 	}
 
-	// Vexlin extension of Java serialization: the record behind its size.
+	/**
+	 * Reads the object from its Vexlin record.
+	 * @param in the object stream.
+	 * @throws ClassNotFoundException never: the record names no classes.
+	 * @throws IOException from {@code in}, or when the size is not within the size limit.
+	 * @serialData the byte size of the record as an {@code int}, then the record.
+	 */
 	private void readObject(ObjectInputStream in) throws ClassNotFoundException, IOException {
 		init();
 		int n = in.readInt();
@@ -562,7 +603,10 @@ public class Order implements Serializable {
 		unmarshal(buf, 0);
 	}
 
-	// Vexlin extension of Java serialization: no data means zero values.
+	/**
+	 * Sets the zero values where the stream holds no data for the class.
+	 * @throws ObjectStreamException never: the zero values need no data.
+	 */
 	private void readObjectNoData() throws ObjectStreamException {
 		init();
 	}
@@ -810,9 +854,28 @@ public class Order implements Serializable {
 		if (!java.util.Arrays.equals(this.lines, o.lines)) return false;
 		if (!java.util.Arrays.equals(this.notes, o.notes)) return false;
 		if (this.paid != o.paid) return false;
-		if (this.total != o.total && (this.total == this.total || o.total == o.total)) return false;
+		if (this.total != o.total && !(Double.isNaN(this.total) && Double.isNaN(o.total))) return false;
 		if (this.ship == null ? o.ship != null : !this.ship.equals(o.ship)) return false;
 		return true;
+	}
+
+	private static void _charge(long[] budget, long bytes, int i) {
+		long charged = budget[0] + bytes;
+		budget[0] = charged;
+		if (charged > 128L * (i - budget[1]) + (1 << 20))
+			throw new SecurityException(format("vexlin: shop.order allocation exceeds %d x input + 1 MiB bytes", 128));
+	}
+
+	private static int _entries(long[] budget, int count, int i) {
+		int n = count < 16 ? count : 16;
+		_charge(budget, 16 + 8L * n, i);
+		return n;
+	}
+
+	private static <E> E[] _grow(long[] budget, E[] v, int count, int i) {
+		int n = v.length < count >>> 1 ? 2 * v.length : count;
+		_charge(budget, 16 + 8L * n, i);
+		return java.util.Arrays.copyOf(v, n);
 	}
 
 	// _utf8 writes s as UTF-8 from buf[i] on and returns the index after it, or
