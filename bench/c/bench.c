@@ -1,7 +1,8 @@
 // bench: ns/op and bytes/s of the generated C code for the representative
 // record (bench/c/record.vexl, the record of the Go benchmark): sizing plus
 // encoding into a reused buffer, and decoding with the release of what the
-// decoder allocated. A memcpy of the record's bytes is the floor.
+// decoder allocated, into single blocks and into an arena. A memcpy of the
+// record's bytes is the floor.
 #define _POSIX_C_SOURCE 200809L
 
 #include <stdio.h>
@@ -75,6 +76,17 @@ int main(int argc, char** argv) {
 		bench_record_release(&o);
 	}
 	report("unmarshal + release", now() - t, n, size);
+
+	t = now();
+	for (long i = 0; i < n; i++) {
+		bench_record o;
+		memset(&o, 0, sizeof o);
+		vexlin_arena a;
+		memset(&a, 0, sizeof a);
+		sink = bench_record_unmarshal_arena(&o, buf, size, &a);
+		vexlin_arena_release(&a);
+	}
+	report("unmarshal_arena + release", now() - t, n, size);
 
 	t = now();
 	for (long i = 0; i < n; i++) {

@@ -54,6 +54,17 @@ func BenchmarkMarshalLenTo(b *testing.B) {
 	}
 }
 
+func BenchmarkAppendBinary(b *testing.B) {
+	r := sample()
+	buf := make([]byte, 0, 1024)
+	b.ReportAllocs()
+	for i := 0; i < b.N; i++ {
+		if _, err := r.AppendBinary(buf[:0]); err != nil {
+			b.Fatal(err)
+		}
+	}
+}
+
 func BenchmarkMarshalBinary(b *testing.B) {
 	r := sample()
 	b.ReportAllocs()

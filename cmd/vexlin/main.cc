@@ -1,15 +1,11 @@
 // vexlin turns Vexlin records into JSON and back, and compares schemas
 // for what their changes do to the records already written.
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "cli/files.h"
 #include "cli/flags.h"
 #include "cli/version.h"
 #include "record/compat.h"

@@ -521,17 +521,13 @@ const LimitSyntax kCLimits{
      "int64_t", "uint64_t", "intmax_t", "uintmax_t", "ptrdiff_t"},
     Arith::C,
     "size_t"};
-const LimitSyntax kCppLimits{
-    "C++",
-    {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
-     "&"},
-    {"+", "-", "!", "~"},
-    true,
-    {"sizeof"},
-    {"size_t", "int", "long", "unsigned", "short", "char", "signed", "int32_t", "uint32_t",
-     "int64_t", "uint64_t", "intmax_t", "uintmax_t", "ptrdiff_t"},
-    Arith::C,
-    "std::size_t"};
+// C++ takes C's expressions; only the names differ.
+const LimitSyntax kCppLimits = [] {
+  LimitSyntax cpp = kCLimits;
+  cpp.language = "C++";
+  cpp.limitType = "std::size_t";
+  return cpp;
+}();
 const LimitSyntax kJavaLimits{
     "Java",
     {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",

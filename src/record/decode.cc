@@ -113,7 +113,7 @@ class Decoder {
   size_t run(const StructPlan& top, const uint8_t* d, size_t n) {
     d_ = d;
     n_ = n;
-    enter(top, 0, 0);
+    enter(top, 0, 0, 0, top.form);
     for (;;) {
       Frame& fr = frames_.back();
       if (fr.list) {
@@ -121,7 +121,7 @@ class Decoder {
         if (fr.k < fr.count) {
           element(fr.depth + 2, fr.k == 0);
           fr.k++;
-          enter(*fr.list->ref, fr.start + fr.i, fr.depth + 2, fr.list->entry);
+          enter(*fr.list->ref, fr.start + fr.i, fr.depth + 2, fr.list->entry, fr.list->form);
           continue;
         }
         if (fr.count) close(']', fr.depth + 1);
@@ -163,8 +163,10 @@ class Decoder {
 
   size_t avail(const Frame& fr) const { return n_ - fr.start; }
 
-  // enter begins the record at start, nested one level below the top frame.
-  void enter(const StructPlan& p, size_t start, int depth, uint64_t entry = 0) {
+  // enter begins the record at start, nested one level below the top frame,
+  // as the field of form (its list entry costing entry).
+  void enter(const StructPlan& p, size_t start, int depth, uint64_t entry,
+             const std::string& form) {
     const uint64_t level = frames_.size();
     if (level > lim_.depth) {
       limit("struct " + p.form + " exceeds " + std::to_string(lim_.depth) +
@@ -174,7 +176,7 @@ class Decoder {
       // Nothing of the record is there: the end of data of the enclosing one.
       enclosingEOF(0);
     }
-    charge(p.size + entry, start + 1, p.form);
+    charge(p.size + entry, start + 1, form);
     frames_.push_back(Frame{&p, start, 1, d_[start], 0, false, depth, nullptr, 0, 0});
     if constexpr (kEmit) {
       out_->push_back('{');
@@ -221,7 +223,7 @@ class Decoder {
         if (fr.i >= n) eof(fr.i);
       } else if (f.kind == Kind::Struct) {
         key(f, fr.depth, &fr.any);
-        enter(*f.ref, fr.start + fr.i, fr.depth + 1);
+        enter(*f.ref, fr.start + fr.i, fr.depth + 1, 0, f.form);
         return false;
       } else {
         scalar(f, plain, d, n, &fr.i, fr.depth, &fr.any);
@@ -257,12 +259,13 @@ class Decoder {
 
   // charge counts the memory that a decoder into native structs allocates
   // for what has been read (a struct, a list entry and its bytes) against
-  // a budget of 128 bytes per input byte read, at, and 1 MiB.
+  // the budget of the generated decoders: 128 bytes per input byte read,
+  // at (the byte itself and 127 more), and 1 MiB.
   void charge(uint64_t bytes, uint64_t at, const std::string& form) {
     if constexpr (!kEmit) {
       used_ += bytes;
-      if (used_ > 128 * at + (uint64_t{1} << 20)) {
-        limit(form + " allocation exceeds 128 x input + 1 MiB bytes");
+      if (used_ > 127 * at + (uint64_t{1} << 20)) {
+        limit(form + " exceeds the memory budget of 128 bytes per input byte plus 1 MiB");
       }
     }
   }

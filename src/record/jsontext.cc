@@ -228,30 +228,29 @@ char* writeNaN(char* w, uint64_t bits, int width, uint64_t quiet) {
   return put(w, ")\"");
 }
 
-}  // namespace
-
 // From 2^64 on, the shortest form of a float can be a bare integer that
 // no 64-bit integer holds; such values get an exponent, so that every
 // reader takes them as numbers.
 constexpr double kBareMax = 0x1p64;
 
-char* WriteFloat32(char* w, uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  if (std::isnan(f)) return writeNaN(w, bits, 32, kNaN32);
+// writeFloat writes the float F whose bits are bits; quiet is its usual NaN.
+template <class F, class Bits>
+char* writeFloat(char* w, Bits bits, Bits quiet) {
+  F f;
+  std::memcpy(&f, &bits, sizeof f);
+  if (std::isnan(f)) return writeNaN(w, bits, static_cast<int>(8 * sizeof f), quiet);
   if (std::isinf(f)) return put(w, f < 0 ? "\"-Infinity\"" : "\"Infinity\"");
-  if (std::fabs(f) >= kBareMax) return std::to_chars(w, w + kFloatMax, f, std::chars_format::scientific).ptr;
+  if (std::fabs(f) >= kBareMax) {
+    return std::to_chars(w, w + kFloatMax, f, std::chars_format::scientific).ptr;
+  }
   return std::to_chars(w, w + kFloatMax, f).ptr;
 }
 
-char* WriteFloat64(char* w, uint64_t bits) {
-  double f;
-  std::memcpy(&f, &bits, 8);
-  if (std::isnan(f)) return writeNaN(w, bits, 64, kNaN64);
-  if (std::isinf(f)) return put(w, f < 0 ? "\"-Infinity\"" : "\"Infinity\"");
-  if (std::fabs(f) >= kBareMax) return std::to_chars(w, w + kFloatMax, f, std::chars_format::scientific).ptr;
-  return std::to_chars(w, w + kFloatMax, f).ptr;
-}
+}  // namespace
+
+char* WriteFloat32(char* w, uint32_t bits) { return writeFloat<float>(w, bits, kNaN32); }
+
+char* WriteFloat64(char* w, uint64_t bits) { return writeFloat<double>(w, bits, kNaN64); }
 
 std::optional<uint64_t> ParseFloatWord(std::string_view s, int width) {
   const bool w32 = width == 32;

@@ -49,7 +49,7 @@ struct HexProblem {
   std::string message;
 };
 
-// Input reads the standard input in pieces, as bytes or as hexadecimal text.
+// Input reads a file descriptor in pieces, as bytes or as hexadecimal text.
 class Input {
  public:
   Input(int fd, bool hex) : fd_(fd), hex_(hex) {}

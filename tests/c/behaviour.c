@@ -240,6 +240,47 @@ static void test_enomem(void) {
 	}
 	reset_limits();
 
+	// Into an arena the same record takes one block, of a single allocation: when it
+	// fails the call reports ENOMEM, and the release of the arena leaves nothing behind.
+	vexlin_arena arena;
+	memset(&arena, 0, sizeof arena);
+	for (long k = -1; k < 1; k++) {
+		memset(&o, 0, sizeof o);
+		vt_allocs = 0;
+		vt_fail_at = k;
+		errno = 0;
+		size_t got = wire_scalars_unmarshal_arena(&o, data, n, &arena);
+		expect(k < 0 ? got == n && vt_allocs == 1 : got == 0 && errno == ENOMEM,
+		       "into an arena, allocation %ld fails: got %zu errno %d, %ld allocations", k, got, errno,
+		       vt_allocs);
+		vexlin_arena_release(&arena);
+		expect(arena.block == NULL && arena.used == 0 && arena.size == 0, "a released arena is empty");
+	}
+	reset_limits();
+
+	// Values beyond the first block take further ones, each value whole and in place.
+	static char big[10000];
+	memset(big, 'x', sizeof big);
+	vexlin_text many[3] = {{big, 5000}, {big, 0}, {big, sizeof big}};
+	wire_scalars in;
+	memset(&in, 0, sizeof in);
+	in.txt.utf8 = big;
+	in.txt.len = 3000;
+	in.txts.list = many;
+	in.txts.len = 3;
+	size_t len = wire_scalars_marshal_len(&in);
+	uint8_t* rec = malloc(len);
+	if (rec == NULL) abort();
+	wire_scalars_marshal(&in, rec);
+	memset(&o, 0, sizeof o);
+	expect(wire_scalars_unmarshal_arena(&o, rec, len, &arena) == len && o.txt.len == 3000 &&
+	           memcmp(o.txt.utf8, big, 3000) == 0 && o.txts.len == 3 && o.txts.list[0].len == 5000 &&
+	           o.txts.list[1].len == 0 && o.txts.list[1].utf8 == NULL && o.txts.list[2].len == sizeof big &&
+	           memcmp(o.txts.list[2].utf8, big, sizeof big) == 0,
+	       "texts beyond the first block decode into an arena");
+	vexlin_arena_release(&arena);
+	free(rec);
+
 	// A zero-length text or list may come from malloc(0) as NULL: no failure.
 	memset(&o, 0, sizeof o);
 	vt_null_for_zero = 1;

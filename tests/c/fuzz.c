@@ -2,8 +2,9 @@
 // by -DSTRUCT=S when compiling. Whatever the input, the decoder either
 // fails with one of its errno values or reads a record; the value it reads
 // then encodes to bytes that decode again to a value that encodes to the
-// same bytes. Every decoded value is released, on every path, so the leak
-// check sees anything that a decode leaves behind.
+// same bytes; the decode into an arena reads the same value, or fails the
+// same. Every decoded value is released, on every path, so the leak check
+// sees anything that a decode leaves behind.
 #define _POSIX_C_SOURCE 200809L
 
 #include <errno.h>
@@ -45,14 +46,32 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	memset(&a, 0, sizeof a);
 	errno = 0;
 	size_t n = FN(STRUCT, _unmarshal)(&a, data, size);
+	const int e = errno;
+	// The decode into an arena reads the same, or fails the same.
+	STRUCT c;
+	memset(&c, 0, sizeof c);
+	vexlin_arena arena;
+	memset(&arena, 0, sizeof arena);
+	errno = 0;
+	if (FN(STRUCT, _unmarshal_arena)(&c, data, size, &arena) != n || (n == 0 && errno != e)) {
+		stop("the decode into an arena differs");
+	}
 	if (n == 0) {
-		if (errno != EWOULDBLOCK && errno != EFBIG && errno != EILSEQ) stop("a failure without its errno");
+		if (e != EWOULDBLOCK && e != EFBIG && e != EILSEQ) stop("a failure without its errno");
 		FN(STRUCT, _release)(&a);
+		vexlin_arena_release(&arena);
 		return 0;
 	}
 	if (n > size || data[n - 1] != 0x7F) stop("a record that does not end at its closing byte");
 	size_t m;
 	uint8_t* first = encode(&a, &m);
+	size_t mc;
+	uint8_t* arenas = encode(&c, &mc);
+	if ((first == NULL) != (arenas == NULL) || (first != NULL && (mc != m || memcmp(first, arenas, m) != 0))) {
+		stop("the value decoded into an arena encodes to other bytes");
+	}
+	free(arenas);
+	vexlin_arena_release(&arena);
 	if (first != NULL) {
 		STRUCT b;
 		memset(&b, 0, sizeof b);

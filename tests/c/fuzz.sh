@@ -20,23 +20,7 @@ rm -rf "$out/gen" "$out/seeds"
 mkdir -p "$out/seeds"
 
 # The seeds: every input of the vector files, one file each.
-python3 - "$src/tests/vectors" "$out/seeds" <<'PY'
-import os, sys
-n = 0
-for name in sorted(os.listdir(sys.argv[1])):
-    if not name.endswith('.txt'):
-        continue
-    for line in open(os.path.join(sys.argv[1], name)):
-        tok = line.split()
-        while tok and tok[0].startswith('!'):
-            tok.pop(0)
-        if len(tok) < 3 or tok[0].startswith('#') or tok[0] == 'limits':
-            continue
-        data = b'' if tok[1] == '-' else bytes.fromhex(tok[1])
-        with open(os.path.join(sys.argv[2], '%05d' % n), 'wb') as f:
-            f.write(data)
-        n += 1
-PY
+python3 "$src/tests/vectors/inputs.py" "$src/tests/vectors" "$out/seeds"
 
 # gen NAME SCHEMA...: the C code of a fixture, and the names of its structs.
 targets=""

@@ -44,7 +44,11 @@ fi
 # each. Left out: casts that drop const, because release frees the const char* of a text
 # on purpose; gcc 12's null dereference report, because it loses the bound of a loop over
 # a block that malloc(0) may leave null; its uninitialised-value report, because it loses
-# what memcpy wrote into a local of a vector type or of the byte-swapped lists; and clang's purely stylistic or layout warnings
+# what memcpy wrote into a local of a vector type or of the byte-swapped lists; its leak
+# report, because it takes a block that the decoder stored into the record or into an arena
+# for lost once a later write goes through another pointer parameter (the memory budget,
+# the arena), where AddressSanitizer's leak check, run over every decode of the test
+# programs and fuzzers, failed allocations included, finds none; and clang's purely stylistic or layout warnings
 # (declarations after statements, padding), and float equality, because an encoder omits
 # a float that equals zero by design.
 gen="$out/wire/Vexlin.c $out/names/Vexlin.c $out/plain/Vexlin.c $out/unicode/Vexlin.c $out/nested/Vexlin.c $src/examples/gen/c/Vexlin.c"
@@ -52,7 +56,7 @@ extra="-Wconversion -Wshadow -Wstrict-prototypes -Wmissing-prototypes"
 mkdir -p "$out/strict"
 (cd "$out/strict" &&
   gcc $strict $extra -fanalyzer -Wno-analyzer-null-dereference \
-    -Wno-analyzer-use-of-uninitialized-value -c $gen &&
+    -Wno-analyzer-use-of-uninitialized-value -Wno-analyzer-malloc-leak -c $gen &&
   clang $strict -Weverything -Wno-declaration-after-statement -Wno-padded -Wno-float-equal \
     -Wno-cast-qual -c $gen)
 

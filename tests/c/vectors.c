@@ -186,6 +186,7 @@ typedef struct {
 	const char* name;
 	size_t size;
 	size_t (*unmarshal)(void* o, const void* data, size_t len);
+	size_t (*arena)(void* o, const void* data, size_t len, vexlin_arena* a);
 	size_t (*marshal_len)(const void* o);
 	size_t (*marshal)(const void* o, void* buf);
 	void (*release)(void* o);
@@ -194,6 +195,9 @@ typedef struct {
 
 #define KIND(S)                                                                                   \
 	static size_t S##_u(void* o, const void* d, size_t n) { return wire_##S##_unmarshal(o, d, n); } \
+	static size_t S##_a(void* o, const void* d, size_t n, vexlin_arena* a) {                       \
+		return wire_##S##_unmarshal_arena(o, d, n, a);                                                 \
+	}                                                                                                 \
 	static size_t S##_l(const void* o) { return wire_##S##_marshal_len(o); }                       \
 	static size_t S##_m(const void* o, void* b) { return wire_##S##_marshal(o, b); }                \
 	static void S##_r(void* o) { wire_##S##_release(o); }                                           \
@@ -204,7 +208,7 @@ KIND(scalars)
 KIND(floats)
 KIND(node)
 KIND(empty)
-#define ENTRY(S) {#S, sizeof(wire_##S), S##_u, S##_l, S##_m, S##_r, S##_d}
+#define ENTRY(S) {#S, sizeof(wire_##S), S##_u, S##_a, S##_l, S##_m, S##_r, S##_d}
 static const kind kinds[] = {ENTRY(point), ENTRY(shape), ENTRY(scalars),
                              ENTRY(floats), ENTRY(node), ENTRY(empty)};
 
@@ -256,6 +260,27 @@ static void fail(const char* where, const char* line, const char* format, ...) {
 static size_t decode(const kind* k, void* o, const uint8_t* data, size_t len) {
 	errno = 0;
 	return k->unmarshal(o, data, len);
+}
+
+// arena_agrees decodes the data again into an arena and tells whether that
+// gives what the decode into single blocks gave: n bytes read, or 0 with
+// errno e, and the value that dump shows.
+static int arena_agrees(const kind* k, const uint8_t* data, size_t len, size_t n, int e, const char* dump) {
+	void* o = calloc(1, k->size);
+	vexlin_arena a;
+	memset(&a, 0, sizeof a);
+	errno = 0;
+	size_t got = k->arena(o, data, len, &a);
+	int same = got == n && (n != 0 || errno == e);
+	if (same && n != 0) {
+		buf b = {0};
+		k->dump(&b, o);
+		same = strcmp(b.s, dump) == 0;
+		free(b.s);
+	}
+	vexlin_arena_release(&a);
+	free(o);
+	return same;
 }
 
 // prefixes decodes every proper prefix of a record: each must be incomplete
@@ -317,7 +342,18 @@ static void check(const char* where, const char* text, char* line, FILE* emit) {
 	buf b = {0};
 	const char* problem = NULL;
 	int want_err = 0;
-	if (strcmp(outcome, "?") == 0) {
+	// Every record decodes into an arena as it does into single blocks.
+	if (n != 0) k->dump(&b, o);
+	const int arena = arena_agrees(k, data, len, n, e, b.s ? b.s : "");
+	free(b.s);
+	memset(&b, 0, sizeof b);
+	if (!arena) {
+		if (strcmp(outcome, "?") == 0) {
+			printf("= error the decode into an arena differs\n");
+		} else {
+			fail(where, text, "the decode into an arena differs");
+		}
+	} else if (strcmp(outcome, "?") == 0) {
 		// An outcome to find out rather than check: it is printed for the caller to compare,
 		// with the value's own encoding (or ! and the errno of its refusal) after the length.
 		if (n != 0) {

@@ -1,8 +1,8 @@
 #!/bin/sh
 # fuzz.sh VEXL SOURCE OUT [SECONDS [JOBS]]: builds a libFuzzer target (clang++, ASan and
 # UBSan, leak check on) for the decoders of each C++ test fixture, whose first input byte
-# picks the struct, with a seed corpus from the inputs of tests/vectors/*.txt for the
-# wire structs, and runs each one. Without SECONDS each runs a fixed number of inputs from
+# picks the struct, with a seed corpus from the inputs of tests/vectors/*.txt, and runs
+# each one. Without SECONDS each runs a fixed number of inputs from
 # a fixed seed (the suite); with SECONDS each runs that long, JOBS targets at a time
 # (default 4), keeping its corpus in OUT/corpus for the next campaign. Findings (crash-*,
 # leak-*, timeout-*) are left in OUT/findings.
@@ -30,25 +30,8 @@ for g in wire names nested budget; do
     "$out/gen/$g/Vexlin.hpp" >"$out/gen/$g/structs.inc"
 done
 
-# The seeds: every input of the vector files, with the byte that picks its wire struct.
-python3 - "$src/tests/vectors" "$out/seeds" "$out/gen/wire/structs.inc" <<'PY'
-import os, re, sys
-order = [re.search(r'::(\w+)\)', l).group(1).lower() for l in open(sys.argv[3])]
-n = 0
-for name in sorted(os.listdir(sys.argv[1])):
-    if not name.endswith('.txt'):
-        continue
-    for line in open(os.path.join(sys.argv[1], name)):
-        tok = line.split()
-        while tok and tok[0].startswith('!'):
-            tok.pop(0)
-        if len(tok) < 3 or tok[0].startswith('#') or tok[0] == 'limits' or tok[0] not in order:
-            continue
-        data = b'' if tok[1] == '-' else bytes.fromhex(tok[1])
-        with open(os.path.join(sys.argv[2], '%05d' % n), 'wb') as f:
-            f.write(bytes([order.index(tok[0])]) + data)
-        n += 1
-PY
+# The seeds: every input of the vector files, behind each byte that picks a struct.
+python3 "$src/tests/vectors/inputs.py" "$src/tests/vectors" "$out/seeds" 8
 
 targets="wire names nested budget"
 for g in $targets; do

@@ -77,8 +77,31 @@ build() {
   "$b/doc"
 }
 
-# The four builds run side by side, each into its own log.
-pids=""
+# sweep: every schema of the test fixtures that vexl takes, alone or with the file it
+# refers to, compiles with the strict warnings.
+sweep() {
+  mkdir -p "$out/sweep"
+  files=""
+  for f in "$d"/*.vexl "$src"/tests/ecma/*.vexl "$src/examples/quickstart/store.vexl"; do
+    n=$(basename "$f" .vexl)
+    if "$vexl" -b "$out/sweep/$n" cpp "$f" 2>/dev/null; then files="$files $out/sweep/$n/Vexlin.cpp"; fi
+  done
+  i=0
+  for pair in "go_cross_a go_cross_b" "reader_cross_school reader_cross_shop" "ecma_types ecma_other" \
+      "ecma_hide_spot ecma_hide_town" "reader_split_a reader_split_b" "go_reserved go_time"; do
+    i=$((i + 1))
+    set -- $pair
+    "$vexl" -b "$out/sweep/pair$i" cpp "$d/$1.vexl" "$d/$2.vexl"
+    files="$files $out/sweep/pair$i/Vexlin.cpp"
+  done
+  g++ -std=c++17 $strict -fsyntax-only $files
+  clang++ -std=c++20 $strict -fsyntax-only $files
+  echo "$(echo $files | wc -w) outputs compile"
+}
+
+# The four builds and the sweep run side by side, each into its own log.
+(set -e; sweep) >"$out/sweep.log" 2>&1 &
+pids="$!:sweep"
 for cfg in g++:c++17:-fno-exceptions:O2 g++:c++20:: clang++:c++17:: clang++:c++20:-fno-exceptions:O2; do
   IFS=: read -r cxx std extra opt <<CFG
 $cfg

@@ -25,7 +25,8 @@ if [ ! -x "$tool" ]; then
 fi
 
 rm -rf "$out/module" "$out/examples"
-"$vexl" -b "$out/module" -p vt go "$src/tests/vectors/wire.vexl" "$src"/tests/testdata/go_*.vexl "$src/tests/go/edge.vexl"
+"$vexl" -b "$out/module" -p vt go "$src/tests/vectors/wire.vexl" "$src"/tests/testdata/go_*.vexl "$src/tests/go/edge.vexl" \
+	"$src/tests/go/wide.vexl" "$src/tests/go/locals.vexl" "$src/tests/go/grown.vexl" "$src/tests/go/budget.vexl"
 printf 'module vt\n\ngo 1.19\n' >"$out/module/vt/go.mod"
 (cd "$out/module/vt" && GO111MODULE=on GOPROXY=off GOFLAGS=-mod=mod "$tool" -checks "$checks" ./...)
 

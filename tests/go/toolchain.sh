@@ -63,7 +63,8 @@ fi
 
 mod="$out/module/vt"
 mkdir -p "$mod" "$interop"
-"$vexl" -b "$out/module" -p vt go "$src/tests/vectors/wire.vexl" "$src"/tests/testdata/go_*.vexl "$src/tests/go/edge.vexl" "$src/tests/go/wide.vexl"
+"$vexl" -b "$out/module" -p vt go "$src/tests/vectors/wire.vexl" "$src"/tests/testdata/go_*.vexl "$src/tests/go/edge.vexl" "$src/tests/go/wide.vexl" \
+	"$src/tests/go/locals.vexl" "$src/tests/go/grown.vexl" "$src/tests/go/budget.vexl"
 cp -R "$src/tests/go/module/." "$mod/"
 cd "$mod"
 

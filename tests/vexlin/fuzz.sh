@@ -29,27 +29,8 @@ done
 wait
 clang++ -fsanitize=fuzzer,address,undefined $objs -licuuc -lsimdjson -o "$out/codec_fuzzer"
 
-# The seeds: the vector inputs behind each selector byte.
-python3 - "$src/tests/vectors" "$out/seeds" <<'PY'
-import os, sys
-n = 0
-inputs = []
-for name in sorted(os.listdir(sys.argv[1])):
-    if not name.endswith('.txt'):
-        continue
-    for line in open(os.path.join(sys.argv[1], name)):
-        tok = line.split()
-        while tok and tok[0].startswith('!'):
-            tok.pop(0)
-        if len(tok) < 3 or tok[0].startswith('#') or tok[0] == 'limits':
-            continue
-        inputs.append(b'' if tok[1] == '-' else bytes.fromhex(tok[1]))
-for data in inputs:
-    for sel in range(14):
-        with open(os.path.join(sys.argv[2], '%06d' % n), 'wb') as f:
-            f.write(bytes([sel]) + data)
-        n += 1
-PY
+# The seeds: the vector inputs behind each selector byte (2 per struct).
+python3 "$src/tests/vectors/inputs.py" "$src/tests/vectors" "$out/seeds" 14
 
 export VEXLIN_FUZZ_SCHEMA="$schema" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 if [ -z "$seconds" ]; then

@@ -13,9 +13,13 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "record/jsontext.h"
+#include "record/record.h"
+#include "record/stream.h"
+#include "schema/reader.h"
 
 extern char** environ;
 
@@ -160,6 +164,39 @@ TEST(VexlinDecode, ReadsRecordsAcrossManyReads) {
   EXPECT_EQ(run({"encode", "wire.shape", kWire}, shapes.out).out, in.substr(0, 5000 * 42));
 }
 
+TEST(VexlinStream, RecordsFromAPipeInSmallPieces) {
+  // A writer slower than the reader: records, and one larger than many
+  // reads, arrive in pieces of 1000 bytes (as hexadecimal text too), and
+  // decode as they do from one piece.
+  const vexlin::Packages pkgs = vexlin::ParseFiles({kWire});
+  const vexlin::tool::Codec codec(vexlin::tool::FindStruct(pkgs, "wire.scalars"), {});
+  const std::string big = std::string("\x0b\xa0\x8d\x06", 4) + std::string(100000, 'b') + "\x7f";
+  const std::string in = std::string("\x00\x05\x7f", 3) + big + std::string("\x7f", 1);
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : in) hex += {digits[static_cast<uint8_t>(c) >> 4], digits[c & 15]};
+  const std::string want =
+      "{\"u32\":5}\n{\"txt\":\"" + std::string(100000, 'b') + "\"}\n{}\n";
+  for (const bool asHex : {false, true}) {
+    const std::string& text = asHex ? hex : in;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([&] {
+      for (size_t at = 0; at < text.size(); at += 1000) {
+        const std::string_view piece = std::string_view(text).substr(at, 1000);
+        ASSERT_EQ(::write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+        ::usleep(200);
+      }
+      ::close(fds[1]);
+    });
+    std::string out;
+    vexlin::tool::DecodeStream(codec, fds[0], asHex, [&out](std::string_view s) { out += s; });
+    writer.join();
+    ::close(fds[0]);
+    EXPECT_EQ(out, want) << asHex;
+  }
+}
+
 TEST(VexlinDecode, HexInputAndPrettyOutput) {
   const Result r = run({"decode", "-x", "-pretty", "wire.shape", kWire},
                        "07 02 01 78 00\n08 00 03 7F 7F\n");
@@ -211,8 +248,8 @@ TEST(VexlinDecode, MemoryBudgetOfWideStructs) {
   writeFile(dir + "/m.vexl", schema);
   const std::string wide = std::string("\x78\x80\x80\x04", 4) + std::string(65537, '\x7f');
   const Result r = run({"decode", "m.wide", dir + "/m.vexl"}, wide);
-  EXPECT_EQ(r.err, "vexlin: record 1 at byte 0: m.wide allocation exceeds 128 x input + 1 MiB "
-                   "bytes\n");
+  EXPECT_EQ(r.err, "vexlin: record 1 at byte 0: m.wide.self exceeds the memory budget of 128 bytes "
+                   "per input byte plus 1 MiB\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
   // Fewer elements stay within the 1 MiB: 500 are read.

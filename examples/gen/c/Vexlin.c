@@ -36,6 +36,18 @@ size_t vexlin_size_max = (size_t)16 * 1024 * 1024;
 size_t vexlin_list_max = (size_t)64 * 1024;
 size_t vexlin_depth_max = 100;
 
+void vexlin_arena_release(vexlin_arena* a) {
+	void* b = a->block;
+	while (b != NULL) {
+		void* next = *(void**)b;
+		free(b);
+		b = next;
+	}
+	a->block = NULL;
+	a->used = 0;
+	a->size = 0;
+}
+
 // vexlin_fail sets errno and gives the zero return of a failure.
 static size_t vexlin_fail(int e) {
 	errno = e;
@@ -54,9 +66,11 @@ static int vexlin_add(size_t* n, size_t x) {
 // entry arrays of lists. A decode may charge 128 bytes per byte of the
 // record read, and 1 MiB beyond, so that narrow input cannot make it
 // allocate without bound.
+// Its arena, when not NULL, is where the decode takes its memory.
 typedef struct {
 	const uint8_t* start;
 	size_t charged;
+	vexlin_arena* arena;
 } vexlin_budget;
 
 // vexlin_room is what the budget still holds once the record is read up
@@ -75,10 +89,71 @@ static int vexlin_charge(vexlin_budget* b, const uint8_t* p, size_t n) {
 	return 1;
 }
 
+// An arena hands out its bytes in units of this size, which every member
+// of a record is aligned to.
+typedef union {
+	uint64_t u;
+	double d;
+	void* p;
+} vexlin_unit;
+
+// vexlin_take gives n bytes (n > 0) of the arena's newest block, or of a
+// new one twice as large (4 KiB at first) or as large as n needs; the
+// first unit of a block links it to the one before. NULL when memory ran
+// out.
+static void* vexlin_take(vexlin_arena* a, size_t n) {
+	const size_t unit = sizeof(vexlin_unit);
+	if (n > SIZE_MAX / 2 - unit) return NULL;
+	n = (n + unit - 1) / unit * unit;
+	if (a->block == NULL || n > a->size - a->used) {
+		size_t size = a->size > SIZE_MAX / 4 ? SIZE_MAX / 2 : 2 * a->size;
+		if (size < 4096) size = 4096;
+		if (size - unit < n) size = n + unit;
+		void** b = malloc(size);
+		if (b == NULL) return NULL;
+		b[0] = a->block;
+		a->size = size;
+		a->used = unit + n;
+		a->block = b;
+		return (uint8_t*)b + unit;
+	}
+	void* q = (uint8_t*)a->block + a->used;
+	a->used += n;
+	return q;
+}
+
+// vexlin_alloc, vexlin_zalloc and vexlin_grow take the n > 0 bytes of a
+// decode from its arena, or from malloc, calloc and realloc without one.
+static void* vexlin_alloc(vexlin_budget* b, size_t n) {
+	return b->arena != NULL ? vexlin_take(b->arena, n) : malloc(n);
+}
+
+static void* vexlin_zalloc(vexlin_budget* b, size_t n) {
+	if (b->arena == NULL) return calloc(1, n);
+	void* q = vexlin_take(b->arena, n);
+	if (q != NULL) memset(q, 0, n);
+	return q;
+}
+
+// An arena's block is copied to its new place; the old one stays unused
+// until the arena is released.
+static void* vexlin_grow(vexlin_budget* b, void* old, size_t oldsize, size_t n) {
+	if (b->arena == NULL) return realloc(old, n);
+	void* q = vexlin_take(b->arena, n);
+	if (q != NULL && oldsize != 0) memcpy(q, old, oldsize);
+	return q;
+}
+
+// gcc and clang count the value's bits in one instruction: a group of 7
+// bits a byte, one byte for zero.
 static size_t vexlin_varint_len(uint64_t x) {
+#ifdef __GNUC__
+	return (size_t)(70 - __builtin_clzll(x | 1)) / 7;
+#else
 	size_t n = 1;
 	for (; x >= 0x80; x >>= 7) n++;
 	return n;
+#endif
 }
 
 // The ninth byte of a 64-bit varint holds 8 bits, so none is longer.
@@ -90,6 +165,10 @@ static size_t vexlin_varint64_len(uint64_t x) {
 // vexlin_seconds normalises t to whole seconds (returned as two's-complement
 // bits, so that no sum can overflow) and 0 to 999999999 nanoseconds.
 static uint64_t vexlin_seconds(const struct timespec* t, uint32_t* ns) {
+	if (t->tv_nsec >= 0 && t->tv_nsec < 1000000000) {
+		*ns = (uint32_t)t->tv_nsec;
+		return (uint64_t)(int64_t)t->tv_sec;
+	}
 	uint64_t s = (uint64_t)(int64_t)t->tv_sec + (uint64_t)(int64_t)(t->tv_nsec / 1000000000);
 	long n = t->tv_nsec % 1000000000;
 	if (n < 0) {
@@ -565,7 +644,12 @@ size_t school_course_marshal(const school_course* o, void* buf) {
 }
 
 size_t school_course_unmarshal(school_course* o, const void* data, size_t datalen) {
-	vexlin_budget budget = {data, 0};
+	vexlin_budget budget = {data, 0, NULL};
+	return school_course_decode(o, data, datalen, 0, &budget);
+}
+
+size_t school_course_unmarshal_arena(school_course* o, const void* data, size_t datalen, vexlin_arena* a) {
+	vexlin_budget budget = {data, 0, a};
 	return school_course_decode(o, data, datalen, 0, &budget);
 }
 
@@ -583,9 +667,12 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_size_max) return vexlin_fail(EFBIG);
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
-		char* b = malloc(n);
-		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (b != NULL) memcpy(b, p, n);
+		char* b = NULL;
+		if (n != 0) {
+			b = vexlin_alloc(budget, n);
+			if (b == NULL) return vexlin_fail(ENOMEM);
+			memcpy(b, p, n);
+		}
 		o->title.utf8 = b;
 		o->title.len = n;
 		p += n;
@@ -641,7 +728,7 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 					break;
 				}
 				budget->charged += (cap - i) * sizeof *list;
-				void* q = realloc(list, cap * sizeof *list);
+				void* q = vexlin_grow(budget, list, i * sizeof *list, cap * sizeof *list);
 				if (q == NULL) {
 					e = ENOMEM;
 					break;
@@ -671,8 +758,11 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 		const size_t rest = (size_t)(end - p);
 		if (rest == 0 || n > (rest - 1) / 8) return vexlin_fail(enderr);
 		if (!vexlin_charge(budget, p + n * 8, n * 8)) return vexlin_fail(EFBIG);
-		double* b = malloc(n * 8);
-		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
+		double* b = NULL;
+		if (n != 0) {
+			b = vexlin_alloc(budget, n * 8);
+			if (b == NULL) return vexlin_fail(ENOMEM);
+		}
 	#ifdef VEXLIN_ENDIAN
 		if (b != NULL) memcpy(b, p, n * 8);
 	#else
@@ -693,8 +783,11 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 		if (n > SIZE_MAX / sizeof *o->syllabus.list || !vexlin_charge(budget, p + n, n * sizeof *o->syllabus.list)) {
 			return vexlin_fail(EFBIG);
 		}
-		vexlin_binary* b = calloc(n, sizeof *b);
-		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
+		vexlin_binary* b = NULL;
+		if (n != 0) {
+			b = vexlin_zalloc(budget, n * sizeof *b);
+			if (b == NULL) return vexlin_fail(ENOMEM);
+		}
 		o->syllabus.list = b;
 		o->syllabus.len = n;
 		for (size_t i = 0; i < n; i++) {
@@ -705,7 +798,7 @@ static size_t school_course_decode(school_course* o, const uint8_t* data, size_t
 			if ((size_t)(end - p) <= m) return vexlin_fail(enderr);
 			uint8_t* e = NULL;
 			if (m != 0) {
-				e = malloc(m);
+				e = vexlin_alloc(budget, m);
 				if (e == NULL) return vexlin_fail(ENOMEM);
 				memcpy(e, p, m);
 			}
@@ -803,7 +896,12 @@ size_t school_student_marshal(const school_student* o, void* buf) {
 }
 
 size_t school_student_unmarshal(school_student* o, const void* data, size_t datalen) {
-	vexlin_budget budget = {data, 0};
+	vexlin_budget budget = {data, 0, NULL};
+	return school_student_decode(o, data, datalen, 0, &budget);
+}
+
+size_t school_student_unmarshal_arena(school_student* o, const void* data, size_t datalen, vexlin_arena* a) {
+	vexlin_budget budget = {data, 0, a};
 	return school_student_decode(o, data, datalen, 0, &budget);
 }
 
@@ -821,9 +919,12 @@ static size_t school_student_decode(school_student* o, const uint8_t* data, size
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_size_max) return vexlin_fail(EFBIG);
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
-		char* b = malloc(n);
-		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (b != NULL) memcpy(b, p, n);
+		char* b = NULL;
+		if (n != 0) {
+			b = vexlin_alloc(budget, n);
+			if (b == NULL) return vexlin_fail(ENOMEM);
+			memcpy(b, p, n);
+		}
 		o->name.utf8 = b;
 		o->name.len = n;
 		p += n;
@@ -839,7 +940,7 @@ static size_t school_student_decode(school_student* o, const uint8_t* data, size
 	}
 	if (h == 0x02) {
 		if (!vexlin_charge(budget, p, sizeof *o->home)) return vexlin_fail(EFBIG);
-		school_address* q = calloc(1, sizeof *q);
+		school_address* q = vexlin_zalloc(budget, sizeof *q);
 		if (q == NULL) return vexlin_fail(ENOMEM);
 		// Stored after the call, which reaches it through q, and stored also
 		// when the call fails, so that the release frees what it allocated.
@@ -858,8 +959,11 @@ static size_t school_student_decode(school_student* o, const uint8_t* data, size
 		const size_t rest = (size_t)(end - p);
 		if (rest == 0 || n > (rest - 1) / 4) return vexlin_fail(enderr);
 		if (!vexlin_charge(budget, p + n * 4, n * 4)) return vexlin_fail(EFBIG);
-		float* b = malloc(n * 4);
-		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
+		float* b = NULL;
+		if (n != 0) {
+			b = vexlin_alloc(budget, n * 4);
+			if (b == NULL) return vexlin_fail(ENOMEM);
+		}
 	#ifdef VEXLIN_ENDIAN
 		if (b != NULL) memcpy(b, p, n * 4);
 	#else
@@ -944,13 +1048,17 @@ size_t school_address_marshal(const school_address* o, void* buf) {
 }
 
 size_t school_address_unmarshal(school_address* o, const void* data, size_t datalen) {
-	vexlin_budget budget = {data, 0};
+	vexlin_budget budget = {data, 0, NULL};
+	return school_address_decode(o, data, datalen, 0, &budget);
+}
+
+size_t school_address_unmarshal_arena(school_address* o, const void* data, size_t datalen, vexlin_arena* a) {
+	vexlin_budget budget = {data, 0, a};
 	return school_address_decode(o, data, datalen, 0, &budget);
 }
 
 static size_t school_address_decode(school_address* o, const uint8_t* data, size_t datalen, size_t depth, vexlin_budget* budget) {
 	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
-	(void)budget;
 	const int enderr = datalen < vexlin_size_max ? EWOULDBLOCK : EFBIG;
 	const size_t bound = datalen < vexlin_size_max ? datalen : vexlin_size_max;
 	if (bound == 0) return vexlin_fail(enderr);
@@ -963,9 +1071,12 @@ static size_t school_address_decode(school_address* o, const uint8_t* data, size
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_size_max) return vexlin_fail(EFBIG);
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
-		char* b = malloc(n);
-		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (b != NULL) memcpy(b, p, n);
+		char* b = NULL;
+		if (n != 0) {
+			b = vexlin_alloc(budget, n);
+			if (b == NULL) return vexlin_fail(ENOMEM);
+			memcpy(b, p, n);
+		}
 		o->street.utf8 = b;
 		o->street.len = n;
 		p += n;
@@ -977,9 +1088,12 @@ static size_t school_address_decode(school_address* o, const uint8_t* data, size
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_size_max) return vexlin_fail(EFBIG);
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
-		char* b = malloc(n);
-		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (b != NULL) memcpy(b, p, n);
+		char* b = NULL;
+		if (n != 0) {
+			b = vexlin_alloc(budget, n);
+			if (b == NULL) return vexlin_fail(ENOMEM);
+			memcpy(b, p, n);
+		}
 		o->city.utf8 = b;
 		o->city.len = n;
 		p += n;
@@ -991,9 +1105,12 @@ static size_t school_address_decode(school_address* o, const uint8_t* data, size
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_size_max) return vexlin_fail(EFBIG);
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
-		char* b = malloc(n);
-		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (b != NULL) memcpy(b, p, n);
+		char* b = NULL;
+		if (n != 0) {
+			b = vexlin_alloc(budget, n);
+			if (b == NULL) return vexlin_fail(ENOMEM);
+			memcpy(b, p, n);
+		}
 		o->zip.utf8 = b;
 		o->zip.len = n;
 		p += n;
@@ -1124,7 +1241,12 @@ size_t shop_order_marshal(const shop_order* o, void* buf) {
 }
 
 size_t shop_order_unmarshal(shop_order* o, const void* data, size_t datalen) {
-	vexlin_budget budget = {data, 0};
+	vexlin_budget budget = {data, 0, NULL};
+	return shop_order_decode(o, data, datalen, 0, &budget);
+}
+
+size_t shop_order_unmarshal_arena(shop_order* o, const void* data, size_t datalen, vexlin_arena* a) {
+	vexlin_budget budget = {data, 0, a};
 	return shop_order_decode(o, data, datalen, 0, &budget);
 }
 
@@ -1169,9 +1291,12 @@ static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datal
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_size_max) return vexlin_fail(EFBIG);
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
-		char* b = malloc(n);
-		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (b != NULL) memcpy(b, p, n);
+		char* b = NULL;
+		if (n != 0) {
+			b = vexlin_alloc(budget, n);
+			if (b == NULL) return vexlin_fail(ENOMEM);
+			memcpy(b, p, n);
+		}
 		o->customer.utf8 = b;
 		o->customer.len = n;
 		p += n;
@@ -1196,7 +1321,7 @@ static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datal
 					break;
 				}
 				budget->charged += (cap - i) * sizeof *list;
-				void* q = realloc(list, cap * sizeof *list);
+				void* q = vexlin_grow(budget, list, i * sizeof *list, cap * sizeof *list);
 				if (q == NULL) {
 					e = ENOMEM;
 					break;
@@ -1228,8 +1353,11 @@ static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datal
 		if (n > SIZE_MAX / sizeof *o->notes.list || !vexlin_charge(budget, p + n, n * sizeof *o->notes.list)) {
 			return vexlin_fail(EFBIG);
 		}
-		vexlin_text* b = calloc(n, sizeof *b);
-		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
+		vexlin_text* b = NULL;
+		if (n != 0) {
+			b = vexlin_zalloc(budget, n * sizeof *b);
+			if (b == NULL) return vexlin_fail(ENOMEM);
+		}
 		o->notes.list = b;
 		o->notes.len = n;
 		for (size_t i = 0; i < n; i++) {
@@ -1240,7 +1368,7 @@ static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datal
 			if ((size_t)(end - p) <= m) return vexlin_fail(enderr);
 			char* e = NULL;
 			if (m != 0) {
-				e = malloc(m);
+				e = vexlin_alloc(budget, m);
 				if (e == NULL) return vexlin_fail(ENOMEM);
 				memcpy(e, p, m);
 			}
@@ -1265,7 +1393,7 @@ static size_t shop_order_decode(shop_order* o, const uint8_t* data, size_t datal
 	}
 	if (h == 0x07) {
 		if (!vexlin_charge(budget, p, sizeof *o->ship)) return vexlin_fail(EFBIG);
-		school_address* q = calloc(1, sizeof *q);
+		school_address* q = vexlin_zalloc(budget, sizeof *q);
 		if (q == NULL) return vexlin_fail(ENOMEM);
 		// Stored after the call, which reaches it through q, and stored also
 		// when the call fails, so that the release frees what it allocated.
@@ -1365,13 +1493,17 @@ size_t shop_line_marshal(const shop_line* o, void* buf) {
 }
 
 size_t shop_line_unmarshal(shop_line* o, const void* data, size_t datalen) {
-	vexlin_budget budget = {data, 0};
+	vexlin_budget budget = {data, 0, NULL};
+	return shop_line_decode(o, data, datalen, 0, &budget);
+}
+
+size_t shop_line_unmarshal_arena(shop_line* o, const void* data, size_t datalen, vexlin_arena* a) {
+	vexlin_budget budget = {data, 0, a};
 	return shop_line_decode(o, data, datalen, 0, &budget);
 }
 
 static size_t shop_line_decode(shop_line* o, const uint8_t* data, size_t datalen, size_t depth, vexlin_budget* budget) {
 	if (depth > vexlin_depth_max) return vexlin_fail(EFBIG);
-	(void)budget;
 	const int enderr = datalen < vexlin_size_max ? EWOULDBLOCK : EFBIG;
 	const size_t bound = datalen < vexlin_size_max ? datalen : vexlin_size_max;
 	if (bound == 0) return vexlin_fail(enderr);
@@ -1384,9 +1516,12 @@ static size_t shop_line_decode(shop_line* o, const uint8_t* data, size_t datalen
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_size_max) return vexlin_fail(EFBIG);
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
-		char* b = malloc(n);
-		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (b != NULL) memcpy(b, p, n);
+		char* b = NULL;
+		if (n != 0) {
+			b = vexlin_alloc(budget, n);
+			if (b == NULL) return vexlin_fail(ENOMEM);
+			memcpy(b, p, n);
+		}
 		o->sku.utf8 = b;
 		o->sku.len = n;
 		p += n;
@@ -1426,9 +1561,12 @@ static size_t shop_line_decode(shop_line* o, const uint8_t* data, size_t datalen
 		if (p == NULL) return vexlin_fail(enderr);
 		if (n > vexlin_size_max) return vexlin_fail(EFBIG);
 		if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
-		uint8_t* b = malloc(n);
-		if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-		if (b != NULL) memcpy(b, p, n);
+		uint8_t* b = NULL;
+		if (n != 0) {
+			b = vexlin_alloc(budget, n);
+			if (b == NULL) return vexlin_fail(ENOMEM);
+			memcpy(b, p, n);
+		}
 		o->image.octets = b;
 		o->image.len = n;
 		p += n;

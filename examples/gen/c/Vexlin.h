@@ -45,6 +45,19 @@ typedef struct {
 	size_t len;
 } vexlin_binary;
 
+// vexlin_arena holds the memory of the records that the _unmarshal_arena
+// functions decode into it, in a few large blocks instead of one block per
+// text, binary and list. Start it zero-filled; it may hold many records.
+typedef struct {
+	void* block;
+	size_t used;
+	size_t size;
+} vexlin_arena;
+
+// vexlin_arena_release frees every block of a at once, and with them
+// every record decoded into a, and sets a to zero.
+void vexlin_arena_release(vexlin_arena* a);
+
 typedef struct school_course school_course;
 typedef struct school_student school_student;
 typedef struct school_address school_address;
@@ -84,6 +97,12 @@ size_t school_course_marshal(const school_course* o, void* buf);
 // calloc; school_course_release frees them, also after a failed call.
 size_t school_course_unmarshal(school_course* o, const void* data, size_t datalen);
 
+// school_course_unmarshal_arena decodes as school_course_unmarshal does, with the same
+// return and errno, but takes the memory of the record from a: no pointer
+// that it stores into o may be freed or passed to school_course_release;
+// vexlin_arena_release(a) frees them all, also after a failed call.
+size_t school_course_unmarshal_arena(school_course* o, const void* data, size_t datalen, vexlin_arena* a);
+
 // school_course_release frees every block that school_course_unmarshal
 // allocated into o, nested structs included, and resets the members that
 // held them to zero. o must hold no pointer that did not come from malloc
@@ -121,6 +140,12 @@ size_t school_student_marshal(const school_student* o, void* buf);
 // calloc; school_student_release frees them, also after a failed call.
 size_t school_student_unmarshal(school_student* o, const void* data, size_t datalen);
 
+// school_student_unmarshal_arena decodes as school_student_unmarshal does, with the same
+// return and errno, but takes the memory of the record from a: no pointer
+// that it stores into o may be freed or passed to school_student_release;
+// vexlin_arena_release(a) frees them all, also after a failed call.
+size_t school_student_unmarshal_arena(school_student* o, const void* data, size_t datalen, vexlin_arena* a);
+
 // school_student_release frees every block that school_student_unmarshal
 // allocated into o, nested structs included, and resets the members that
 // held them to zero. o must hold no pointer that did not come from malloc
@@ -155,6 +180,12 @@ size_t school_address_marshal(const school_address* o, void* buf);
 // out. Every pointer stored into o comes from malloc or
 // calloc; school_address_release frees them, also after a failed call.
 size_t school_address_unmarshal(school_address* o, const void* data, size_t datalen);
+
+// school_address_unmarshal_arena decodes as school_address_unmarshal does, with the same
+// return and errno, but takes the memory of the record from a: no pointer
+// that it stores into o may be freed or passed to school_address_release;
+// vexlin_arena_release(a) frees them all, also after a failed call.
+size_t school_address_unmarshal_arena(school_address* o, const void* data, size_t datalen, vexlin_arena* a);
 
 // school_address_release frees every block that school_address_unmarshal
 // allocated into o, nested structs included, and resets the members that
@@ -198,6 +229,12 @@ size_t shop_order_marshal(const shop_order* o, void* buf);
 // calloc; shop_order_release frees them, also after a failed call.
 size_t shop_order_unmarshal(shop_order* o, const void* data, size_t datalen);
 
+// shop_order_unmarshal_arena decodes as shop_order_unmarshal does, with the same
+// return and errno, but takes the memory of the record from a: no pointer
+// that it stores into o may be freed or passed to shop_order_release;
+// vexlin_arena_release(a) frees them all, also after a failed call.
+size_t shop_order_unmarshal_arena(shop_order* o, const void* data, size_t datalen, vexlin_arena* a);
+
 // shop_order_release frees every block that shop_order_unmarshal
 // allocated into o, nested structs included, and resets the members that
 // held them to zero. o must hold no pointer that did not come from malloc
@@ -234,6 +271,12 @@ size_t shop_line_marshal(const shop_line* o, void* buf);
 // out. Every pointer stored into o comes from malloc or
 // calloc; shop_line_release frees them, also after a failed call.
 size_t shop_line_unmarshal(shop_line* o, const void* data, size_t datalen);
+
+// shop_line_unmarshal_arena decodes as shop_line_unmarshal does, with the same
+// return and errno, but takes the memory of the record from a: no pointer
+// that it stores into o may be freed or passed to shop_line_release;
+// vexlin_arena_release(a) frees them all, also after a failed call.
+size_t shop_line_unmarshal_arena(shop_line* o, const void* data, size_t datalen, vexlin_arena* a);
 
 // shop_line_release frees every block that shop_line_unmarshal
 // allocated into o, nested structs included, and resets the members that

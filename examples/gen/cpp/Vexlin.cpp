@@ -158,13 +158,7 @@ inline double get_f64(const std::uint8_t* p) noexcept {
 template <std::size_t W>
 void swaps_plain(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept {
   for (std::size_t k = 0; k < n; k++) {
-    if constexpr (W == 4) {
-      const std::uint32_t u = get_be32(s + 4 * k);
-      std::memcpy(d + 4 * k, &u, 4);
-    } else {
-      const std::uint64_t u = get_be64(s + 8 * k);
-      std::memcpy(d + 8 * k, &u, 8);
-    }
+    for (std::size_t j = 0; j < W; j++) d[W * k + j] = s[W * k + W - 1 - j];
   }
 }
 
@@ -735,65 +729,65 @@ vexlin::Result vexlin_get([[maybe_unused]] Address& o, const std::uint8_t* data,
 
 std::size_t Course::encoded_size() const noexcept { return ::school::vexlin_size(*this, 0); }
 
-std::size_t Course::encode_to(std::uint8_t* buf) const noexcept {
-  return static_cast<std::size_t>(::school::vexlin_put(*this, buf) - buf);
+std::size_t Course::encode_to(std::uint8_t* _buf) const noexcept {
+  return static_cast<std::size_t>(::school::vexlin_put(*this, _buf) - _buf);
 }
 
 std::vector<std::uint8_t> Course::encode() const {
-  std::vector<std::uint8_t> out;
-  const std::size_t n = encoded_size();
-  if (n != 0) {
-    out.resize(n);
-    encode_to(out.data());
+  std::vector<std::uint8_t> _out;
+  const std::size_t _n = encoded_size();
+  if (_n != 0) {
+    _out.resize(_n);
+    encode_to(_out.data());
   }
-  return out;
+  return _out;
 }
 
-vexlin::Result Course::decode(const std::uint8_t* data, std::size_t size) {
-  vexlin::Budget budget{data, 0};
-  return ::school::vexlin_get(*this, data, size, 0, budget);
+vexlin::Result Course::decode(const std::uint8_t* _data, std::size_t _size) {
+  vexlin::Budget _budget{_data, 0};
+  return ::school::vexlin_get(*this, _data, _size, 0, _budget);
 }
 
 std::size_t Student::encoded_size() const noexcept { return ::school::vexlin_size(*this, 0); }
 
-std::size_t Student::encode_to(std::uint8_t* buf) const noexcept {
-  return static_cast<std::size_t>(::school::vexlin_put(*this, buf) - buf);
+std::size_t Student::encode_to(std::uint8_t* _buf) const noexcept {
+  return static_cast<std::size_t>(::school::vexlin_put(*this, _buf) - _buf);
 }
 
 std::vector<std::uint8_t> Student::encode() const {
-  std::vector<std::uint8_t> out;
-  const std::size_t n = encoded_size();
-  if (n != 0) {
-    out.resize(n);
-    encode_to(out.data());
+  std::vector<std::uint8_t> _out;
+  const std::size_t _n = encoded_size();
+  if (_n != 0) {
+    _out.resize(_n);
+    encode_to(_out.data());
   }
-  return out;
+  return _out;
 }
 
-vexlin::Result Student::decode(const std::uint8_t* data, std::size_t size) {
-  vexlin::Budget budget{data, 0};
-  return ::school::vexlin_get(*this, data, size, 0, budget);
+vexlin::Result Student::decode(const std::uint8_t* _data, std::size_t _size) {
+  vexlin::Budget _budget{_data, 0};
+  return ::school::vexlin_get(*this, _data, _size, 0, _budget);
 }
 
 std::size_t Address::encoded_size() const noexcept { return ::school::vexlin_size(*this, 0); }
 
-std::size_t Address::encode_to(std::uint8_t* buf) const noexcept {
-  return static_cast<std::size_t>(::school::vexlin_put(*this, buf) - buf);
+std::size_t Address::encode_to(std::uint8_t* _buf) const noexcept {
+  return static_cast<std::size_t>(::school::vexlin_put(*this, _buf) - _buf);
 }
 
 std::vector<std::uint8_t> Address::encode() const {
-  std::vector<std::uint8_t> out;
-  const std::size_t n = encoded_size();
-  if (n != 0) {
-    out.resize(n);
-    encode_to(out.data());
+  std::vector<std::uint8_t> _out;
+  const std::size_t _n = encoded_size();
+  if (_n != 0) {
+    _out.resize(_n);
+    encode_to(_out.data());
   }
-  return out;
+  return _out;
 }
 
-vexlin::Result Address::decode(const std::uint8_t* data, std::size_t size) {
-  vexlin::Budget budget{data, 0};
-  return ::school::vexlin_get(*this, data, size, 0, budget);
+vexlin::Result Address::decode(const std::uint8_t* _data, std::size_t _size) {
+  vexlin::Budget _budget{_data, 0};
+  return ::school::vexlin_get(*this, _data, _size, 0, _budget);
 }
 }  // namespace school
 
@@ -1107,43 +1101,43 @@ vexlin::Result vexlin_get([[maybe_unused]] Line& o, const std::uint8_t* data, st
 
 std::size_t Order::encoded_size() const noexcept { return ::shop::vexlin_size(*this, 0); }
 
-std::size_t Order::encode_to(std::uint8_t* buf) const noexcept {
-  return static_cast<std::size_t>(::shop::vexlin_put(*this, buf) - buf);
+std::size_t Order::encode_to(std::uint8_t* _buf) const noexcept {
+  return static_cast<std::size_t>(::shop::vexlin_put(*this, _buf) - _buf);
 }
 
 std::vector<std::uint8_t> Order::encode() const {
-  std::vector<std::uint8_t> out;
-  const std::size_t n = encoded_size();
-  if (n != 0) {
-    out.resize(n);
-    encode_to(out.data());
+  std::vector<std::uint8_t> _out;
+  const std::size_t _n = encoded_size();
+  if (_n != 0) {
+    _out.resize(_n);
+    encode_to(_out.data());
   }
-  return out;
+  return _out;
 }
 
-vexlin::Result Order::decode(const std::uint8_t* data, std::size_t size) {
-  vexlin::Budget budget{data, 0};
-  return ::shop::vexlin_get(*this, data, size, 0, budget);
+vexlin::Result Order::decode(const std::uint8_t* _data, std::size_t _size) {
+  vexlin::Budget _budget{_data, 0};
+  return ::shop::vexlin_get(*this, _data, _size, 0, _budget);
 }
 
 std::size_t Line::encoded_size() const noexcept { return ::shop::vexlin_size(*this, 0); }
 
-std::size_t Line::encode_to(std::uint8_t* buf) const noexcept {
-  return static_cast<std::size_t>(::shop::vexlin_put(*this, buf) - buf);
+std::size_t Line::encode_to(std::uint8_t* _buf) const noexcept {
+  return static_cast<std::size_t>(::shop::vexlin_put(*this, _buf) - _buf);
 }
 
 std::vector<std::uint8_t> Line::encode() const {
-  std::vector<std::uint8_t> out;
-  const std::size_t n = encoded_size();
-  if (n != 0) {
-    out.resize(n);
-    encode_to(out.data());
+  std::vector<std::uint8_t> _out;
+  const std::size_t _n = encoded_size();
+  if (_n != 0) {
+    _out.resize(_n);
+    encode_to(_out.data());
   }
-  return out;
+  return _out;
 }
 
-vexlin::Result Line::decode(const std::uint8_t* data, std::size_t size) {
-  vexlin::Budget budget{data, 0};
-  return ::shop::vexlin_get(*this, data, size, 0, budget);
+vexlin::Result Line::decode(const std::uint8_t* _data, std::size_t _size) {
+  vexlin::Budget _budget{_data, 0};
+  return ::shop::vexlin_get(*this, _data, _size, 0, _budget);
 }
 }  // namespace shop

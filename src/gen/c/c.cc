@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,10 +27,8 @@ using gen::Printer;
 
 constexpr std::string_view kLanguage = "C";
 
-// commentStyle writes what a C comment line cannot hold as an escape
-// (\x0a for an ASCII control, \u202E beyond ASCII) and breaks up the
-// trigraph for a backslash, which would continue the comment onto the
-// next line.
+// escapeRune writes what a C comment line cannot hold as an escape: \x0a
+// for an ASCII control, \u202E beyond ASCII.
 std::string escapeRune(char32_t r, gen::RuneClass) {
   char buf[12];
   if (r < 0x80) {
@@ -42,6 +39,8 @@ std::string escapeRune(char32_t r, gen::RuneClass) {
   return buf;
 }
 
+// The trigraph for a backslash would continue the comment onto the next
+// line: it is broken up.
 const gen::CommentStyle kCommentStyle{escapeRune, {{"?" "?/", "?\\?/"}}};
 
 // commentSafe makes text fit into a line comment: it can neither end the
@@ -210,7 +209,8 @@ void nameFields(Struct& s) {
 void nameAll(Packages& pkgs) {
   // Every file-scope name that the output declares, with its struct.
   std::unordered_map<std::string, const Struct*> globals;
-  const char* const suffixes[] = {"", "_marshal_len", "_marshal", "_unmarshal", "_len", "_decode", "_release"};
+  const char* const suffixes[] = {"",        "_marshal_len", "_marshal", "_unmarshal", "_unmarshal_arena",
+                                  "_len",    "_decode",      "_release"};
   for (Package* p : pkgs) {
     for (auto& s : p->Structs) {
       const std::string n = SnakeCase(NFC(p->Name + "_" + s->Name));

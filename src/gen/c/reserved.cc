@@ -1,9 +1,12 @@
 #include "gen/c/reserved.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <unordered_set>
 
 #include "gen/c/c.h"
+#include "gen/c/texts.h"
 
 namespace vexlin {
 
@@ -90,16 +93,13 @@ constexpr std::string_view kGlobals =
     "uint_fast64_t uint_fast8_t uint_least16_t uint_least32_t uint_least64_t uint_least8_t "
     "uintmax_t uintptr_t unsetenv wchar_t wcstombs wctomb daylight timezone aligned_alloc "
     "at_quick_exit quick_exit timespec_get ptrdiff_t max_align_t ssize_t "
-    "vexlin_size_max vexlin_list_max vexlin_depth_max vexlin_text vexlin_binary vexlin_fail "
-    "vexlin_add vexlin_varint_len vexlin_varint64_len vexlin_seconds vexlin_put_varint "
-    "vexlin_put_varint64 vexlin_put_be32 vexlin_put_be64 vexlin_put_fix32 vexlin_put_fix64 "
-    "vexlin_get_u32 vexlin_get_u64 vexlin_get_m32 vexlin_get_m64 vexlin_get_len "
-    "vexlin_get_be32 vexlin_get_be64 vexlin_get_fix32 vexlin_get_fix64 vexlin_i32 vexlin_i64 "
-    "vexlin_short_list vexlin_v32 vexlin_swap32_avx2 vexlin_swap64_avx2 vexlin_put_be32s "
-    "vexlin_put_be64s vexlin_get_be32s vexlin_get_be64s "
+    // The output's own globals and types; its helpers are those of kHelpers.
+    "vexlin_size_max vexlin_list_max vexlin_depth_max vexlin_text vexlin_binary vexlin_arena "
+    "vexlin_arena_release "
     // The parameters and locals of the generated functions, which would
     // hide a type of the same name.
     "o buf data datalen depth n m i p h q b e u v s ns end enderr bound rest err x shift width "
+    "budget list cap fit a "
     "bounded";
 
 bool isUpperWord(std::string_view s) {
@@ -138,7 +138,8 @@ bool IsReservedMember(std::string_view s) {
 
 bool IsReservedGlobal(std::string_view s) {
   static const Words globals(kGlobals);
-  return IsReservedMember(s) || globals.Has(s);
+  return IsReservedMember(s) || globals.Has(s) ||
+         std::any_of(std::begin(kHelpers), std::end(kHelpers), [s](const Helper& h) { return h.name == s; });
 }
 
 }  // namespace c_gen

@@ -51,6 +51,19 @@ typedef struct {
 	size_t len;
 } vexlin_binary;
 
+// vexlin_arena holds the memory of the records that the _unmarshal_arena
+// functions decode into it, in a few large blocks instead of one block per
+// text, binary and list. Start it zero-filled; it may hold many records.
+typedef struct {
+	void* block;
+	size_t used;
+	size_t size;
+} vexlin_arena;
+
+// vexlin_arena_release frees every block of a at once, and with them
+// every record decoded into a, and sets a to zero.
+void vexlin_arena_release(vexlin_arena* a);
+
 $forwards$)c";
 
 // A doc line of the schema, in the output's comments.
@@ -107,6 +120,12 @@ size_t $S$_marshal(const $S$* o, void* buf);
 // calloc; $S$_release frees them, also after a failed call.
 size_t $S$_unmarshal($S$* o, const void* data, size_t datalen);
 
+// $S$_unmarshal_arena decodes as $S$_unmarshal does, with the same
+// return and errno, but takes the memory of the record from a: no pointer
+// that it stores into o may be freed or passed to $S$_release;
+// vexlin_arena_release(a) frees them all, also after a failed call.
+size_t $S$_unmarshal_arena($S$* o, const void* data, size_t datalen, vexlin_arena* a);
+
 // $S$_release frees every block that $S$_unmarshal
 // allocated into o, nested structs included, and resets the members that
 // held them to zero. o must hold no pointer that did not come from malloc
@@ -142,6 +161,18 @@ $bswap$
 size_t vexlin_size_max = $size_max$;
 size_t vexlin_list_max = $list_max$;
 size_t vexlin_depth_max = 100;
+
+void vexlin_arena_release(vexlin_arena* a) {
+	void* b = a->block;
+	while (b != NULL) {
+		void* next = *(void**)b;
+		free(b);
+		b = next;
+	}
+	a->block = NULL;
+	a->used = 0;
+	a->size = 0;
+}
 )c";
 
 // The byte-swap tests, emitted only where fixed-width values or float lists
@@ -204,9 +235,11 @@ static int vexlin_add(size_t* n, size_t x) {
 // entry arrays of lists. A decode may charge 128 bytes per byte of the
 // record read, and 1 MiB beyond, so that narrow input cannot make it
 // allocate without bound.
+// Its arena, when not NULL, is where the decode takes its memory.
 typedef struct {
 	const uint8_t* start;
 	size_t charged;
+	vexlin_arena* arena;
 } vexlin_budget;
 )c"},
     {"vexlin_room", R"c(
@@ -229,12 +262,83 @@ static int vexlin_charge(vexlin_budget* b, const uint8_t* p, size_t n) {
 	return 1;
 }
 )c"},
+    {"vexlin_unit", R"c(
+
+// An arena hands out its bytes in units of this size, which every member
+// of a record is aligned to.
+typedef union {
+	uint64_t u;
+	double d;
+	void* p;
+} vexlin_unit;
+)c"},
+    {"vexlin_take", R"c(
+
+// vexlin_take gives n bytes (n > 0) of the arena's newest block, or of a
+// new one twice as large (4 KiB at first) or as large as n needs; the
+// first unit of a block links it to the one before. NULL when memory ran
+// out.
+static void* vexlin_take(vexlin_arena* a, size_t n) {
+	const size_t unit = sizeof(vexlin_unit);
+	if (n > SIZE_MAX / 2 - unit) return NULL;
+	n = (n + unit - 1) / unit * unit;
+	if (a->block == NULL || n > a->size - a->used) {
+		size_t size = a->size > SIZE_MAX / 4 ? SIZE_MAX / 2 : 2 * a->size;
+		if (size < 4096) size = 4096;
+		if (size - unit < n) size = n + unit;
+		void** b = malloc(size);
+		if (b == NULL) return NULL;
+		b[0] = a->block;
+		a->size = size;
+		a->used = unit + n;
+		a->block = b;
+		return (uint8_t*)b + unit;
+	}
+	void* q = (uint8_t*)a->block + a->used;
+	a->used += n;
+	return q;
+}
+)c"},
+    {"vexlin_alloc", R"c(
+
+// vexlin_alloc, vexlin_zalloc and vexlin_grow take the n > 0 bytes of a
+// decode from its arena, or from malloc, calloc and realloc without one.
+static void* vexlin_alloc(vexlin_budget* b, size_t n) {
+	return b->arena != NULL ? vexlin_take(b->arena, n) : malloc(n);
+}
+)c"},
+    {"vexlin_zalloc", R"c(
+
+static void* vexlin_zalloc(vexlin_budget* b, size_t n) {
+	if (b->arena == NULL) return calloc(1, n);
+	void* q = vexlin_take(b->arena, n);
+	if (q != NULL) memset(q, 0, n);
+	return q;
+}
+)c"},
+    {"vexlin_grow", R"c(
+
+// An arena's block is copied to its new place; the old one stays unused
+// until the arena is released.
+static void* vexlin_grow(vexlin_budget* b, void* old, size_t oldsize, size_t n) {
+	if (b->arena == NULL) return realloc(old, n);
+	void* q = vexlin_take(b->arena, n);
+	if (q != NULL && oldsize != 0) memcpy(q, old, oldsize);
+	return q;
+}
+)c"},
     {"vexlin_varint_len", R"c(
 
+// gcc and clang count the value's bits in one instruction: a group of 7
+// bits a byte, one byte for zero.
 static size_t vexlin_varint_len(uint64_t x) {
+#ifdef __GNUC__
+	return (size_t)(70 - __builtin_clzll(x | 1)) / 7;
+#else
 	size_t n = 1;
 	for (; x >= 0x80; x >>= 7) n++;
 	return n;
+#endif
 }
 )c"},
     {"vexlin_varint64_len", R"c(
@@ -250,6 +354,10 @@ static size_t vexlin_varint64_len(uint64_t x) {
 // vexlin_seconds normalises t to whole seconds (returned as two's-complement
 // bits, so that no sum can overflow) and 0 to 999999999 nanoseconds.
 static uint64_t vexlin_seconds(const struct timespec* t, uint32_t* ns) {
+	if (t->tv_nsec >= 0 && t->tv_nsec < 1000000000) {
+		*ns = (uint32_t)t->tv_nsec;
+		return (uint64_t)(int64_t)t->tv_sec;
+	}
 	uint64_t s = (uint64_t)(int64_t)t->tv_sec + (uint64_t)(int64_t)(t->tv_nsec / 1000000000);
 	long n = t->tv_nsec % 1000000000;
 	if (n < 0) {
@@ -684,7 +792,12 @@ size_t $S$_marshal(const $S$* o, void* buf) {
 inline constexpr std::string_view kUnmarshal = R"c(
 
 size_t $S$_unmarshal($S$* o, const void* data, size_t datalen) {
-	vexlin_budget budget = {data, 0};
+	vexlin_budget budget = {data, 0, NULL};
+	return $S$_decode(o, data, datalen, 0, &budget);
+}
+
+size_t $S$_unmarshal_arena($S$* o, const void* data, size_t datalen, vexlin_arena* a) {
+	vexlin_budget budget = {data, 0, a};
 	return $S$_decode(o, data, datalen, 0, &budget);
 }
 
@@ -1003,9 +1116,12 @@ if (h == $header$) {
 	if (p == NULL) return vexlin_fail(enderr);
 	if (n > vexlin_size_max) return vexlin_fail(EFBIG);
 	if ((size_t)(end - p) <= n) return vexlin_fail(enderr);
-	$ctype$* b = malloc(n);
-	if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
-	if (b != NULL) memcpy(b, p, n);
+	$ctype$* b = NULL;
+	if (n != 0) {
+		b = vexlin_alloc(budget, n);
+		if (b == NULL) return vexlin_fail(ENOMEM);
+		memcpy(b, p, n);
+	}
 	$f$.$data$ = b;
 	$f$.len = n;
 	p += n;
@@ -1022,8 +1138,11 @@ if (h == $header$) {
 	const size_t rest = (size_t)(end - p);
 	if (rest == 0 || n > (rest - 1) / $w$) return vexlin_fail(enderr);
 	if (!vexlin_charge(budget, p + n * $w$, n * $w$)) return vexlin_fail(EFBIG);
-	$type$* b = malloc(n * $w$);
-	if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
+	$type$* b = NULL;
+	if (n != 0) {
+		b = vexlin_alloc(budget, n * $w$);
+		if (b == NULL) return vexlin_fail(ENOMEM);
+	}
 #ifdef VEXLIN_ENDIAN
 	if (b != NULL) memcpy(b, p, n * $w$);
 #else
@@ -1050,8 +1169,11 @@ if (h == $header$) {
 	if (n > SIZE_MAX / sizeof *$f$.list || !vexlin_charge(budget, p + n, n * sizeof *$f$.list)) {
 		return vexlin_fail(EFBIG);
 	}
-	$type$* b = calloc(n, sizeof *b);
-	if (b == NULL && n != 0) return vexlin_fail(ENOMEM);
+	$type$* b = NULL;
+	if (n != 0) {
+		b = vexlin_zalloc(budget, n * sizeof *b);
+		if (b == NULL) return vexlin_fail(ENOMEM);
+	}
 	$f$.list = b;
 	$f$.len = n;
 	for (size_t i = 0; i < n; i++) {
@@ -1062,7 +1184,7 @@ if (h == $header$) {
 		if ((size_t)(end - p) <= m) return vexlin_fail(enderr);
 		$ctype$* e = NULL;
 		if (m != 0) {
-			e = malloc(m);
+			e = vexlin_alloc(budget, m);
 			if (e == NULL) return vexlin_fail(ENOMEM);
 			memcpy(e, p, m);
 		}
@@ -1077,7 +1199,7 @@ if (h == $header$) {
 inline constexpr std::string_view kGetRef = R"c(
 if (h == $header$) {
 	if (!vexlin_charge(budget, p, sizeof *$f$)) return vexlin_fail(EFBIG);
-	$T$* q = calloc(1, sizeof *q);
+	$T$* q = vexlin_zalloc(budget, sizeof *q);
 	if (q == NULL) return vexlin_fail(ENOMEM);
 	// Stored after the call, which reaches it through q, and stored also
 	// when the call fails, so that the release frees what it allocated.
@@ -1114,7 +1236,7 @@ if (h == $header$) {
 				break;
 			}
 			budget->charged += (cap - i) * sizeof *list;
-			void* q = realloc(list, cap * sizeof *list);
+			void* q = vexlin_grow(budget, list, i * sizeof *list, cap * sizeof *list);
 			if (q == NULL) {
 				e = ENOMEM;
 				break;

@@ -88,12 +88,15 @@ std::string namespaceOf(const Package& p) {
     if (slash == std::string::npos) slash = p.Name.size();
     const std::string seg = SnakeCase(c_gen::NFC(p.Name.substr(start, slash - start)));
     if (!seg.empty()) {
-      if (!ns.empty()) ns += "::";
-      ns += cppName(seg, [](std::string_view) { return false; }, "package " + p.Name);
+      // The outermost namespace stands at file scope, beside the C library.
+      const bool outer = ns.empty();
+      if (!outer) ns += "::";
+      ns += cppName(seg, [outer](std::string_view m) { return outer && IsReservedGlobal(m); },
+                    "package " + p.Name);
     }
     start = slash + 1;
   }
-  if (ns.empty()) ns = cppName("", [](std::string_view) { return false; }, "package " + p.Name);
+  if (ns.empty()) ns = cppName("", IsReservedGlobal, "package " + p.Name);
   return ns;
 }
 
@@ -326,7 +329,6 @@ const std::map<std::string_view, std::vector<std::string_view>>& helperDeps() {
       {"get_f32", {"get_be32"}},        {"get_f64", {"get_be64"}},
       {"put_f32s", {"kBigEndian", "swaps"}}, {"put_f64s", {"kBigEndian", "swaps"}},
       {"get_f32s", {"kBigEndian", "swaps"}}, {"get_f64s", {"kBigEndian", "swaps"}},
-      {"swaps", {"get_be64"}},
       {"nested", {"limit"}},            {"seconds", {}},
   };
   return deps;

@@ -12,4 +12,9 @@ namespace vexlin::cpp_gen {
 // vexlin, the limits and the functions of every struct).
 bool IsReserved(std::string_view s);
 
+// IsReservedGlobal is IsReserved for a name at file scope, the outermost
+// namespace of a package: it also tells the names that the C library
+// declares there.
+bool IsReservedGlobal(std::string_view s);
+
 }  // namespace vexlin::cpp_gen

@@ -450,13 +450,7 @@ inline double get_f64(const std::uint8_t* p) noexcept {
 template <std::size_t W>
 void swaps_plain(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept {
   for (std::size_t k = 0; k < n; k++) {
-    if constexpr (W == 4) {
-      const std::uint32_t u = get_be32(s + 4 * k);
-      std::memcpy(d + 4 * k, &u, 4);
-    } else {
-      const std::uint64_t u = get_be64(s + 8 * k);
-      std::memcpy(d + 8 * k, &u, 8);
-    }
+    for (std::size_t j = 0; j < W; j++) d[W * k + j] = s[W * k + W - 1 - j];
   }
 }
 
@@ -690,27 +684,29 @@ vexlin::Result vexlin_get([[maybe_unused]] $T$& o, const std::uint8_t* data, std
 }
 )c";
 
+// The member functions name their parameters and locals with a leading "_",
+// which no member name takes, so that none hides a member.
 inline constexpr std::string_view kMethodCode = R"c(
 
 std::size_t $T$::encoded_size() const noexcept { return $ns$::vexlin_size(*this, 0); }
 
-std::size_t $T$::encode_to(std::uint8_t* buf) const noexcept {
-  return static_cast<std::size_t>($ns$::vexlin_put(*this, buf) - buf);
+std::size_t $T$::encode_to(std::uint8_t* _buf) const noexcept {
+  return static_cast<std::size_t>($ns$::vexlin_put(*this, _buf) - _buf);
 }
 
 std::vector<std::uint8_t> $T$::encode() const {
-  std::vector<std::uint8_t> out;
-  const std::size_t n = encoded_size();
-  if (n != 0) {
-    out.resize(n);
-    encode_to(out.data());
+  std::vector<std::uint8_t> _out;
+  const std::size_t _n = encoded_size();
+  if (_n != 0) {
+    _out.resize(_n);
+    encode_to(_out.data());
   }
-  return out;
+  return _out;
 }
 
-vexlin::Result $T$::decode(const std::uint8_t* data, std::size_t size) {
-  vexlin::Budget budget{data, 0};
-  return $ns$::vexlin_get(*this, data, size, 0, budget);
+vexlin::Result $T$::decode(const std::uint8_t* _data, std::size_t _size) {
+  vexlin::Budget _budget{_data, 0};
+  return $ns$::vexlin_get(*this, _data, _size, 0, _budget);
 }
 )c";
 

@@ -39,7 +39,8 @@ const std::set<std::string, std::less<>> kTaken = {
     "binary", "fmt", "io", "math", "time", "intconv",
     "VexlinSizeMax", "VexlinListMax", "VexlinDepthMax", "VexlinMax", "VexlinError", "VexlinTail",
     "o", "buf", "data", "err", "level", "header", "limit", "i", "l", "n", "m", "v", "e", "k",
-    "b", "c", "r", "s", "f", "x", "list", "values", "shift", "depth", "end", "want", "got",
+    "b", "c", "r", "s", "f", "x", "h", "ok", "out", "start", "list", "values", "grown", "budget",
+    "shift", "depth", "end", "want", "got",
     "len", "make", "new", "copy", "append", "cap", "string", "byte", "uint", "int", "bool",
     "uint8", "uint16", "uint32", "uint64", "int32", "int64", "float32", "float64", "true", "nil",
     "error",
@@ -54,6 +55,7 @@ const std::set<std::string, std::less<>> kDeclared = {
 const std::set<std::string, std::less<>> kMethods = {
     "MarshalTo",       "MarshalLen",       "MarshalBinary", "Unmarshal",
     "UnmarshalBinary", "VexlinUnmarshal", "VexlinMarshalLen", "VexlinUnmarshalBudget",
+    "AppendBinary",    "VexlinAppend",
 };
 
 // The standard packages that a generated file imports by path.
@@ -319,7 +321,7 @@ std::map<const Package*, std::string> importNames(const Package& p) {
 // the file must provide for them.
 struct Code {
   std::string elem;
-  std::string_view marshal, len, unmarshal;
+  std::string_view marshal, len, unmarshal, append;
   // slots are the values of the blocks' slots beyond those that every
   // field has (its name, headers, messages and readers).
   std::vector<std::pair<std::string_view, std::string>> slots;
@@ -340,6 +342,8 @@ struct Code {
   // struct element points to.
   int size = 0;
   const Struct* record = nullptr;
+  // packed is the byte width of an element of a packed list.
+  int packed = 0;
 };
 
 // kSliceSize is the memory of a slice header: the field of every list.
@@ -347,6 +351,10 @@ constexpr int kSliceSize = 24;
 
 // kPointerSize is the memory of a pointer: each entry of a struct list.
 constexpr int kPointerSize = 8;
+
+// kSteps is the number of elements that a packed list's loops take a
+// step, with the bounds of all of them known to the compiler.
+constexpr int kSteps = 16;
 
 // numberSlots are the slots of the blocks of a numeric kind, from its row.
 std::vector<std::pair<std::string_view, std::string>> numberSlots(const KindTraits& t) {
@@ -360,7 +368,8 @@ std::vector<std::pair<std::string_view, std::string>> numberSlots(const KindTrai
       {"fixed_from", "1<<" + std::to_string(std::countr_zero(t.threshold))},
       {"getter", "Uint" + bits},
       {"tobits", "Float" + bits + "bits"},
-      {"chunk", std::to_string(t.bits)},
+      {"steps", std::to_string(kSteps)},
+      {"chunk", std::to_string(t.bits / 8 * kSteps)},
       {"frombits", "Float" + bits + "frombits"},
       {"utype", "uint" + bits},
       {"last", Wide(t.kind) ? "b < 0x80 || shift == 56" : "b < 0x80"},
@@ -372,13 +381,15 @@ using Slots = std::vector<std::pair<std::string_view, std::string>>;
 // code is the code of a field with the given blocks, whose elements take
 // size bytes of memory.
 Code code(std::string elem, int size, std::string_view marshal, std::string_view len,
-          std::string_view unmarshal, Slots slots = {}, std::string_view pkg = {}) {
+          std::string_view unmarshal, std::string_view append, Slots slots = {},
+          std::string_view pkg = {}) {
   Code c;
   c.elem = std::move(elem);
   c.size = size;
   c.marshal = marshal;
   c.len = len;
   c.unmarshal = unmarshal;
+  c.append = append;
   c.slots = std::move(slots);
   c.pkg = pkg;
   return c;
@@ -391,28 +402,34 @@ Code kindCode(const Field& f, const Package& p,
   const auto t = [&f] { return Traits(f.Kind); };
   const auto name = [&t] { return std::string(t().name); };
   switch (f.Kind) {
-    case Kind::Bool: return code(name(), 1, kMarshalBool, kLenBool, kUnmarshalBool);
-    case Kind::Uint8: return code(name(), 1, kMarshalUint8, kLenUint8, kUnmarshalUint8);
-    case Kind::Uint16: return code(name(), 2, kMarshalUint16, kLenUint16, kUnmarshalUint16);
+    case Kind::Bool: return code(name(), 1, kMarshalBool, kLenBool, kUnmarshalBool, kAppendBool);
+    case Kind::Uint8: return code(name(), 1, kMarshalUint8, kLenUint8, kUnmarshalUint8, kAppendUint8);
+    case Kind::Uint16: return code(name(), 2, kMarshalUint16, kLenUint16, kUnmarshalUint16, kAppendUint16);
     case Kind::Uint32:
-      return code(name(), t().bits / 8, kMarshalUint32, kLenVarint, kUnmarshalUint, numberSlots(t()));
+      return code(name(), 4, kMarshalUint32, kLenVarint, kUnmarshalUint, kAppendUint, numberSlots(t()));
     case Kind::Uint64:
-      return code(name(), t().bits / 8, kMarshalUint64, kLenVarint, kUnmarshalUint, numberSlots(t()));
-    case Kind::Int32: return code(name(), t().bits / 8, kMarshalInt32, kLenInt32, kUnmarshalInt, numberSlots(t()));
-    case Kind::Int64: return code(name(), t().bits / 8, kMarshalInt64, kLenInt64, kUnmarshalInt, numberSlots(t()));
+      return code(name(), 8, kMarshalUint64, kLenVarint, kUnmarshalUint, kAppendUint, numberSlots(t()));
+    case Kind::Int32:
+      return code(name(), 4, kMarshalInt32, kLenInt32, kUnmarshalInt, kAppendInt, numberSlots(t()));
+    case Kind::Int64:
+      return code(name(), 8, kMarshalInt64, kLenInt64, kUnmarshalInt, kAppendInt, numberSlots(t()));
     case Kind::Float32:
-      return code(name(), t().bits / 8, kMarshalFloat32, kLenFloat, kUnmarshalFloat, numberSlots(t()), "math");
+      return code(name(), 4, kMarshalFloat32, kLenFloat, kUnmarshalFloat, kAppendFloat, numberSlots(t()),
+                  "math");
     case Kind::Float64:
-      return code(name(), t().bits / 8, kMarshalFloat64, kLenFloat, kUnmarshalFloat, numberSlots(t()), "math");
+      return code(name(), 8, kMarshalFloat64, kLenFloat, kUnmarshalFloat, kAppendFloat, numberSlots(t()),
+                  "math");
     case Kind::Timestamp:
-      return code("time.Time", 24, kMarshalTimestamp, kLenTimestamp, kUnmarshalTimestamp, {}, "time");
+      return code("time.Time", 24, kMarshalTimestamp, kLenTimestamp, kUnmarshalTimestamp,
+                  kAppendTimestamp, {},
+                  "time");
     case Kind::Text: {
-      Code c = code("string", 16, kMarshalBytes, kLenBytes, kUnmarshalText);
+      Code c = code("string", 16, kMarshalBytes, kLenBytes, kUnmarshalText, kAppendBytes);
       c.store = kStoreText;
       return c;
     }
     case Kind::Binary: {
-      Code c = code("[]byte", kSliceSize, kMarshalBytes, kLenBytes, kUnmarshalBinary);
+      Code c = code("[]byte", kSliceSize, kMarshalBytes, kLenBytes, kUnmarshalBinary, kAppendBytes);
       c.store = kStoreBinary;
       return c;
     }
@@ -420,7 +437,7 @@ Code kindCode(const Field& f, const Package& p,
       if (!f.TypeRef) break;
       const Struct& s = *f.TypeRef;
       Code c = code(s.Pkg == &p ? s.NameNative : imports.at(s.Pkg) + "." + s.NameNative,
-                    kPointerSize, kMarshalStruct, kLenStruct, kUnmarshalStruct);
+                    kPointerSize, kMarshalStruct, kLenStruct, kUnmarshalStruct, kAppendStruct);
       c.next = kNextHeaderCheck;
       c.ref = "*";
       c.record = &s;
@@ -438,19 +455,23 @@ Code fieldCode(const Field& f, const Package& p,
   switch (Traits(f.Kind).list) {
     case ListForm::Packed:
       c.marshal = kMarshalFloatList;
+      c.packed = Traits(f.Kind).bits / 8;
       c.len = kLenFloatList;
       c.unmarshal = kUnmarshalFloatList;
+      c.append = kAppendFloatList;
       return c;
     case ListForm::Sized:
       c.marshal = kMarshalBytesList;
       c.len = kLenBytesList;
       c.unmarshal = kUnmarshalBytesList;
+      c.append = kAppendBytesList;
       c.next = kNextHeaderCheck;
       return c;
     case ListForm::Record:
       c.marshal = kMarshalStructList;
       c.len = kLenStructList;
       c.unmarshal = kUnmarshalStructList;
+      c.append = kAppendStructList;
       c.next = kNextHeaderCheck;
       c.nilNote = true;
       return c;
@@ -607,6 +628,13 @@ class FileWriter {
         {"type", s.NameNative},
     });
     out_.Raw("\n");
+    out_.Emit(kAppendBinary, {
+        {"nil_notes", nilNotes},
+        {"package", p_.NameNative},
+        {"type", s.NameNative},
+        {"fields", [&] { for (const auto& f : s.Fields) appendField(*f); }},
+    });
+    out_.Raw("\n");
     out_.Emit(kUnmarshal, {{"package", p_.NameNative}, {"type", s.NameNative}});
     out_.Raw("\n");
     const std::string tooLong = format(kDecodeRecordTooLong, form);
@@ -637,7 +665,8 @@ class FileWriter {
       for (const std::string& line : comments) {
         type.Raw(syntax::kEscape + line + syntax::kEscape + "\n");
       }
-      type.Emit(kStructField, {{"name", f->NameNative}, {"sep", sep}, {"gotype", goType(*f, codes_.at(f.get()))}});
+      const std::string gotype = goType(*f, codes_.at(f.get()));
+      type.Emit(kStructField, {{"name", f->NameNative}, {"sep", sep}, {"gotype", gotype}});
     }
     type.Emit(kStructClose);
     out_.Raw(syntax::TabFormat(type.str()));
@@ -656,85 +685,101 @@ class FileWriter {
     return [this, v] { out_.Emit(kVarint, {{"v", v}}); };
   }
 
-  // vars are the slot values of the field's blocks: those of every field,
-  // then those of its kind.
+  // vars are the slots that a field's blocks have in every method: its
+  // names and headers, then those of its kind.
   Vars vars(const Field& f, const Code& c) {
-    const std::string form = f.String();
-    const std::string structForm = f.Struct->String();
     Vars v = {
         {"name", f.NameNative},
         {"header", gen::HexByte(f.Index)},
         {"header_flag", gen::HexByte(f.Index | 0x80)},
         {"elem", c.elem},
-        {"gotype", c.elem},
-        {"put_varint", putVarint("v")},
-        {"put_varint_m", putVarint("m")},
-        {"varint_n", varint("n")},
-        {"varint_m", varint("m")},
-        {"next", [this, &c] { out_.Emit(c.next); }},
-        {"short", [this] { out_.Emit(kShort); }},
-        {"store", [this, &c] { out_.Emit(c.store); }},
-        {"list_too_long", message(kEncodeListTooLong, form)},
-        {"value_too_long", message(kEncodeValueTooLong, form)},
-        {"list_record_too_long", message(kEncodeListRecordTooLong, structForm)},
-        {"record_too_long", message(kEncodeRecordTooLong, structForm)},
-        {"read_list_too_long", message(kDecodeListTooLong, form)},
-        {"read_value_too_long", message(kDecodeValueTooLong, form)},
-        {"element_too_long", message(kDecodeElementTooLong, form)},
-        {"nested_short", message(kDecodeNestedShort, structForm)},
     };
     for (const auto& [slot, value] : c.slots) v.emplace_back(slot, value);
-    // The eight steps of a packed list's loop, from its element's row.
-    const int width = Traits(f.Kind).bits / 8;
-    const auto eight = [this, width, &f](bool put) -> Printer::Callback {
-      return [this, width, put, &f] {
-        const std::string bits = std::to_string(8 * width);
-        for (int k = 0; k < 8; k++) {
-          const std::string at = "b[" + std::to_string(k * width) + ":" +
-                                 std::to_string((k + 1) * width) + "]";
-          const std::string elem = "l[" + std::to_string(k) + "]";
-          out_.Raw(put ? "intconv.PutUint" + bits + "(" + at + ", math.Float" + bits + "bits(" +
-                             elem + "))\n"
-                       : elem + " = math.Float" + bits + "frombits(intconv.Uint" + bits + "(" +
-                             at + "))\n");
-        }
-      };
-    };
-    v.emplace_back("put_eight", eight(true));
-    v.emplace_back("get_eight", eight(false));
-    // The budget charges of a decoder block: the entries of a sized list
-    // once read, and the values and pointers of struct elements.
-    const std::string over = Quote(std::string(kDecodeOverBudget.head) + form +
-                                   std::string(kDecodeOverBudget.tail));
-    const auto charge = [this, over](std::string amount) -> Printer::Callback {
-      return [this, over, amount] { out_.Emit(kCharge, {{"charge", amount}, {"over_budget", over}}); };
-    };
-    const std::string n = std::to_string(c.size);
-    v.emplace_back("charge_entries", charge("int64(len(list)) * " + n));
-    if (c.record) {
-      const int size = sizes_.at(c.record);
-      const std::string record = std::to_string(size);
-      v.emplace_back("charge_block", charge("int64(c) * " + std::to_string(size + kPointerSize)));
-      v.emplace_back("charge_growth",
-                     charge(size == 0 ? "int64(c) * 8" : "int64(c-k)*" + record + " + int64(c)*8"));
-      v.emplace_back("charge_record", size == 0 ? Printer::Callback([] {}) : charge(record));
-    }
     return v;
+  }
+
+  // steps prints the kSteps steps of a packed list's loop: writes to the
+  // output buffer, or reads into the list.
+  Printer::Callback steps(const Code& c, bool put) {
+    return [this, put, width = c.packed] {
+      const std::string bits = std::to_string(8 * width);
+      for (int k = 0; k < kSteps; k++) {
+        const std::string at =
+            "b[" + std::to_string(k * width) + ":" + std::to_string((k + 1) * width) + "]";
+        const std::string elem = "l[" + std::to_string(k) + "]";
+        out_.Raw(put ? "intconv.PutUint" + bits + "(" + at + ", math.Float" + bits + "bits(" +
+                           elem + "))\n"
+                     : elem + " = math.Float" + bits + "frombits(intconv.Uint" + bits + "(" + at +
+                           "))\n");
+      }
+    };
   }
 
   void marshalField(const Field& f) {
     const Code& c = codes_.at(&f);
-    out_.Emit(c.marshal, vars(f, c));
+    Vars v = vars(f, c);
+    v.emplace_back("put_varint", putVarint("v"));
+    v.emplace_back("put_varint_m", putVarint("m"));
+    v.emplace_back("put_steps", steps(c, true));
+    out_.Emit(c.marshal, v);
   }
 
   void marshalFieldLen(const Field& f) {
     const Code& c = codes_.at(&f);
-    out_.Emit(c.len, vars(f, c));
+    const std::string form = f.String();
+    const std::string structForm = f.Struct->String();
+    Vars v = vars(f, c);
+    v.emplace_back("list_too_long", message(kEncodeListTooLong, form));
+    v.emplace_back("value_too_long", message(kEncodeValueTooLong, form));
+    v.emplace_back("list_record_too_long", message(kEncodeListRecordTooLong, structForm));
+    v.emplace_back("record_too_long", message(kEncodeRecordTooLong, structForm));
+    out_.Emit(c.len, v);
+  }
+
+  void appendField(const Field& f) {
+    const Code& c = codes_.at(&f);
+    Vars v = vars(f, c);
+    v.emplace_back("append_varint", [this] { out_.Emit(kAppendVarint, {{"v", "v"}}); });
+    v.emplace_back("append_varint_m", [this] { out_.Emit(kAppendVarint, {{"v", "m"}}); });
+    v.emplace_back("put_steps", steps(c, true));
+    out_.Emit(c.append, v);
   }
 
   void unmarshalField(const Field& f) {
     const Code& c = codes_.at(&f);
-    out_.Emit(c.unmarshal, vars(f, c));
+    const std::string form = f.String();
+    Vars v = vars(f, c);
+    v.emplace_back("varint_n", varint("n"));
+    v.emplace_back("varint_m", varint("m"));
+    v.emplace_back("next", [this, &c] { out_.Emit(c.next); });
+    v.emplace_back("short", [this] { out_.Emit(kShort); });
+    v.emplace_back("store", [this, &c] { out_.Emit(c.store); });
+    v.emplace_back("get_steps", steps(c, false));
+    v.emplace_back("read_list_too_long", message(kDecodeListTooLong, form));
+    v.emplace_back("read_value_too_long", message(kDecodeValueTooLong, form));
+    v.emplace_back("element_too_long", message(kDecodeElementTooLong, form));
+    v.emplace_back("nested_short", message(kDecodeNestedShort, f.Struct->String()));
+    // The budget charges: the entries of a sized list once read, and the
+    // values and pointers of struct elements.
+    const std::string over = Quote(std::string(kDecodeOverBudget.head) + form +
+                                   std::string(kDecodeOverBudget.tail));
+    const auto charge = [this, over](std::string amount) -> Printer::Callback {
+      return [this, over, amount] {
+        out_.Emit(kCharge, {{"charge", amount}, {"over_budget", over}});
+      };
+    };
+    v.emplace_back("charge_entries", charge("int64(len(list)) * " + std::to_string(c.size)));
+    if (c.record) {
+      const int size = sizes_.at(c.record);
+      const std::string record = std::to_string(size);
+      const std::string pointer = std::to_string(kPointerSize);
+      v.emplace_back("charge_block", charge("int64(c) * " + std::to_string(size + kPointerSize)));
+      v.emplace_back("charge_growth", charge(size == 0 ? "int64(c) * " + pointer
+                                                       : "int64(c-k)*" + record + " + int64(c)*" +
+                                                             pointer));
+      v.emplace_back("charge_record", size == 0 ? Printer::Callback([] {}) : charge(record));
+    }
+    out_.Emit(c.unmarshal, v);
   }
 
   const Package& p_;

@@ -248,7 +248,7 @@ if o.$name$ != 0 {
 }
 )";
 
-// Float lists take one bounds check for the whole list, then eight
+// Float lists take one bounds check for the whole list, then sixteen
 // elements a step at offsets that the compiler sees within it.
 inline constexpr std::string_view kMarshalFloatList = R"(
 if n := len(o.$name$); n != 0 {
@@ -257,9 +257,9 @@ if n := len(o.$name$); n != 0 {
 	v := uint(n)
 	$put_varint$
 	b, l := buf[i:i+$width$*n], o.$name$
-	for len(b) >= $chunk$ && len(l) >= 8 {
-		$put_eight$
-		b, l = b[$chunk$:], l[8:]
+	for len(b) >= $chunk$ && len(l) >= $steps$ {
+		$put_steps$
+		b, l = b[$chunk$:], l[$steps$:]
 	}
 	for k, f := range l {
 		intconv.Put$getter$(b[$width$*k:], math.$tobits$(f))
@@ -544,6 +544,202 @@ func (o *$type$) MarshalBinary() (data []byte, err error) {
 }
 )";
 
+// AppendBinary and its field blocks: the record in one pass, with each
+// limit that MarshalLen checks tested as the bytes are appended. A block
+// that finds one ends the pass with false, and AppendBinary takes the
+// error from MarshalLen, which meets the same limit, so that both methods
+// refuse a value with the same error. The record's size is tested at its
+// end and after every list element, so that no value is appended far past
+// the size limit.
+inline constexpr std::string_view kAppendBinary = R"(
+// AppendBinary appends the record of o to buf in one pass and returns the
+// extended buffer, as encoding.BinaryAppender; the bytes are those that
+// MarshalBinary returns.
+$nil_notes$
+// The error return option is $package$.VexlinMax, with buf returned as it came.
+func (o *$type$) AppendBinary(buf []byte) ([]byte, error) {
+	if out, ok := o.VexlinAppend(buf, 0); ok {
+		return out, nil
+	}
+	_, err := o.MarshalLen()
+	return buf, err
+}
+
+// VexlinAppend is AppendBinary for a record at the given nesting level, the
+// top record being level 0. It reports false, without an error, for a value
+// that MarshalLen refuses.
+func (o *$type$) VexlinAppend(buf []byte, level int) ([]byte, bool) {
+	if level > VexlinDepthMax {
+		return buf, false
+	}
+	start := len(buf)
+	$fields$
+	buf = append(buf, 0x7F)
+	return buf, len(buf)-start <= VexlinSizeMax
+}
+)";
+
+// kAppendVarint appends the unsigned $v$ as varint.
+inline constexpr std::string_view kAppendVarint = R"(
+for $v$ >= 0x80 {
+	buf = append(buf, byte($v$|0x80))
+	$v$ >>= 7
+}
+buf = append(buf, byte($v$))
+)";
+
+inline constexpr std::string_view kAppendBool = R"(
+if o.$name$ {
+	buf = append(buf, $header$)
+}
+)";
+
+inline constexpr std::string_view kAppendUint8 = R"(
+if o.$name$ != 0 {
+	buf = append(buf, $header$, o.$name$)
+}
+)";
+
+inline constexpr std::string_view kAppendUint16 = R"(
+if v := o.$name$; v >= 256 {
+	buf = intconv.AppendUint16(append(buf, $header$), v)
+} else if v != 0 {
+	buf = append(buf, $header_flag$, byte(v))
+}
+)";
+
+inline constexpr std::string_view kAppendUint = R"(
+if v := o.$name$; v >= $fixed_from$ {
+	buf = intconv.Append$getter$(append(buf, $header_flag$), v)
+} else if v != 0 {
+	buf = append(buf, $header$)
+	$append_varint$
+}
+)";
+
+// The ninth byte of a 64-bit magnitude holds 8 bits; a 32-bit one never
+// reaches it.
+inline constexpr std::string_view kAppendInt = R"(
+if o.$name$ != 0 {
+	v := $utype$(o.$name$)
+	h := byte($header$)
+	if o.$name$ < 0 {
+		v = -v
+		h = $header_flag$
+	}
+	buf = append(buf, h)
+	for k := 0; k < 8 && v >= 0x80; k++ {
+		buf = append(buf, byte(v|0x80))
+		v >>= 7
+	}
+	buf = append(buf, byte(v))
+}
+)";
+
+inline constexpr std::string_view kAppendFloat = R"(
+if o.$name$ != 0 {
+	buf = intconv.Append$getter$(append(buf, $header$), math.$tobits$(o.$name$))
+}
+)";
+
+inline constexpr std::string_view kAppendTimestamp = R"(
+if !o.$name$.IsZero() {
+	if s := uint64(o.$name$.Unix()); s < 1<<32 {
+		buf = intconv.AppendUint32(append(buf, $header$), uint32(s))
+	} else {
+		buf = intconv.AppendUint64(append(buf, $header_flag$), s)
+	}
+	buf = intconv.AppendUint32(buf, uint32(o.$name$.Nanosecond()))
+}
+)";
+
+inline constexpr std::string_view kAppendBytes = R"(
+if n := len(o.$name$); n != 0 {
+	if n > VexlinSizeMax {
+		return buf, false
+	}
+	buf = append(buf, $header$)
+	v := uint(n)
+	$append_varint$
+	buf = append(buf, o.$name$...)
+}
+)";
+
+// The list's bytes are made room for at once, in the buffer's spare
+// capacity where it has enough, then written as MarshalTo writes them.
+inline constexpr std::string_view kAppendFloatList = R"(
+if n := len(o.$name$); n != 0 {
+	if n > VexlinListMax {
+		return buf, false
+	}
+	buf = append(buf, $header$)
+	v := uint(n)
+	$append_varint$
+	if m := len(buf) + $width$*n; m <= cap(buf) {
+		buf = buf[:m]
+	} else {
+		buf = append(buf, make([]byte, $width$*n)...)
+	}
+	b, l := buf[len(buf)-$width$*n:], o.$name$
+	for len(b) >= $chunk$ && len(l) >= $steps$ {
+		$put_steps$
+		b, l = b[$chunk$:], l[$steps$:]
+	}
+	for k, f := range l {
+		intconv.Put$getter$(b[$width$*k:], math.$tobits$(f))
+	}
+}
+)";
+
+inline constexpr std::string_view kAppendBytesList = R"(
+if n := len(o.$name$); n != 0 {
+	if n > VexlinListMax {
+		return buf, false
+	}
+	buf = append(buf, $header$)
+	v := uint(n)
+	$append_varint$
+	for _, e := range o.$name$ {
+		if len(e) > VexlinSizeMax || len(buf)-start > VexlinSizeMax {
+			return buf, false
+		}
+		m := uint(len(e))
+		$append_varint_m$
+		buf = append(buf, e...)
+	}
+}
+)";
+
+inline constexpr std::string_view kAppendStructList = R"(
+if n := len(o.$name$); n != 0 {
+	if n > VexlinListMax {
+		return buf, false
+	}
+	buf = append(buf, $header$)
+	v := uint(n)
+	$append_varint$
+	for k, e := range o.$name$ {
+		if e == nil {
+			e = new($elem$)
+			o.$name$[k] = e
+		}
+		var ok bool
+		if buf, ok = e.VexlinAppend(buf, level+1); !ok || len(buf)-start > VexlinSizeMax {
+			return buf, false
+		}
+	}
+}
+)";
+
+inline constexpr std::string_view kAppendStruct = R"(
+if o.$name$ != nil {
+	var ok bool
+	if buf, ok = o.$name$.VexlinAppend(append(buf, $header$), level+1); !ok {
+		return buf, false
+	}
+}
+)";
+
 inline constexpr std::string_view kUnmarshal = R"(
 // Unmarshal decodes data and returns the number of bytes read.
 // The error return options are io.EOF, $package$.VexlinError and $package$.VexlinMax.
@@ -700,7 +896,7 @@ if header == $header$ {
 	if i >= len(data) {
 		goto eof
 	}
-	x := $gotype$(data[i-1])
+	x := $elem$(data[i-1])
 	if x >= 0x80 {
 		x &= 0x7F
 		for shift := uint(7); ; shift += 7 {
@@ -710,10 +906,10 @@ if header == $header$ {
 				goto eof
 			}
 			if $last$ {
-				x |= $gotype$(b) << shift
+				x |= $elem$(b) << shift
 				break
 			}
-			x |= $gotype$(b&0x7F) << shift
+			x |= $elem$(b&0x7F) << shift
 		}
 	}
 	o.$name$ = x
@@ -752,9 +948,9 @@ if header == $header$ || header == $header_flag$ {
 		}
 	}
 	if header == $header_flag$ {
-		o.$name$ = -$gotype$(x)
+		o.$name$ = -$elem$(x)
 	} else {
-		o.$name$ = $gotype$(x)
+		o.$name$ = $elem$(x)
 	}
 	$next$
 }
@@ -789,9 +985,9 @@ if header == $header$ {
 	}
 	list := make([]$elem$, n)
 	b, l := data[i:i+int(n)*$width$], list
-	for len(b) >= $chunk$ && len(l) >= 8 {
-		$get_eight$
-		b, l = b[$chunk$:], l[8:]
+	for len(b) >= $chunk$ && len(l) >= $steps$ {
+		$get_steps$
+		b, l = b[$chunk$:], l[$steps$:]
 	}
 	for k := range l {
 		l[k] = math.$frombits$(intconv.$getter$(b[$width$*k:]))

@@ -136,7 +136,7 @@ func (o *Course) MarshalTo(buf []byte) int {
 		buf[i] = byte(v)
 		i++
 		b, l := buf[i:i+8*n], o.Weights
-		for len(b) >= 64 && len(l) >= 8 {
+		for len(b) >= 128 && len(l) >= 16 {
 			intconv.PutUint64(b[0:8], math.Float64bits(l[0]))
 			intconv.PutUint64(b[8:16], math.Float64bits(l[1]))
 			intconv.PutUint64(b[16:24], math.Float64bits(l[2]))
@@ -145,7 +145,15 @@ func (o *Course) MarshalTo(buf []byte) int {
 			intconv.PutUint64(b[40:48], math.Float64bits(l[5]))
 			intconv.PutUint64(b[48:56], math.Float64bits(l[6]))
 			intconv.PutUint64(b[56:64], math.Float64bits(l[7]))
-			b, l = b[64:], l[8:]
+			intconv.PutUint64(b[64:72], math.Float64bits(l[8]))
+			intconv.PutUint64(b[72:80], math.Float64bits(l[9]))
+			intconv.PutUint64(b[80:88], math.Float64bits(l[10]))
+			intconv.PutUint64(b[88:96], math.Float64bits(l[11]))
+			intconv.PutUint64(b[96:104], math.Float64bits(l[12]))
+			intconv.PutUint64(b[104:112], math.Float64bits(l[13]))
+			intconv.PutUint64(b[112:120], math.Float64bits(l[14]))
+			intconv.PutUint64(b[120:128], math.Float64bits(l[15]))
+			b, l = b[128:], l[16:]
 		}
 		for k, f := range l {
 			intconv.PutUint64(b[8*k:], math.Float64bits(f))
@@ -296,6 +304,146 @@ func (o *Course) MarshalBinary() (data []byte, err error) {
 	data = make([]byte, n)
 	o.MarshalTo(data)
 	return data, nil
+}
+
+// AppendBinary appends the record of o to buf in one pass and returns the
+// extended buffer, as encoding.BinaryAppender; the bytes are those that
+// MarshalBinary returns.
+// All nil entries in o.Students will be replaced with a new value.
+// The error return option is school.VexlinMax, with buf returned as it came.
+func (o *Course) AppendBinary(buf []byte) ([]byte, error) {
+	if out, ok := o.VexlinAppend(buf, 0); ok {
+		return out, nil
+	}
+	_, err := o.MarshalLen()
+	return buf, err
+}
+
+// VexlinAppend is AppendBinary for a record at the given nesting level, the
+// top record being level 0. It reports false, without an error, for a value
+// that MarshalLen refuses.
+func (o *Course) VexlinAppend(buf []byte, level int) ([]byte, bool) {
+	if level > VexlinDepthMax {
+		return buf, false
+	}
+	start := len(buf)
+	if n := len(o.Title); n != 0 {
+		if n > VexlinSizeMax {
+			return buf, false
+		}
+		buf = append(buf, 0x00)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, o.Title...)
+	}
+	if v := o.Code; v >= 256 {
+		buf = intconv.AppendUint16(append(buf, 0x01), v)
+	} else if v != 0 {
+		buf = append(buf, 0x81, byte(v))
+	}
+	if o.Credits != 0 {
+		buf = append(buf, 0x02, o.Credits)
+	}
+	if !o.Start.IsZero() {
+		if s := uint64(o.Start.Unix()); s < 1<<32 {
+			buf = intconv.AppendUint32(append(buf, 0x03), uint32(s))
+		} else {
+			buf = intconv.AppendUint64(append(buf, 0x83), s)
+		}
+		buf = intconv.AppendUint32(buf, uint32(o.Start.Nanosecond()))
+	}
+	if n := len(o.Students); n != 0 {
+		if n > VexlinListMax {
+			return buf, false
+		}
+		buf = append(buf, 0x04)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		for k, e := range o.Students {
+			if e == nil {
+				e = new(Student)
+				o.Students[k] = e
+			}
+			var ok bool
+			if buf, ok = e.VexlinAppend(buf, level+1); !ok || len(buf)-start > VexlinSizeMax {
+				return buf, false
+			}
+		}
+	}
+	if n := len(o.Weights); n != 0 {
+		if n > VexlinListMax {
+			return buf, false
+		}
+		buf = append(buf, 0x05)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		if m := len(buf) + 8*n; m <= cap(buf) {
+			buf = buf[:m]
+		} else {
+			buf = append(buf, make([]byte, 8*n)...)
+		}
+		b, l := buf[len(buf)-8*n:], o.Weights
+		for len(b) >= 128 && len(l) >= 16 {
+			intconv.PutUint64(b[0:8], math.Float64bits(l[0]))
+			intconv.PutUint64(b[8:16], math.Float64bits(l[1]))
+			intconv.PutUint64(b[16:24], math.Float64bits(l[2]))
+			intconv.PutUint64(b[24:32], math.Float64bits(l[3]))
+			intconv.PutUint64(b[32:40], math.Float64bits(l[4]))
+			intconv.PutUint64(b[40:48], math.Float64bits(l[5]))
+			intconv.PutUint64(b[48:56], math.Float64bits(l[6]))
+			intconv.PutUint64(b[56:64], math.Float64bits(l[7]))
+			intconv.PutUint64(b[64:72], math.Float64bits(l[8]))
+			intconv.PutUint64(b[72:80], math.Float64bits(l[9]))
+			intconv.PutUint64(b[80:88], math.Float64bits(l[10]))
+			intconv.PutUint64(b[88:96], math.Float64bits(l[11]))
+			intconv.PutUint64(b[96:104], math.Float64bits(l[12]))
+			intconv.PutUint64(b[104:112], math.Float64bits(l[13]))
+			intconv.PutUint64(b[112:120], math.Float64bits(l[14]))
+			intconv.PutUint64(b[120:128], math.Float64bits(l[15]))
+			b, l = b[128:], l[16:]
+		}
+		for k, f := range l {
+			intconv.PutUint64(b[8*k:], math.Float64bits(f))
+		}
+	}
+	if n := len(o.Syllabus); n != 0 {
+		if n > VexlinListMax {
+			return buf, false
+		}
+		buf = append(buf, 0x06)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		for _, e := range o.Syllabus {
+			if len(e) > VexlinSizeMax || len(buf)-start > VexlinSizeMax {
+				return buf, false
+			}
+			m := uint(len(e))
+			for m >= 0x80 {
+				buf = append(buf, byte(m|0x80))
+				m >>= 7
+			}
+			buf = append(buf, byte(m))
+			buf = append(buf, e...)
+		}
+	}
+	buf = append(buf, 0x7F)
+	return buf, len(buf)-start <= VexlinSizeMax
 }
 
 // Unmarshal decodes data and returns the number of bytes read.
@@ -516,7 +664,7 @@ func (o *Course) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (i
 		}
 		list := make([]float64, n)
 		b, l := data[i:i+int(n)*8], list
-		for len(b) >= 64 && len(l) >= 8 {
+		for len(b) >= 128 && len(l) >= 16 {
 			l[0] = math.Float64frombits(intconv.Uint64(b[0:8]))
 			l[1] = math.Float64frombits(intconv.Uint64(b[8:16]))
 			l[2] = math.Float64frombits(intconv.Uint64(b[16:24]))
@@ -525,7 +673,15 @@ func (o *Course) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (i
 			l[5] = math.Float64frombits(intconv.Uint64(b[40:48]))
 			l[6] = math.Float64frombits(intconv.Uint64(b[48:56]))
 			l[7] = math.Float64frombits(intconv.Uint64(b[56:64]))
-			b, l = b[64:], l[8:]
+			l[8] = math.Float64frombits(intconv.Uint64(b[64:72]))
+			l[9] = math.Float64frombits(intconv.Uint64(b[72:80]))
+			l[10] = math.Float64frombits(intconv.Uint64(b[80:88]))
+			l[11] = math.Float64frombits(intconv.Uint64(b[88:96]))
+			l[12] = math.Float64frombits(intconv.Uint64(b[96:104]))
+			l[13] = math.Float64frombits(intconv.Uint64(b[104:112]))
+			l[14] = math.Float64frombits(intconv.Uint64(b[112:120]))
+			l[15] = math.Float64frombits(intconv.Uint64(b[120:128]))
+			b, l = b[128:], l[16:]
 		}
 		for k := range l {
 			l[k] = math.Float64frombits(intconv.Uint64(b[8*k:]))
@@ -685,7 +841,7 @@ func (o *Student) MarshalTo(buf []byte) int {
 		buf[i] = byte(v)
 		i++
 		b, l := buf[i:i+4*n], o.Grades
-		for len(b) >= 32 && len(l) >= 8 {
+		for len(b) >= 64 && len(l) >= 16 {
 			intconv.PutUint32(b[0:4], math.Float32bits(l[0]))
 			intconv.PutUint32(b[4:8], math.Float32bits(l[1]))
 			intconv.PutUint32(b[8:12], math.Float32bits(l[2]))
@@ -694,7 +850,15 @@ func (o *Student) MarshalTo(buf []byte) int {
 			intconv.PutUint32(b[20:24], math.Float32bits(l[5]))
 			intconv.PutUint32(b[24:28], math.Float32bits(l[6]))
 			intconv.PutUint32(b[28:32], math.Float32bits(l[7]))
-			b, l = b[32:], l[8:]
+			intconv.PutUint32(b[32:36], math.Float32bits(l[8]))
+			intconv.PutUint32(b[36:40], math.Float32bits(l[9]))
+			intconv.PutUint32(b[40:44], math.Float32bits(l[10]))
+			intconv.PutUint32(b[44:48], math.Float32bits(l[11]))
+			intconv.PutUint32(b[48:52], math.Float32bits(l[12]))
+			intconv.PutUint32(b[52:56], math.Float32bits(l[13]))
+			intconv.PutUint32(b[56:60], math.Float32bits(l[14]))
+			intconv.PutUint32(b[60:64], math.Float32bits(l[15]))
+			b, l = b[64:], l[16:]
 		}
 		for k, f := range l {
 			intconv.PutUint32(b[4*k:], math.Float32bits(f))
@@ -782,6 +946,106 @@ func (o *Student) MarshalBinary() (data []byte, err error) {
 	data = make([]byte, n)
 	o.MarshalTo(data)
 	return data, nil
+}
+
+// AppendBinary appends the record of o to buf in one pass and returns the
+// extended buffer, as encoding.BinaryAppender; the bytes are those that
+// MarshalBinary returns.
+// The error return option is school.VexlinMax, with buf returned as it came.
+func (o *Student) AppendBinary(buf []byte) ([]byte, error) {
+	if out, ok := o.VexlinAppend(buf, 0); ok {
+		return out, nil
+	}
+	_, err := o.MarshalLen()
+	return buf, err
+}
+
+// VexlinAppend is AppendBinary for a record at the given nesting level, the
+// top record being level 0. It reports false, without an error, for a value
+// that MarshalLen refuses.
+func (o *Student) VexlinAppend(buf []byte, level int) ([]byte, bool) {
+	if level > VexlinDepthMax {
+		return buf, false
+	}
+	start := len(buf)
+	if n := len(o.Name); n != 0 {
+		if n > VexlinSizeMax {
+			return buf, false
+		}
+		buf = append(buf, 0x00)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, o.Name...)
+	}
+	if o.Number != 0 {
+		v := uint32(o.Number)
+		h := byte(0x01)
+		if o.Number < 0 {
+			v = -v
+			h = 0x81
+		}
+		buf = append(buf, h)
+		for k := 0; k < 8 && v >= 0x80; k++ {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+	}
+	if o.Home != nil {
+		var ok bool
+		if buf, ok = o.Home.VexlinAppend(append(buf, 0x02), level+1); !ok {
+			return buf, false
+		}
+	}
+	if n := len(o.Grades); n != 0 {
+		if n > VexlinListMax {
+			return buf, false
+		}
+		buf = append(buf, 0x03)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		if m := len(buf) + 4*n; m <= cap(buf) {
+			buf = buf[:m]
+		} else {
+			buf = append(buf, make([]byte, 4*n)...)
+		}
+		b, l := buf[len(buf)-4*n:], o.Grades
+		for len(b) >= 64 && len(l) >= 16 {
+			intconv.PutUint32(b[0:4], math.Float32bits(l[0]))
+			intconv.PutUint32(b[4:8], math.Float32bits(l[1]))
+			intconv.PutUint32(b[8:12], math.Float32bits(l[2]))
+			intconv.PutUint32(b[12:16], math.Float32bits(l[3]))
+			intconv.PutUint32(b[16:20], math.Float32bits(l[4]))
+			intconv.PutUint32(b[20:24], math.Float32bits(l[5]))
+			intconv.PutUint32(b[24:28], math.Float32bits(l[6]))
+			intconv.PutUint32(b[28:32], math.Float32bits(l[7]))
+			intconv.PutUint32(b[32:36], math.Float32bits(l[8]))
+			intconv.PutUint32(b[36:40], math.Float32bits(l[9]))
+			intconv.PutUint32(b[40:44], math.Float32bits(l[10]))
+			intconv.PutUint32(b[44:48], math.Float32bits(l[11]))
+			intconv.PutUint32(b[48:52], math.Float32bits(l[12]))
+			intconv.PutUint32(b[52:56], math.Float32bits(l[13]))
+			intconv.PutUint32(b[56:60], math.Float32bits(l[14]))
+			intconv.PutUint32(b[60:64], math.Float32bits(l[15]))
+			b, l = b[64:], l[16:]
+		}
+		for k, f := range l {
+			intconv.PutUint32(b[4*k:], math.Float32bits(f))
+		}
+	}
+	if o.Retired {
+		buf = append(buf, 0x04)
+	}
+	buf = append(buf, 0x7F)
+	return buf, len(buf)-start <= VexlinSizeMax
 }
 
 // Unmarshal decodes data and returns the number of bytes read.
@@ -943,7 +1207,7 @@ func (o *Student) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (
 		}
 		list := make([]float32, n)
 		b, l := data[i:i+int(n)*4], list
-		for len(b) >= 32 && len(l) >= 8 {
+		for len(b) >= 64 && len(l) >= 16 {
 			l[0] = math.Float32frombits(intconv.Uint32(b[0:4]))
 			l[1] = math.Float32frombits(intconv.Uint32(b[4:8]))
 			l[2] = math.Float32frombits(intconv.Uint32(b[8:12]))
@@ -952,7 +1216,15 @@ func (o *Student) VexlinUnmarshalBudget(data []byte, level int, budget *int64) (
 			l[5] = math.Float32frombits(intconv.Uint32(b[20:24]))
 			l[6] = math.Float32frombits(intconv.Uint32(b[24:28]))
 			l[7] = math.Float32frombits(intconv.Uint32(b[28:32]))
-			b, l = b[32:], l[8:]
+			l[8] = math.Float32frombits(intconv.Uint32(b[32:36]))
+			l[9] = math.Float32frombits(intconv.Uint32(b[36:40]))
+			l[10] = math.Float32frombits(intconv.Uint32(b[40:44]))
+			l[11] = math.Float32frombits(intconv.Uint32(b[44:48]))
+			l[12] = math.Float32frombits(intconv.Uint32(b[48:52]))
+			l[13] = math.Float32frombits(intconv.Uint32(b[52:56]))
+			l[14] = math.Float32frombits(intconv.Uint32(b[56:60]))
+			l[15] = math.Float32frombits(intconv.Uint32(b[60:64]))
+			b, l = b[64:], l[16:]
 		}
 		for k := range l {
 			l[k] = math.Float32frombits(intconv.Uint32(b[4*k:]))
@@ -1097,6 +1369,69 @@ func (o *Address) MarshalBinary() (data []byte, err error) {
 	data = make([]byte, n)
 	o.MarshalTo(data)
 	return data, nil
+}
+
+// AppendBinary appends the record of o to buf in one pass and returns the
+// extended buffer, as encoding.BinaryAppender; the bytes are those that
+// MarshalBinary returns.
+// The error return option is school.VexlinMax, with buf returned as it came.
+func (o *Address) AppendBinary(buf []byte) ([]byte, error) {
+	if out, ok := o.VexlinAppend(buf, 0); ok {
+		return out, nil
+	}
+	_, err := o.MarshalLen()
+	return buf, err
+}
+
+// VexlinAppend is AppendBinary for a record at the given nesting level, the
+// top record being level 0. It reports false, without an error, for a value
+// that MarshalLen refuses.
+func (o *Address) VexlinAppend(buf []byte, level int) ([]byte, bool) {
+	if level > VexlinDepthMax {
+		return buf, false
+	}
+	start := len(buf)
+	if n := len(o.Street); n != 0 {
+		if n > VexlinSizeMax {
+			return buf, false
+		}
+		buf = append(buf, 0x00)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, o.Street...)
+	}
+	if n := len(o.City); n != 0 {
+		if n > VexlinSizeMax {
+			return buf, false
+		}
+		buf = append(buf, 0x01)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, o.City...)
+	}
+	if n := len(o.Zip); n != 0 {
+		if n > VexlinSizeMax {
+			return buf, false
+		}
+		buf = append(buf, 0x02)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, o.Zip...)
+	}
+	buf = append(buf, 0x7F)
+	return buf, len(buf)-start <= VexlinSizeMax
 }
 
 // Unmarshal decodes data and returns the number of bytes read.

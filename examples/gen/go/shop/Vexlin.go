@@ -297,6 +297,120 @@ func (o *Order) MarshalBinary() (data []byte, err error) {
 	return data, nil
 }
 
+// AppendBinary appends the record of o to buf in one pass and returns the
+// extended buffer, as encoding.BinaryAppender; the bytes are those that
+// MarshalBinary returns.
+// All nil entries in o.Lines will be replaced with a new value.
+// The error return option is shop.VexlinMax, with buf returned as it came.
+func (o *Order) AppendBinary(buf []byte) ([]byte, error) {
+	if out, ok := o.VexlinAppend(buf, 0); ok {
+		return out, nil
+	}
+	_, err := o.MarshalLen()
+	return buf, err
+}
+
+// VexlinAppend is AppendBinary for a record at the given nesting level, the
+// top record being level 0. It reports false, without an error, for a value
+// that MarshalLen refuses.
+func (o *Order) VexlinAppend(buf []byte, level int) ([]byte, bool) {
+	if level > VexlinDepthMax {
+		return buf, false
+	}
+	start := len(buf)
+	if v := o.Id; v >= 1<<49 {
+		buf = intconv.AppendUint64(append(buf, 0x80), v)
+	} else if v != 0 {
+		buf = append(buf, 0x00)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+	}
+	if !o.Placed.IsZero() {
+		if s := uint64(o.Placed.Unix()); s < 1<<32 {
+			buf = intconv.AppendUint32(append(buf, 0x01), uint32(s))
+		} else {
+			buf = intconv.AppendUint64(append(buf, 0x81), s)
+		}
+		buf = intconv.AppendUint32(buf, uint32(o.Placed.Nanosecond()))
+	}
+	if n := len(o.Customer); n != 0 {
+		if n > VexlinSizeMax {
+			return buf, false
+		}
+		buf = append(buf, 0x02)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, o.Customer...)
+	}
+	if n := len(o.Lines); n != 0 {
+		if n > VexlinListMax {
+			return buf, false
+		}
+		buf = append(buf, 0x03)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		for k, e := range o.Lines {
+			if e == nil {
+				e = new(Line)
+				o.Lines[k] = e
+			}
+			var ok bool
+			if buf, ok = e.VexlinAppend(buf, level+1); !ok || len(buf)-start > VexlinSizeMax {
+				return buf, false
+			}
+		}
+	}
+	if n := len(o.Notes); n != 0 {
+		if n > VexlinListMax {
+			return buf, false
+		}
+		buf = append(buf, 0x04)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		for _, e := range o.Notes {
+			if len(e) > VexlinSizeMax || len(buf)-start > VexlinSizeMax {
+				return buf, false
+			}
+			m := uint(len(e))
+			for m >= 0x80 {
+				buf = append(buf, byte(m|0x80))
+				m >>= 7
+			}
+			buf = append(buf, byte(m))
+			buf = append(buf, e...)
+		}
+	}
+	if o.Paid {
+		buf = append(buf, 0x05)
+	}
+	if o.Total != 0 {
+		buf = intconv.AppendUint64(append(buf, 0x06), math.Float64bits(o.Total))
+	}
+	if o.Ship != nil {
+		var ok bool
+		if buf, ok = o.Ship.VexlinAppend(append(buf, 0x07), level+1); !ok {
+			return buf, false
+		}
+	}
+	buf = append(buf, 0x7F)
+	return buf, len(buf)-start <= VexlinSizeMax
+}
+
 // Unmarshal decodes data and returns the number of bytes read.
 // The error return options are io.EOF, shop.VexlinError and shop.VexlinMax.
 func (o *Order) Unmarshal(data []byte) (int, error) {
@@ -765,6 +879,83 @@ func (o *Line) MarshalBinary() (data []byte, err error) {
 	data = make([]byte, n)
 	o.MarshalTo(data)
 	return data, nil
+}
+
+// AppendBinary appends the record of o to buf in one pass and returns the
+// extended buffer, as encoding.BinaryAppender; the bytes are those that
+// MarshalBinary returns.
+// The error return option is shop.VexlinMax, with buf returned as it came.
+func (o *Line) AppendBinary(buf []byte) ([]byte, error) {
+	if out, ok := o.VexlinAppend(buf, 0); ok {
+		return out, nil
+	}
+	_, err := o.MarshalLen()
+	return buf, err
+}
+
+// VexlinAppend is AppendBinary for a record at the given nesting level, the
+// top record being level 0. It reports false, without an error, for a value
+// that MarshalLen refuses.
+func (o *Line) VexlinAppend(buf []byte, level int) ([]byte, bool) {
+	if level > VexlinDepthMax {
+		return buf, false
+	}
+	start := len(buf)
+	if n := len(o.Sku); n != 0 {
+		if n > VexlinSizeMax {
+			return buf, false
+		}
+		buf = append(buf, 0x00)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, o.Sku...)
+	}
+	if v := o.Count; v >= 1<<21 {
+		buf = intconv.AppendUint32(append(buf, 0x81), v)
+	} else if v != 0 {
+		buf = append(buf, 0x01)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+	}
+	if o.Price != 0 {
+		v := uint64(o.Price)
+		h := byte(0x02)
+		if o.Price < 0 {
+			v = -v
+			h = 0x82
+		}
+		buf = append(buf, h)
+		for k := 0; k < 8 && v >= 0x80; k++ {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+	}
+	if o.Discount != 0 {
+		buf = intconv.AppendUint32(append(buf, 0x03), math.Float32bits(o.Discount))
+	}
+	if n := len(o.Image); n != 0 {
+		if n > VexlinSizeMax {
+			return buf, false
+		}
+		buf = append(buf, 0x04)
+		v := uint(n)
+		for v >= 0x80 {
+			buf = append(buf, byte(v|0x80))
+			v >>= 7
+		}
+		buf = append(buf, byte(v))
+		buf = append(buf, o.Image...)
+	}
+	buf = append(buf, 0x7F)
+	return buf, len(buf)-start <= VexlinSizeMax
 }
 
 // Unmarshal decodes data and returns the number of bytes read.

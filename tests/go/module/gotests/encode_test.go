@@ -48,6 +48,10 @@ func TestEncodeMessages(t *testing.T) {
 			if data, err2 := tt.v.MarshalBinary(); data != nil || err2 != err {
 				t.Errorf("MarshalBinary: %x, %v", data, err2)
 			}
+			buf := []byte{1, 2, 3}
+			if got, err2 := tt.v.AppendBinary(buf); !bytes.Equal(got, buf) || err2 != err {
+				t.Errorf("AppendBinary: %x, %v", got, err2)
+			}
 		})
 	}
 	limits(t, 8, defList, defDepth)

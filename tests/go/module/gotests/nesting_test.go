@@ -91,6 +91,7 @@ func TestEncodeDepth(t *testing.T) {
 		r    interface {
 			MarshalLen() (int, error)
 			MarshalBinary() ([]byte, error)
+			AppendBinary([]byte) ([]byte, error)
 		}
 		want string
 	}{
@@ -107,6 +108,9 @@ func TestEncodeDepth(t *testing.T) {
 		}
 		if data, err2 := tt.r.MarshalBinary(); data != nil || err2 != err {
 			t.Errorf("%s: MarshalBinary %x, %v", tt.name, data, err2)
+		}
+		if data, err2 := tt.r.AppendBinary(nil); data != nil || err2 != err {
+			t.Errorf("%s: AppendBinary %x, %v", tt.name, data, err2)
 		}
 	}
 	// The deepest record that the decoder takes is written and read back.

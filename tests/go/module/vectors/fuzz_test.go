@@ -72,6 +72,9 @@ func FuzzRoundTrip(f *testing.F) {
 		if err != nil {
 			t.Fatalf("%s %X: MarshalBinary of %s: %v", name, data, Dump(v), err)
 		}
+		if app, err := v.AppendBinary(data[:0:0]); err != nil || !bytes.Equal(app, enc) {
+			t.Fatalf("%s %X: AppendBinary %X, %v; MarshalBinary %X", name, data, app, err, enc)
+		}
 		w := Structs[name]()
 		if m, err := w.Unmarshal(enc); m != len(enc) || err != nil {
 			t.Fatalf("%s %X: Unmarshal of the encoding %X: %d, %v", name, data, enc, m, err)

@@ -26,6 +26,7 @@ type Record interface {
 	MarshalLen() (int, error)
 	MarshalTo(buf []byte) int
 	MarshalBinary() ([]byte, error)
+	AppendBinary(buf []byte) ([]byte, error)
 	Unmarshal(data []byte) (int, error)
 	UnmarshalBinary(data []byte) error
 }
@@ -215,6 +216,11 @@ func Check(l *Line) ([]byte, error) {
 	if w := r.MarshalTo(buf); w != size || string(buf) != string(out) {
 		return nil, fmt.Errorf("MarshalTo wrote %d bytes %X; MarshalBinary %X", w, buf[:w], out)
 	}
+	// The one-pass form appends the same bytes after what the buffer holds.
+	prefix := []byte{0xA5, 0x5A}
+	if app, err := r.AppendBinary(prefix[:2:2]); err != nil || string(app) != string(prefix)+string(out) {
+		return nil, fmt.Errorf("AppendBinary: %X, %v; MarshalBinary %X", app, err, out)
+	}
 	if l.Outcome == "ok" && string(out) != string(l.Input[:l.Length]) {
 		return nil, fmt.Errorf("encoded %X; want %X", out, l.Input[:l.Length])
 	}
@@ -237,8 +243,12 @@ func Report(l *Line) string {
 	case err == nil:
 		// The value's own encoding follows the length, or ! when it is refused.
 		enc := "!limit"
-		if out, err := r.MarshalBinary(); err == nil {
+		out, err := r.MarshalBinary()
+		if err == nil {
 			enc = fmt.Sprintf("%X", out)
+		}
+		if app, err2 := r.AppendBinary(nil); string(app) != string(out) || err2 != err {
+			return fmt.Sprintf("error AppendBinary %X, %v; MarshalBinary %X, %v", app, err2, out, err)
 		}
 		return fmt.Sprintf("ok %d %s %s", n, enc, Dump(r))
 	case err == io.EOF:
