@@ -3,9 +3,9 @@
 # protobuf C++ (on the heap and on an arena), FlatBuffers C++, Cap'n Proto C++
 # and msgpack-c++ on the records of bench/compare, built at plain -O2 -std=c++17
 # with g++ (label cpp) and clang++ (label cpp-clang) where present, vexl's
-# output with the strict warnings as errors. ROUNDS
-# (default 31) sets the measured rounds. A vexl without the C++ target is
-# reported on standard error and skipped.
+# output with the strict warnings as errors. ROUNDS (default 31) sets the
+# measured rounds. A vexl without the C++ target is reported on standard error
+# and skipped.
 set -eu
 vexl=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
