@@ -8,15 +8,16 @@
 # The step runs again at build time whenever a schema or vexl itself changes, and a
 # schema that vexl refuses fails that step, with vexl's message, not the configuration.
 #
-# Where the files that vexl writes do not depend on the schemas (C, ECMAScript), they are
+# Where the files that vexl writes do not depend on the schemas (C, C++, ECMAScript), they are
 # named here and nothing runs at configure time. Where they do (Go writes a folder per
 # package, Java a class per struct), vexl runs once at configure time into a scratch
 # folder to list them, and the schemas become configure dependencies: an edited schema
 # configures the project again, so that the list follows a new class or package.
 #
 # OUTPUT_FILES names a variable that receives the absolute paths of the generated files.
-# TARGET adds them to the sources of that target (a custom target too); for C it also puts
-# OUTPUT_DIR on the target's include path, so that its code can include "Vexlin.h".
+# TARGET adds them to the sources of that target (a custom target too); for C and C++ it
+# also puts OUTPUT_DIR on the target's include path, so that its code can include
+# "Vexlin.h" or "Vexlin.hpp".
 
 function(vexl_generate)
   cmake_parse_arguments(PARSE_ARGV 0 arg ""
@@ -41,6 +42,8 @@ function(vexl_generate)
   # target with fixed names that is not listed here, such as a newly added one, is listed
   # by the configure-time run like Go and Java until its line is added.
   set(fixed_c Vexlin.h Vexlin.c)
+  set(fixed_cpp Vexlin.hpp Vexlin.cpp)
+  set(fixed_c++ ${fixed_cpp})
   set(fixed_js Vexlin.js Vexlin.mjs Vexlin.d.ts Vexlin.d.mts)
   set(fixed_ecmascript ${fixed_js})
   set(fixed_javascript ${fixed_js})
@@ -123,7 +126,7 @@ function(vexl_generate)
 
   if(arg_TARGET)
     target_sources(${arg_TARGET} PRIVATE ${outputs})
-    if(language STREQUAL "c")
+    if(language MATCHES "^(c|cpp|c\\+\\+)$")
       target_include_directories(${arg_TARGET} PUBLIC "$<BUILD_INTERFACE:${outdir}>")
     endif()
   endif()

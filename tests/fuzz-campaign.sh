@@ -4,14 +4,14 @@
 # (reader and every generator, libFuzzer), the record tool's codec (decode,
 # encode and decode again, libFuzzer) and each target's decoders. The
 # suite runs the same fuzzers for seconds only. AREA is one of compiler,
-# record, c, go, java, ecma; without one, all run in turn. Findings stay in
+# record, c, go, java, ecma, cpp; without one, all run in turn. Findings stay in
 # build/fuzz/<area>/ and the script exits 1 if any area failed.
 set -uo pipefail
 secs=${1:?usage: fuzz-campaign.sh SECONDS [AREA...]}
 shift
 src=$(cd "$(dirname "$0")/.." && pwd)
 areas=("$@")
-((${#areas[@]})) || areas=(compiler record c go java ecma)
+((${#areas[@]})) || areas=(compiler record c go java ecma cpp)
 work="$src/build/fuzz"
 mkdir -p "$work"
 failed=0

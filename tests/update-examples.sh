@@ -7,10 +7,10 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 vexl=${1:-$src/build/dev/vexl}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-for lang in c go java js; do
+for lang in c go java js cpp; do
 	"$vexl" -b "$tmp/$lang" "$lang" "$src/examples"
 done
-for lang in c go java js; do
+for lang in c go java js cpp; do
 	rm -rf "$src/examples/gen/$lang"
 	mkdir -p "$src/examples/gen"
 	cp -R "$tmp/$lang" "$src/examples/gen/$lang"

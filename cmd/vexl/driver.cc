@@ -60,6 +60,7 @@ std::string Usage(const std::string& cmd, const FlagSet& fs, bool styled) {
   help += "\t" + R + "Generates source code for a " + U + "language" + R + ". The options are: " +
           B + "C" + R + ", " + B + "Go" + R + ",\n";
   help += "\t" + B + "Java" + R + " and " + B + "JavaScript" + R + ".\n";
+  help += "\t" + B + "C++" + R + " is chosen with cpp or c++.\n";
   help += "\tThe " + U + "file" + R + " operands specify the input. Directories are scanned for\n";
   help += "\tfiles with the vexl extension. If " + U + "file" + R + " is absent, " + cmd +
           " includes\n";

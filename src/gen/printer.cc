@@ -27,9 +27,22 @@ void Printer::Emit(std::string_view tmpl, const std::vector<Var>& vars) {
 
 void Printer::Raw(std::string_view text) { put(text); }
 
+void Printer::Append(std::string_view text) {
+  if (text.empty()) return;
+  out_ += text;
+  at_line_start_ = text.back() == '\n';
+}
+
 // put appends text a line at a time: the indentation goes before the first
 // character of each line, and empty lines stay empty.
 void Printer::put(std::string_view text) {
+  if (indent_.empty()) {
+    // Nothing goes before a line: the text stands as it is.
+    if (text.empty()) return;
+    out_ += text;
+    at_line_start_ = text.back() == '\n';
+    return;
+  }
   while (!text.empty()) {
     const size_t nl = text.find('\n');
     const std::string_view line = text.substr(0, nl);
@@ -75,6 +88,10 @@ void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
       if (vars[k].first == name) var = &vars[k];
     }
     if (!var) missing(name, whole);
+    if (auto* s = std::get_if<std::string_view>(&var->second.v)) {
+      put(*s);
+      continue;
+    }
     if (auto* s = std::get_if<std::string>(&var->second.v)) {
       put(*s);
       continue;

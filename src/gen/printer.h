@@ -19,14 +19,22 @@ namespace vexlin::gen {
 class Printer {
  public:
   using Callback = std::function<void()>;
+  // Ref is a slot text that is read where it is, not copied: it must
+  // outlive the Emit that prints it (the model's names, a field's code).
+  struct Ref {
+    std::string_view text;
+  };
+  // Value is a slot's text or callback; a text is copied unless it is a
+  // C string (a literal, as all of them are) or a Ref.
   struct Value {
     Value(std::string s) : v(std::move(s)) {}
     Value(std::string_view s) : v(std::string(s)) {}
-    Value(const char* s) : v(std::string(s)) {}
+    Value(const char* s) : v(std::string_view(s)) {}
+    Value(Ref r) : v(r.text) {}
     template <typename F,
               typename = std::enable_if_t<std::is_invocable_r_v<void, F>>>
     Value(F f) : v(Callback(std::move(f))) {}
-    std::variant<std::string, Callback> v;
+    std::variant<std::string_view, std::string, Callback> v;
   };
   using Var = std::pair<std::string_view, Value>;
 
@@ -40,6 +48,9 @@ class Printer {
 
   // Raw prints text as it is, indenting each line.
   void Raw(std::string_view text);
+  // Append prints text that a printer at this one's depth printed already,
+  // so that its lines carry their indentation; it starts a line.
+  void Append(std::string_view text);
 
   class Indent {
    public:

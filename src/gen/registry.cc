@@ -1,4 +1,5 @@
 #include "gen/c/c.h"
+#include "gen/cpp/cpp.h"
 #include "gen/ecma/ecma.h"
 #include "gen/go/go.h"
 #include "gen/java/java.h"
@@ -12,6 +13,7 @@ const std::vector<Target>& Targets() {
       {"Go", {"go"}, GenerateGo, false},
       {"Java", {"java"}, GenerateJava, true},
       {"ECMAScript", {"js", "ecmascript", "javascript"}, GenerateECMA, false},
+      {"C++", {"cpp", "c++"}, GenerateCpp, false},
   };
   return targets;
 }

@@ -521,17 +521,13 @@ const LimitSyntax kCLimits{
      "int64_t", "uint64_t", "intmax_t", "uintmax_t", "ptrdiff_t"},
     Arith::C,
     "size_t"};
-const LimitSyntax kCppLimits{
-    "C++",
-    {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
-     "&"},
-    {"+", "-", "!", "~"},
-    true,
-    {"sizeof"},
-    {"size_t", "int", "long", "unsigned", "short", "char", "signed", "int32_t", "uint32_t",
-     "int64_t", "uint64_t", "intmax_t", "uintmax_t", "ptrdiff_t"},
-    Arith::C,
-    "std::size_t"};
+// C++ takes C's expressions; only the names differ.
+const LimitSyntax kCppLimits = [] {
+  LimitSyntax cpp = kCLimits;
+  cpp.language = "C++";
+  cpp.limitType = "std::size_t";
+  return cpp;
+}();
 const LimitSyntax kJavaLimits{
     "Java",
     {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-", "|", "^", "*", "/", "%", "<<", ">>",
@@ -588,9 +584,8 @@ void CheckLimits(const Package& p, const LimitSyntax& syntax) {
 }
 
 std::string HexByte(int64_t v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "0x%02X", static_cast<unsigned>(v & 0xFF));
-  return b;
+  static constexpr char digits[] = "0123456789ABCDEF";
+  return {'0', 'x', digits[(v >> 4) & 0xF], digits[v & 0xF]};
 }
 
 bool IsBidiControl(char32_t r) {
@@ -608,9 +603,23 @@ RuneClass ClassifyRune(char32_t r) {
 }
 
 std::string CommentSafe(std::string_view text, const CommentStyle& style) {
+  // A run of printable ASCII that starts no closer goes over whole.
+  bool opens[128] = {};
+  for (const auto& closer : style.closers) {
+    if (!closer.first.empty()) opens[static_cast<unsigned char>(closer.first.front()) & 0x7F] = true;
+  }
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
+    size_t run = i;
+    while (run < text.size()) {
+      const auto c = static_cast<unsigned char>(text[run]);
+      if (c < 0x20 || c >= 0x7F || opens[c]) break;
+      run++;
+    }
+    out.append(text, i, run - i);
+    i = run;
+    if (i == text.size()) break;
     bool closed = false;
     for (const auto& [closer, replacement] : style.closers) {
       if (text.substr(i, closer.size()) == closer) {

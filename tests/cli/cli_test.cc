@@ -34,6 +34,7 @@ std::string styledUsage(const std::string& cmd) {
   t += "\t" + R + "Generates source code for a " + U + "language" + R + ". The options are: " + B +
        "C" + R + ", " + B + "Go" + R + ",\n";
   t += "\t" + B + "Java" + R + " and " + B + "JavaScript" + R + ".\n";
+  t += "\t" + B + "C++" + R + " is chosen with cpp or c++.\n";
   t += "\tThe " + U + "file" + R + " operands specify the input. Directories are scanned for\n";
   t += "\tfiles with the vexl extension. If " + U + "file" + R + " is absent, " + cmd +
        " includes\n";

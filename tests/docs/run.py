@@ -22,7 +22,7 @@ import subprocess
 import sys
 
 MARKER = re.compile(r"^<!-- example: (.+?) -->$")
-LANGUAGES = ("c", "go", "java", "js")
+LANGUAGES = ("c", "go", "java", "js", "cpp")
 
 
 def blocks(text):

@@ -1,6 +1,6 @@
 # Installs vexl into a fresh prefix and uses it as a user would: a separate project
-# finds the package, generates code for every language, builds and runs a C program
-# against it, then edits the schema and checks that the next build follows the edit.
+# finds the package, generates code for every language, builds and runs a C and a C++
+# program against it, then edits the schema and checks that the next build follows the edit.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK=... -DGENERATOR=... -DVERSION=... -P run.cmake
 
@@ -126,8 +126,9 @@ step(${configure} ${build} -DVEXL_WANTED=${wanted})
 step(${CMAKE_COMMAND} --build ${build})
 step(${build}/point)
 expect("record of (3, -4)" "${out}" "00 03 81 04 7F\n")
+step(${build}/point_cpp)
 check_outputs(${build})
-expect_listed("${announced}" gen/c/Vexlin.h gen/c/Vexlin.c gen/js/Vexlin.js
+expect_listed("${announced}" gen/c/Vexlin.h gen/c/Vexlin.c gen/cpp/Vexlin.hpp gen/cpp/Vexlin.cpp gen/js/Vexlin.js
   gen/go/example.com/m/demo/Vexlin.go
   gen/java/org/example/demo/Point.java gen/java/org/example/demo/package-info.java)
 

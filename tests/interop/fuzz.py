@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """fuzz.py VECTORS_DIR WORK_DIR [-n COUNT] [-seed SEED] TARGET=READER...
 
-Differential fuzzing of the four decoders. The valid records of the vector files (their ok
+Differential fuzzing of the decoders. The valid records of the vector files (their ok
 and okx lines) are mutated with a fixed seed: bit flips, cuts, inserted and deleted bytes,
 records spliced into each other, over-long varints, huge counts and lengths, deep nesting
 and flag bits. Every input goes to every target's reader in one file, with the outcome "?",
@@ -27,9 +27,12 @@ import sys
 DEFAULT_SIZE = 16 * 1024 * 1024
 DEFAULT_LIST = 64 * 1024
 DEPTH_MAX = 100
-TARGETS = ('go', 'java', 'c', 'js', 'vexlin')
-# Readers that decode as another target does: the record tool follows the Go decoders.
-MODELS = {'vexlin': 'go'}
+TARGETS = ('go', 'java', 'c', 'js', 'cpp', 'vexlin')
+# Readers that decode as another target does: the record tool follows the Go decoders, and
+# so does C++, but for its timestamps, which it keeps as C does.
+MODELS = {'vexlin': 'go', 'cpp': 'go'}
+# Targets whose timestamps are C's: the epoch is the zero value, nanoseconds stay as read.
+C_STAMPS = ('c', 'cpp')
 # A reader's run over all the inputs, which are a few hundred bytes each, stays far below.
 RSS_MAX_KIB = 1024 * 1024
 
@@ -168,6 +171,7 @@ class Model:
   def __init__(self, schema, target, size, lists):
     self.schema, self.size, self.lists = schema, size, lists
     self.t = MODELS.get(target, target)
+    self.stamps = 'c' if target in C_STAMPS else self.t
 
   def decode(self, struct, data):
     """The outcome in the words of the readers: ok LENGTH DUMP, eof, mismatch [POS],
@@ -418,7 +422,7 @@ class Model:
 
   def stamp(self, s, ns, wide):
     t = self.t
-    if t == 'c':
+    if self.stamps == 'c':
       # The nanoseconds stay as read.
       return None if s == 0 and ns == 0 else '%d.%09d' % (s, ns)
     if t == 'js':
@@ -478,7 +482,8 @@ def self_check(schema, files):
   bad = 0
   for tags, struct, data, outcome, (size, lists) in read_vectors(files):
     for t in TARGETS:
-      if t in tags or t in MODELS:
+      # A reader whose model is another target's whole has no lines of its own.
+      if t in tags or (t in MODELS and t not in C_STAMPS):
         continue
       got = Model(schema, t, size, lists).decode(struct, data)
       if got != expected(outcome, t):
@@ -680,7 +685,7 @@ def check_encodings(schema, size, lists, struct, answers):
         problems[t] = 'refused'
       continue
     back = Model(schema, t, size, lists).decode(struct, bytes.fromhex(enc))
-    if t == 'c':
+    if t in C_STAMPS:
       dump = normal_c_stamps(dump).replace('{ ', '{')
     if not agrees('ok %d %s' % (len(enc) // 2, dump), back):
       problems[t] = 'reads back as %s' % back

@@ -9,7 +9,7 @@ shift
 landed=" $* "
 covered=""
 missing=0
-for t in go java c js vexlin; do
+for t in go java c js cpp vexlin; do
   if [ -x "$dir/read-$t" ] && [ -s "$dir/emit-$t.txt" ]; then
     covered="$covered $t"
   elif [ -n "${CI:-}" ] || [ "${landed#* $t }" != "$landed" ]; then

@@ -117,5 +117,23 @@ console.log(Buffer.from(o.marshal()).toString('hex'));
 JS
 check js node "$work/js/main.js"
 
+# C++
+"$vexl" -b "$work/cpp" cpp "$schema"
+cat >"$work/cpp/main.cpp" <<'CPP'
+#include <cstdio>
+#include "Vexlin.hpp"
+int main() {
+  static const std::uint8_t in[] = {0x00, 0x03, 0xE5, 0x90, 0x8D, 0x01, 0x02, 0xD0, 0xB8, 0x02, 0x07, 0x7F};
+  unicode::Person o;
+  const vexlin::Result r = o.decode(in, sizeof in);
+  if (!r || r.size != sizeof in || o.名前 != "\xE5\x90\x8D" || o.имя != "\xD0\xB8" || o.возраст != 7) return 1;
+  for (std::uint8_t b : o.encode()) std::printf("%02x", b);
+  std::printf("\n");
+  return 0;
+}
+CPP
+c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$work/cpp" "$work/cpp/main.cpp" "$work/cpp/Vexlin.cpp" \
+  -o "$work/cpp/main" && check cpp "$work/cpp/main" || failed=$((failed + 1))
+
 echo "unicode: $passed passed, $failed failed" >&2
 [ $failed -eq 0 ]

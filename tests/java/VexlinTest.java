@@ -496,6 +496,44 @@ public class VexlinTest {
 			byte[] b = encode(s);
 			checkEq(hex(b, 0, b.length), t[1], "text " + t[0].length() + " chars");
 		}
+		// The ASCII texts take the bulk copy, the others the char by char
+		// encoder: texts of lengths around the one-byte count, all ASCII or
+		// with one other char first, inside or last (chars of 0x80 to 0xff,
+		// one whose low byte is ASCII, unpaired surrogates), against the
+		// platform's UTF-8, which writes an unpaired surrogate as '?' too; the
+		// exact array holds the record and one byte less does not. (An empty
+		// text is the zero value, left out.)
+		String[] others = {"\u00e9", "\u00ff", "\u0141", "\u20ac", "\uD800", "\uDC00", "\uD83D\uDE00"};
+		int[] lengths = {1, 2, 8, 126, 127, 128, 129};
+		for (int len : lengths) {
+			List<String> cases = new ArrayList<>();
+			cases.add(repeat('x', len));
+			for (String o : others) {
+				if (len < o.length()) continue;
+				String rest = repeat('x', len - o.length());
+				cases.add(o + rest);
+				cases.add(rest.substring(0, rest.length() / 2) + o + rest.substring(rest.length() / 2));
+				cases.add(rest + o);
+			}
+			for (String t : cases) {
+				byte[] utf8 = t.getBytes(StandardCharsets.UTF_8);
+				ByteArrayOutputStream want = new ByteArrayOutputStream();
+				want.write(0x0b);
+				int size = utf8.length;
+				for (; size >= 0x80; size >>>= 7) want.write(size | 0x80);
+				want.write(size);
+				want.write(utf8, 0, utf8.length);
+				want.write(0x7f);
+				byte[] w = want.toByteArray();
+				wire.Scalars one = new wire.Scalars();
+				one.txt = t;
+				byte[] got = encode(one);
+				checkEq(hex(got, 0, got.length), hex(w, 0, w.length), "text " + hex(utf8, 0, utf8.length));
+				checkEq(one.marshal(new byte[w.length], 0), w.length, "text in an exact array, " + len + " chars");
+				expect(BufferOverflowException.class, null, "text in a short array, " + len + " chars",
+					() -> one.marshal(new byte[w.length - 1], 0));
+			}
+		}
 		// A long text whose count takes three bytes.
 		s = new wire.Scalars();
 		s.txt = repeat('\u20ac', 30000);

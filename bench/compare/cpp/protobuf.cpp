@@ -5,6 +5,7 @@
 // ("protobuf") or into one created on a fresh Arena ("protobuf-arena").
 #include <google/protobuf/arena.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,7 @@ pb::Mixed mixed;
 pb::Floats floats;
 std::string bytes[2];
 std::vector<uint8_t> out;
+uint8_t* dst;  // where encode writes, within out
 
 void build() {
 	const values_mixed& v = values_m;
@@ -106,7 +108,16 @@ void setup() {
 	if (mixed.ByteSizeLong() == 0) build();
 	bytes[0] = mixed.SerializeAsString();
 	bytes[1] = floats.SerializeAsString();
-	out.resize(bytes[1].size() + bytes[0].size());
+	// Encoding floats is one memcpy of the doubles. glibc 2.36's memcpy on AMD
+	// processors with fast rep movsb takes over ten times as long when the
+	// destination's offset in its 4 KiB page lies a few bytes above the
+	// source's (4K aliasing), so where out happens to land would decide the
+	// figure: the doubles are written half a page away from their source.
+	out.resize(bytes[1].size() + bytes[0].size() + 4096);
+	const size_t head = bytes[1].size() - static_cast<size_t>(floats.values_size()) * sizeof(double);
+	const auto from = reinterpret_cast<uintptr_t>(floats.values().data());
+	const auto at = reinterpret_cast<uintptr_t>(out.data()) + head;
+	dst = out.data() + ((from + 2048 - at) & 4095);
 }
 
 size_t size_of(int record) {
@@ -124,7 +135,7 @@ size_t encode(int record, long n) {
 	    record == 0 ? static_cast<const google::protobuf::MessageLite&>(mixed) : floats;
 	for (long i = 0; i < n; i++) {
 		size_t len = m.ByteSizeLong();
-		acc += static_cast<size_t>(m.SerializeWithCachedSizesToArray(out.data()) - out.data()) + len;
+		acc += static_cast<size_t>(m.SerializeWithCachedSizesToArray(dst) - dst) + len;
 	}
 	return acc;
 }

@@ -2,9 +2,10 @@
 # run.sh VEXL OUT: the C++ side-by-side lines, vexl's generated C++ against
 # protobuf C++ (on the heap and on an arena), FlatBuffers C++, Cap'n Proto C++
 # and msgpack-c++ on the records of bench/compare, built at plain -O2 -std=c++17
-# with g++ (label cpp) and clang++ (label cpp-clang) where present. ROUNDS
-# (default 31) sets the measured rounds. A vexl without the C++ target is
-# reported on standard error and skipped.
+# with g++ (label cpp) and clang++ (label cpp-clang) where present, vexl's
+# output with the strict warnings as errors. ROUNDS (default 31) sets the
+# measured rounds. A vexl without the C++ target is reported on standard error
+# and skipped.
 set -eu
 vexl=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,6 +23,7 @@ protoc -I"$out/gen" --cpp_out="$out/gen" "$out/gen/record.proto"
 flatc --cpp -o "$out/gen" "$here/../record.fbs"
 cp "$here/../record.capnp" "$out/gen/"
 capnp compile --src-prefix="$out/gen" -oc++:"$out/gen" "$out/gen/record.capnp"
+strict="-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror"
 for cxx in g++ clang++; do
   command -v $cxx >/dev/null || continue
   label=cpp
@@ -29,12 +31,15 @@ for cxx in g++ clang++; do
   [ $cxx = g++ ] || { label=cpp-clang; cc=clang; }
   o=$out/$cc
   mkdir -p "$o"
-  # Generated code keeps its own warnings (the suite holds vexl's C++ to its
-  # strict flags); the harness and the peers' drivers are held to the ones below.
+  # vexl's output, and compare.cpp, which includes its header, are built with
+  # the flags that its users may hold it to; the peers' generated code keeps its
+  # own warnings, and their drivers are held to -Wall -Wextra.
   $cxx -std=c++17 -O2 -c "$out/gen/record.pb.cc" -I"$out/gen" -o "$o/record.pb.o"
   $cxx -std=c++17 -O2 -c "$out/gen/record.capnp.c++" -I"$out/gen" -o "$o/record.capnp.o"
-  $cxx -std=c++17 -O2 -c "$out/gen/Vexlin.cpp" -I"$out/gen" -o "$o/vexlin.o"
-  for f in "$here/compare.cpp" "$here/protobuf.cpp" "$here/msgpack.cpp" "$peers/flatbuffers.cpp" "$peers/capnp.cpp"; do
+  for f in "$out/gen/Vexlin.cpp" "$here/compare.cpp"; do
+    $cxx -std=c++17 -O2 $strict -I"$out/gen" -I"$peers" -c "$f" -o "$o/$(basename "$f" .cpp).o"
+  done
+  for f in "$here/protobuf.cpp" "$here/msgpack.cpp" "$peers/flatbuffers.cpp" "$peers/capnp.cpp"; do
     $cxx -std=c++17 -O2 -Wall -Wextra -Werror -I"$out/gen" -I"$peers" -c "$f" -o "$o/$(basename "$f" .cpp).o"
   done
   for f in harness reader values; do

@@ -267,7 +267,16 @@ struct Needs {
     // One entry per open #if: whether its branch is for little-endian
     // hosts only, and whether it tests VEXLIN_ENDIAN.
     std::vector<std::pair<bool, bool>> open;
+    // Only a line with a directive or a helper's prefix can mark anything:
+    // the others are passed over whole.
+    size_t hash = code.find('#'), name = code.find("vexlin_");
     for (size_t at = 0; at < code.size();) {
+      if (hash < at) hash = code.find('#', at);
+      if (name < at) name = code.find("vexlin_", at);
+      const size_t next = std::min(hash, name);
+      if (next == std::string_view::npos) break;
+      const size_t nl = code.rfind('\n', next);
+      at = nl == std::string_view::npos || nl < at ? at : nl + 1;
       size_t eol = code.find('\n', at);
       if (eol == std::string_view::npos) eol = code.size();
       std::string_view line = code.substr(at, eol - at);

@@ -527,7 +527,10 @@ void emitStruct(Printer& p, const Struct& st, const std::vector<Code>& codes, bo
          {{"S", title}, {"struct_s", display}, {"budget", budget ? kBudgetNew : ""}});
   if (foreign) p.Emit(kForeign, {{"S", title}});
   p.Emit(kWriteHead, {{"S", title}, {"struct_s", display}, {"reserve", reserve(st)}});
-  p.Raw(passText(codes, Pass::Write));
+  {
+    Printer::Indent in(p, 2);
+    for (const Code& c : codes) emitField(p, c, Pass::Write);
+  }
   p.Emit(kWriteTail, {{"struct_s", display}});
   p.Emit(kReadHead, {{"S", title},
                      {"struct_s", display},
@@ -670,7 +673,8 @@ void renderModule(Output& out, const Package& pkg, const std::set<const Struct*>
         chunk([&](Printer& p) { emitStruct(p, *st, codes, foreign.count(st.get()) > 0); });
     for (size_t k = 0; k < called.size(); k++) {
       for (std::string_view call : kHelpers[k].calls) {
-        if (body.find(call) != std::string::npos) called[k] = true;
+        if (called[k]) break;
+        called[k] = body.find(call) != std::string::npos;
       }
     }
     out.Body(body);

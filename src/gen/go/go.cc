@@ -687,14 +687,16 @@ class FileWriter {
 
   // vars are the slots that a field's blocks have in every method: its
   // names and headers, then those of its kind.
+  // The texts are read in place: the model and the chosen code outlive
+  // every Emit of the field.
   Vars vars(const Field& f, const Code& c) {
-    Vars v = {
-        {"name", f.NameNative},
-        {"header", gen::HexByte(f.Index)},
-        {"header_flag", gen::HexByte(f.Index | 0x80)},
-        {"elem", c.elem},
-    };
-    for (const auto& [slot, value] : c.slots) v.emplace_back(slot, value);
+    Vars v;
+    v.reserve(c.slots.size() + 16);
+    v.emplace_back("name", Printer::Ref{f.NameNative});
+    v.emplace_back("header", gen::HexByte(f.Index));
+    v.emplace_back("header_flag", gen::HexByte(f.Index | 0x80));
+    v.emplace_back("elem", Printer::Ref{c.elem});
+    for (const auto& [slot, value] : c.slots) v.emplace_back(slot, Printer::Ref{value});
     return v;
   }
 

@@ -612,7 +612,8 @@ class ClassWriter {
   void printBody() {
     const Package& pkg = *s_.Pkg;
     // The methods come first here too, for the constants they use.
-    const std::string methods = rendered([&] { printMethods(); });
+    // They are printed at the depth of the members, to go in as they are.
+    const std::string methods = rendered([&] { printMethods(); }, 1);
     Printer::Indent in(p_);
     emit(kSizeMax, {{"expr", pkg.SizeMax}});
     if (s_.HasList()) emit(kListMax, {{"expr", pkg.ListMax}});
@@ -629,18 +630,21 @@ class ClassWriter {
     }
     emit(kConstructor);
     printZeroValues(methods);
-    p_.Raw(methods);
+    p_.Append(methods);
     if (uses(methods, "_charge(")) emit(kCharge);
     if (uses(methods, "_entries(")) emit(kEntries);
     if (uses(methods, "_equals(")) emit(kBinariesEquals);
     if (uses(methods, "_utf8(")) emit(kUTF8);
   }
 
-  // rendered is what print prints, in a printer of its own.
-  std::string rendered(const std::function<void()>& print) {
+  // rendered is what print prints, in a printer of its own, levels deep.
+  std::string rendered(const std::function<void()>& print, int levels = 0) {
     Printer saved = std::move(p_);
     p_ = Printer();
-    print();
+    {
+      Printer::Indent in(p_, levels);
+      print();
+    }
     std::string out = p_.Take();
     p_ = std::move(saved);
     return out;
@@ -720,27 +724,28 @@ class ClassWriter {
     std::vector<Printer::Var> all;
     all.reserve(vars.size() + 2);
     all.insert(all.end(), vars);
-    all.emplace_back("C", cls_);
-    all.emplace_back("struct", struct_);
+    all.emplace_back("C", Printer::Ref{cls_});
+    all.emplace_back("struct", Printer::Ref{struct_});
     p_.Emit(texts_.Get(tmpl, hidden_), all);
   }
 
-  // emitField adds the variables of one field.
+  // emitField adds the variables of one field, read in place: the writer
+  // and its fields outlive every Emit.
   void emitField(std::string_view tmpl, const JField& f,
                  std::initializer_list<Printer::Var> vars = {}) {
     std::vector<Printer::Var> all;
     all.reserve(vars.size() + 10);
     all.insert(all.end(), vars);
-    all.emplace_back("f", f.self);
-    all.emplace_back("header", f.header);
-    all.emplace_back("name", f.name);
-    all.emplace_back("flag", f.flag);
-    all.emplace_back("field", f.format);
-    all.emplace_back("T", f.elem);
-    all.emplace_back("F", f.rawTitle);
-    all.emplace_back("size", f.size);
-    all.emplace_back("C", cls_);
-    all.emplace_back("struct", struct_);
+    all.emplace_back("f", Printer::Ref{f.self});
+    all.emplace_back("header", Printer::Ref{f.header});
+    all.emplace_back("name", Printer::Ref{f.name});
+    all.emplace_back("flag", Printer::Ref{f.flag});
+    all.emplace_back("field", Printer::Ref{f.format});
+    all.emplace_back("T", Printer::Ref{f.elem});
+    all.emplace_back("F", Printer::Ref{f.rawTitle});
+    all.emplace_back("size", Printer::Ref{f.size});
+    all.emplace_back("C", Printer::Ref{cls_});
+    all.emplace_back("struct", Printer::Ref{struct_});
     p_.Emit(texts_.Get(tmpl, hidden_), all);
   }
 

@@ -1,0 +1,277 @@
+// behaviour: what the generated C++ API does beyond the bytes of the
+// shared vectors: timestamps and their clock conversions, deep copies, the
+// encoder's limits, decoding into a value that holds data, and the memory
+// budget of the decoder. Built from the outputs of tests/vectors/wire.vexl
+// (namespace wire), tests/testdata/c_names.vexl with c_other.vexl
+// (namespaces shop::orders::names and shop::orders::other) and
+// tests/testdata/cpp_budget.vexl: three separate runs of vexl linked into
+// one program.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "budget/Vexlin.hpp"
+#include "names/Vexlin.hpp"
+#include "wire/Vexlin.hpp"
+
+namespace {
+
+int passed, failed;
+
+void check(bool ok, const char* what, int line) {
+  if (ok) {
+    passed++;
+  } else {
+    failed++;
+    std::fprintf(stderr, "behaviour.cc:%d: %s\n", line, what);
+  }
+}
+#define CHECK(...) check((__VA_ARGS__), #__VA_ARGS__, __LINE__)
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes(std::initializer_list<int> v) {
+  Bytes b;
+  for (int x : v) b.push_back(static_cast<std::uint8_t>(x));
+  return b;
+}
+
+template <typename T>
+vexlin::Result decode(T& o, const Bytes& b) {
+  return o.decode(b.data(), b.size());
+}
+
+void timestamps() {
+  using std::chrono::nanoseconds;
+  using std::chrono::system_clock;
+  struct Case {
+    std::int64_t ns;  // since 1970
+    std::int64_t seconds;
+    std::uint32_t nanos;
+  };
+  const Case cases[] = {
+      {0, 0, 0},
+      {1500000000, 1, 500000000},
+      {-1, -1, 999999999},
+      {-1000000000, -1, 0},
+      {std::numeric_limits<std::int64_t>::min(), -9223372037, 145224192},
+  };
+  for (const Case& c : cases) {
+    const system_clock::time_point t{std::chrono::duration_cast<system_clock::duration>(nanoseconds(c.ns))};
+    const vexlin::Timestamp s = vexlin::Timestamp::from_time_point(t);
+    CHECK(s.seconds == c.seconds && s.nanos == c.nanos);
+    system_clock::time_point back;
+    CHECK(s.to_time_point(back) && back == t);
+  }
+  // Instants beyond the clock's range are refused and leave the time point.
+  system_clock::time_point t{};
+  CHECK(!vexlin::Timestamp{std::numeric_limits<std::int64_t>::max(), 0}.to_time_point(t));
+  CHECK(!vexlin::Timestamp{std::numeric_limits<std::int64_t>::min(), 0}.to_time_point(t));
+  CHECK(t == system_clock::time_point{});
+  // Nanoseconds of a second or more count into the seconds.
+  CHECK(vexlin::Timestamp{1, 1500000000}.to_time_point(t) &&
+        t.time_since_epoch() == std::chrono::duration_cast<system_clock::duration>(nanoseconds(2500000000)));
+
+  // The encoder carries them too, and picks the form from the carried seconds.
+  struct Form {
+    vexlin::Timestamp ts;
+    Bytes record;
+  };
+  const Form forms[] = {
+      {{0, 0}, bytes({0x7F})},
+      {{0, 1500000000}, bytes({0x05, 0, 0, 0, 1, 0x1D, 0xCD, 0x65, 0, 0x7F})},
+      {{4294967295, 1000000000}, bytes({0x85, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F})},
+      {{-1, 0}, bytes({0x85, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0x7F})},
+      {{std::numeric_limits<std::int64_t>::max(), 1000000000},
+       bytes({0x85, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F})},
+  };
+  for (const Form& f : forms) {
+    wire::Scalars o;
+    o.ts = f.ts;
+    CHECK(o.encoded_size() == f.record.size());
+    CHECK(o.encode() == f.record);
+  }
+}
+
+void copies() {
+  wire::Shape a;
+  a.origin = wire::Point{3, -4};
+  a.path = {wire::Point{}, wire::Point{1, 2}};
+  wire::Shape b = a;
+  b.origin->x = 9;
+  b.path[1].y = 7;
+  CHECK(a.origin->x == 3 && a.path[1].y == 2);
+  CHECK(b.origin.get() != a.origin.get());
+  b = a;
+  CHECK(b.origin->x == 3 && b.encode() == a.encode());
+  wire::Shape c = std::move(b);
+  CHECK(!b.origin && c.origin->x == 3);
+
+  // A chain of nodes copies whole.
+  wire::Node head;
+  wire::Node* at = &head;
+  for (int i = 0; i < 50; i++) at = &at->next.emplace();
+  at->v = 7;
+  const wire::Node copy = head;
+  const wire::Node* walk = &copy;
+  int depth = 0;
+  while (walk->next) {
+    walk = walk->next.get();
+    depth++;
+  }
+  CHECK(depth == 50 && walk->v == 7 && copy.encode() == head.encode());
+}
+
+void limits() {
+  wire::Scalars o;
+  o.txt.assign(5, 'a');
+  wire::size_max = 8;
+  CHECK(o.encoded_size() == 8);  // a record of exactly the limit
+  o.txt += 'a';
+  CHECK(o.encoded_size() == 0 && o.encode().empty());
+  o.txt.clear();
+  o.bin.assign(9, 1);
+  CHECK(o.encoded_size() == 0);  // a binary above the limit
+  wire::size_max = 16 * 1024 * 1024;
+  o.bin.clear();
+
+  wire::list_max = 2;
+  o.f32s = {1, 2};
+  CHECK(o.encoded_size() == 11);
+  o.f32s.push_back(3);
+  CHECK(o.encoded_size() == 0);
+  o.f32s.clear();
+  o.txts = {"a", "b", "c"};
+  CHECK(o.encoded_size() == 0);
+  o.txts.clear();
+  // A breach inside a nested value fails the whole record.
+  wire::Shape s;
+  s.path = {wire::Point{}, wire::Point{}};
+  CHECK(s.encoded_size() == 5);
+  wire::list_max = 64 * 1024;
+  wire::size_max = 2;
+  wire::Shape nested;
+  nested.origin = wire::Point{5, 0};
+  CHECK(nested.encoded_size() == 0);
+  wire::size_max = 16 * 1024 * 1024;
+
+  // Nesting: 100 levels below the top are written, 101 are not.
+  wire::Node head;
+  wire::Node* at = &head;
+  for (int i = 0; i < 100; i++) at = &at->next.emplace();
+  CHECK(head.encoded_size() == 201);
+  at->next.emplace();
+  CHECK(head.encoded_size() == 0);
+  wire::depth_max = 101;
+  CHECK(head.encoded_size() == 203);
+  wire::depth_max = 100;
+}
+
+void decodeInto() {
+  wire::Scalars o;
+  CHECK(decode(o, bytes({0x00, 0x05, 0x0B, 0x01, 0x61, 0x0F, 0x01, 0, 0, 0, 0, 0x7F})).size == 12);
+  CHECK(o.u32 == 5 && o.txt == "a" && o.f32s.size() == 1);
+  // Absent fields keep their values; a list present again replaces the old.
+  const vexlin::Result r = decode(o, bytes({0x0F, 0x02, 0x3F, 0x80, 0, 0, 0x40, 0, 0, 0, 0x7F}));
+  CHECK(r && r.size == 11);
+  CHECK(o.u32 == 5 && o.txt == "a" && o.f32s == std::vector<float>({1, 2}));
+  // Bytes after the record are not read; the length is the record's.
+  wire::Point p;
+  CHECK(decode(p, bytes({0x00, 0x01, 0x7F, 0xFF, 0xFF})).size == 3 && p.x == 1);
+  // Empty input with a null pointer is the end of data.
+  CHECK(p.decode(nullptr, 0).status == vexlin::Status::end_of_data);
+  // Positions count from the first byte of the record that holds the byte.
+  wire::Shape s;
+  const vexlin::Result m = decode(s, bytes({0x08, 0x00, 0x03, 0x05, 0x7F, 0x7F}));
+  CHECK(m.status == vexlin::Status::mismatch && m.size == 2);
+}
+
+// Float lists long enough for the whole-register steps of the byte swaps
+// and their rest, against the bytes written out one by one.
+void floatLists() {
+  for (std::size_t n : {1U, 15U, 16U, 17U, 37U, 1000U}) {
+    wire::Scalars o;
+    for (std::size_t k = 0; k < n; k++) {
+      o.f64s.push_back(static_cast<double>(k) * 1.5 - 7);
+      o.f32s.push_back(static_cast<float>(k) * -0.25F + 3);
+    }
+    const Bytes b = o.encode();
+    wire::Scalars back;
+    CHECK(decode(back, b).size == b.size() && back.f64s == o.f64s && back.f32s == o.f32s);
+    // The f64s start after their header and count.
+    const std::size_t at = n < 128 ? 2 : 3;
+    bool same = true;
+    for (std::size_t k = 0; k < n; k++) {
+      std::uint64_t u = 0;
+      std::memcpy(&u, &o.f64s[k], 8);
+      for (int j = 0; j < 8; j++) same = same && b[at + 8 * k + static_cast<std::size_t>(j)] == static_cast<std::uint8_t>(u >> (56 - 8 * j));
+    }
+    CHECK(same);
+  }
+}
+
+void memory() {
+  // An element of items is one byte of input and far more than 128 bytes in
+  // memory, so that a list passes the budget of 128 bytes a byte read plus
+  // 1 MiB long before the list limit.
+  static_assert(sizeof(budget::Big) > 256, "a large element");
+  auto list = [](std::size_t n) {
+    Bytes b = {0x00};
+    for (std::size_t v = n;; v >>= 7) {
+      b.push_back(static_cast<std::uint8_t>(v >= 0x80 ? (v & 0x7F) | 0x80 : v));
+      if (v < 0x80) break;
+    }
+    b.insert(b.end(), n + 1, 0x7F);
+    return b;
+  };
+  const std::size_t room = (std::size_t{1} << 20) / sizeof(budget::Big);
+  budget::Holder a;
+  const Bytes fits = list(room);
+  CHECK(decode(a, fits).size == fits.size() && a.items.size() == room);
+  const std::size_t over = (std::size_t{1} << 20) / (sizeof(budget::Big) - 128) + 16;
+  budget::Holder b;
+  CHECK(decode(b, list(over)).status == vexlin::Status::limit);
+  CHECK(budget::list_max > over);
+}
+
+void names() {
+  // The renamed members, and types that refer to each other across the two
+  // packages of one run.
+  shop::orders::names::Reserved r;
+  r.int_ = -1;
+  r.class_ = "c";
+  r.errno_ = 2;
+  r.NULL_ = 3;
+  r.EDOM_ = -4;
+  r.INT_MAX_ = 5;
+  r.uint8_t_ = 6;
+  r.size_t_ = {7, 8};
+  r.bool_ = true;
+  r._ = "_";
+  r._1 = true;
+  r.course_name = "x";
+  r.later.emplace().back.emplace().new_ = {1};
+  r.others.emplace_back().owner.emplace().text = "t";
+  shop::orders::names::Reserved back;
+  const Bytes b = r.encode();
+  CHECK(!b.empty() && decode(back, b).size == b.size() && back.encode() == b);
+  CHECK(back.int_ == -1 && back.size_t_ == r.size_t_ && back.later->back->new_ == Bytes{1});
+  CHECK(back.others.at(0).owner->text == "t");
+}
+
+}  // namespace
+
+int main() {
+  timestamps();
+  copies();
+  limits();
+  decodeInto();
+  floatLists();
+  memory();
+  names();
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed || passed == 0 ? 1 : 0;
+}

@@ -1,0 +1,57 @@
+// fuzz: a libFuzzer target for the decoders of one generated output. The
+// first byte of an input picks the struct (structs.inc lists them, as
+// VEXLIN_STRUCT(ns::T) lines); the rest is the record. Whatever the input,
+// the decoder ends in one of its outcomes or reads a record that ends at a
+// closing byte; the value it reads then encodes to bytes that decode to a
+// value that encodes to the same bytes.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Vexlin.hpp"
+
+namespace {
+
+void stop(const char* what) {
+  std::fprintf(stderr, "fuzz: %s\n", what);
+  std::abort();
+}
+
+template <typename T>
+void check(const std::uint8_t* data, std::size_t size) {
+  T a;
+  const vexlin::Result r = a.decode(data, size);
+  if (!r) {
+    if (r.status == vexlin::Status::mismatch && r.size >= size) stop("a mismatch beyond the input");
+    return;
+  }
+  if (r.size == 0 || r.size > size || data[r.size - 1] != 0x7F) stop("a record that does not end at its closing byte");
+  // A carried nanosecond count may make the value's record longer than the
+  // size limit that the record read stayed in.
+  const std::vector<std::uint8_t> first = a.encode();
+  if (first.empty()) return;
+  T b;
+  const vexlin::Result again = b.decode(first.data(), first.size());
+  // The shortest forms may take less input than the record read, and with
+  // it less of the memory budget.
+  if (again.status == vexlin::Status::limit) return;
+  if (!again || again.size != first.size()) stop("the encoding of a decoded value does not decode");
+  if (b.encode() != first) stop("a value read back from its encoding encodes to other bytes");
+}
+
+using Check = void (*)(const std::uint8_t*, std::size_t);
+
+#define VEXLIN_STRUCT(T) check<T>,
+const Check checks[] = {
+#include "structs.inc"
+};
+#undef VEXLIN_STRUCT
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  checks[data[0] % (sizeof checks / sizeof checks[0])](data + 1, size - 1);
+  return 0;
+}
