@@ -511,6 +511,14 @@ bool uses(std::string_view text, std::string_view name) {
 // ---------------------------------------------------------------------------
 // Rendering.
 
+// slotDepth is the depth at which tmpl prints a slot that stands alone on
+// its line: the tabs before it.
+int slotDepth(std::string_view tmpl, std::string_view name) {
+  const size_t at = tmpl.find("$" + std::string(name) + "$");
+  const size_t line = tmpl.rfind('\n', at) + 1;
+  return static_cast<int>(at - line);
+}
+
 // Texts fills the platform-class slots of the fixed texts ($String$, ...)
 // once per choice of names: nearly every class makes the same choice, so
 // a class's texts are ready made and each emit passes its own slots only.
@@ -585,14 +593,18 @@ class ClassWriter {
 
   std::string Render() {
     const Package& pkg = *s_.Pkg;
-    // The body is rendered first: the constants, helpers and imports that
-    // the class declares follow from what it uses.
-    const std::string body = rendered([&] { printBody(); });
+    // The methods are rendered first: the constants, helpers and imports
+    // that the class declares follow from what they use. Each part is
+    // printed at its depth, to go in as it is.
+    const std::string methods = rendered([&] { printMethods(); }, kMemberDepth);
+    const std::string members = rendered([&] { printMembers(methods); }, kMemberDepth);
+    const std::string helpers = rendered([&] { printHelpers(methods); }, kMemberDepth);
     const std::string_view head = texts_.Get(kClassHead, hidden_);
     emit(kClassHead, {{"package", pkg.NameNative},
                       {"imports", [&] {
                          for (const Platform* imp : imports_) {
-                           if (uses(body, imp->simple) || uses(head, imp->simple)) {
+                           if (uses(members, imp->simple) || uses(methods, imp->simple) ||
+                               uses(helpers, imp->simple) || uses(head, imp->simple)) {
                              emit(kImport, {{"name", imp->full}});
                            }
                          }
@@ -602,19 +614,25 @@ class ClassWriter {
                       {"extends", pkg.SuperClassNative.empty()
                                       ? std::string()
                                       : std::string(kExtends) + pkg.SuperClassNative}});
-    p_.Raw(body);
+    const std::string top = p_.Take();
     emit(kClassTail);
-    return p_.Take();
+    const std::string tail = p_.Take();
+    // The class is put together once, in a text of its final size.
+    std::string out;
+    out.reserve(top.size() + members.size() + methods.size() + helpers.size() + tail.size());
+    for (const std::string* part : {&top, &members, &methods, &helpers, &tail}) out += *part;
+    return out;
   }
 
  private:
-  // printBody prints the members of the class.
-  void printBody() {
+  // The members of the class are one level deep.
+  static constexpr int kMemberDepth = 1;
+
+  // printMembers prints the members of the class before its methods: the
+  // limits, the data fields, the constructor and the constants that
+  // methods use.
+  void printMembers(std::string_view methods) {
     const Package& pkg = *s_.Pkg;
-    // The methods come first here too, for the constants they use.
-    // They are printed at the depth of the members, to go in as they are.
-    const std::string methods = rendered([&] { printMethods(); }, 1);
-    Printer::Indent in(p_);
     emit(kSizeMax, {{"expr", pkg.SizeMax}});
     if (s_.HasList()) emit(kListMax, {{"expr", pkg.ListMax}});
     if (hasStructRef_) emit(kDepthMax);
@@ -630,7 +648,10 @@ class ClassWriter {
     }
     emit(kConstructor);
     printZeroValues(methods);
-    p_.Append(methods);
+  }
+
+  // printHelpers prints the helper methods that methods call.
+  void printHelpers(std::string_view methods) {
     if (uses(methods, "_charge(")) emit(kCharge);
     if (uses(methods, "_entries(")) emit(kEntries);
     if (uses(methods, "_equals(")) emit(kBinariesEquals);
@@ -655,9 +676,10 @@ class ClassWriter {
     std::vector<Chunk> marshalChunks, unmarshalChunks;
     for (size_t k = 0; chunked() && k * kChunk < fields_.size(); k++) {
       const size_t from = k * kChunk, to = std::min(fields_.size(), (k + 1) * kChunk);
-      marshalChunks.push_back(chunk(k, [&] { printMarshal(from, to); }, {{"int", "level"}}));
-      unmarshalChunks.push_back(
-          chunk(k, [&] { printUnmarshal(from, to); }, {{"int", "level"}, {"long[]", "budget"}}));
+      marshalChunks.push_back(
+          chunk(k, kMarshalChunk, [&] { printMarshal(from, to); }, {{"int", "level"}}));
+      unmarshalChunks.push_back(chunk(k, kUnmarshalChunk, [&] { printUnmarshal(from, to); },
+                                      {{"int", "level"}, {"long[]", "budget"}}));
     }
     emit(kInit, {{"inits", [&] { printInits(); }}});
     emit(kUnmarshaller, {{"limits", limits_}});
@@ -668,7 +690,7 @@ class ClassWriter {
                             }
                           }}});
     for (const Chunk& c : marshalChunks) {
-      emit(kMarshalChunk, {{"k", c.k}, {"params", c.params}, {"fields", [&] { p_.Raw(c.body); }}});
+      emit(kMarshalChunk, {{"k", c.k}, {"params", c.params}, {"fields", [&] { p_.Append(c.body); }}});
     }
     emit(kUnmarshal, {{"limits", limits_}, {"fields", [&] {
                         if (!chunked()) {
@@ -682,7 +704,7 @@ class ClassWriter {
                         emit(kUnmarshalChunkEnd);
                       }}});
     for (const Chunk& c : unmarshalChunks) {
-      emit(kUnmarshalChunk, {{"k", c.k}, {"params", c.params}, {"fields", [&] { p_.Raw(c.body); }}});
+      emit(kUnmarshalChunk, {{"k", c.k}, {"params", c.params}, {"fields", [&] { p_.Append(c.body); }}});
     }
     emit(kSerialization, {{"fieldCount", std::to_string(fields_.size())}});
     for (const JField& f : fields_) {
@@ -706,11 +728,13 @@ class ClassWriter {
     std::string args;    // ", level"
   };
 
-  // chunk renders the fields of chunk k, unindented; of the optional
-  // parameters (type, name) it takes those that the fields use.
-  Chunk chunk(size_t k, const std::function<void()>& fields,
+  // chunk renders the fields of chunk k at the depth where method, a
+  // template, prints them; of the optional parameters (type, name) it
+  // takes those that the fields use.
+  Chunk chunk(size_t k, std::string_view method, const std::function<void()>& fields,
               std::initializer_list<std::pair<std::string_view, std::string_view>> optional) {
-    Chunk c{std::to_string(k), rendered(fields), "", ""};
+    Chunk c{std::to_string(k), rendered(fields, kMemberDepth + slotDepth(method, "fields")), "",
+            ""};
     for (const auto& [type, name] : optional) {
       if (!uses(c.body, name)) continue;
       c.params += ", " + std::string(type) + " " + std::string(name);
