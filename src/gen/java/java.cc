@@ -97,14 +97,24 @@ const gen::CommentStyle kLineStyle = {[](char32_t, gen::RuneClass) -> std::strin
 
 std::string lineSafe(std::string_view text) { return gen::CommentSafe(text, kLineStyle); }
 
+// plain tells whether text is printable ASCII without a backslash, a quote
+// or a per cent sign: a string literal and a format string hold it as it is.
+bool plain(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '\\' && c != '"' && c != '%';
+  });
+}
+
 // literalBody escapes text for the inside of a Java string literal. Control
 // characters become octal escapes: a \u escape of a line break would end
 // the literal, since Java translates those before it reads the literal.
 // Bidirectional controls become \u escapes, which keep the source text in
 // reading order.
 std::string literalBody(std::string_view text) {
+  if (plain(text)) return std::string(text);
   const std::string s = validUTF8(text);
   std::string out;
+  out.reserve(s.size());
   for (size_t i = 0; i < s.size(); i++) {
     const char c = s[i];
     const auto u = static_cast<unsigned char>(c);
@@ -132,8 +142,11 @@ std::string literal(std::string_view text) { return "\"" + literalBody(text) + "
 
 // formatBody escapes text for a format string literal of String.format.
 std::string formatBody(std::string_view text) {
+  if (plain(text)) return std::string(text);
+  const std::string body = literalBody(text);
   std::string out;
-  for (const char c : literalBody(text)) {
+  out.reserve(body.size());
+  for (const char c : body) {
     out += c;
     if (c == '%') out += '%';
   }
