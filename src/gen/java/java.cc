@@ -949,18 +949,19 @@ void checkClassFile(const Struct& s, const std::vector<std::string>& titles) {
                 " would take " + std::to_string(nested.size()) +
                 " bytes; a file name holds at most " + std::to_string(kFileNameMax));
   }
-  auto name = [](const std::string& what, size_t bytes) {
+  // what() names the struct or field, for a refusal only.
+  auto name = [](const auto& what, size_t bytes) {
     if (bytes <= kConstantMax) return;
-    throw Error("vexlin: " + what + ": its Java class would hold a name of " +
+    throw Error("vexlin: " + what() + ": its Java class would hold a name of " +
                 std::to_string(bytes) + " bytes; a class file holds at most " +
                 std::to_string(kConstantMax));
   };
-  auto message = [](const std::string& what, std::string_view display, std::string_view tail) {
+  auto message = [](const auto& what, std::string_view display, std::string_view tail) {
     Constant c = measure(display, true);
     c.bytes += 8 + tail.size();  // "vexlin: ", then the tail
     c.chars += 8 + tail.size();
     if (c.bytes <= kConstantMax && c.chars <= kStringCharsMax) return;
-    throw Error("vexlin: " + what + ": its Java class would hold a string of " +
+    throw Error("vexlin: " + what() + ": its Java class would hold a string of " +
                 std::to_string(c.chars) + " chars (" + std::to_string(c.bytes) +
                 " bytes); javac takes at most " + std::to_string(kStringCharsMax) + " chars and " +
                 std::to_string(kConstantMax) + " bytes");
@@ -968,12 +969,12 @@ void checkClassFile(const Struct& s, const std::vector<std::string>& titles) {
   // The class's internal name pkg/Class, also inside the descriptors of
   // its accessors (with: (T)Lpkg/Class;) and its nested class's name.
   const size_t self = measure(s.Pkg->NameNative).bytes + 1 + measure(cls).bytes;
-  const std::string what = "struct " + Quote(s.String());
+  const auto what = [&s] { return "struct " + Quote(s.String()); };
   name(what, self + std::string_view("$Unmarshaller").size());
   message(what, s.String(), kStructTail);
   for (const auto& fp : s.Fields) {
     const Field& f = *fp;
-    const std::string field = "field " + Quote(f.String());
+    const auto field = [&f] { return "field " + Quote(f.String()); };
     const std::string& t = titles[static_cast<size_t>(f.Index)];
     const size_t title = measure(t == "Class" ? "Class_" : t).bytes;
     name(field, measure(f.NameNative).bytes);
