@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -532,6 +533,18 @@ int slotDepth(std::string_view tmpl, std::string_view name) {
   return static_cast<int>(at - line);
 }
 
+// kCommonSlots are the slots of the class and of a field that the texts
+// may hold: $C$, $struct$, then those of a field.
+constexpr std::string_view kCommonSlots[] = {"C",    "struct", "f", "header", "name",
+                                             "flag", "field",  "T", "F",      "size"};
+
+// A Text is a fixed text ready to print, with the common slots it holds:
+// bit k stands for kCommonSlots[k]. An emit passes the values of those only.
+struct Text {
+  std::string text;
+  uint32_t slots = 0;
+};
+
 // Texts fills the platform-class slots of the fixed texts ($String$, ...)
 // once per choice of names: nearly every class makes the same choice, so
 // a class's texts are ready made and each emit passes its own slots only.
@@ -539,15 +552,17 @@ class Texts {
  public:
   // Get is tmpl with the slots of kPlatform filled in; bit k of hidden
   // tells that entry k is named in full.
-  std::string_view Get(std::string_view tmpl, uint32_t hidden) {
+  const Text& Get(std::string_view tmpl, uint32_t hidden) {
     auto [it, fresh] = cache_.try_emplace({hidden, tmpl.data()});
     if (fresh) it->second = fill(tmpl, hidden);
     return it->second;
   }
 
  private:
-  static std::string fill(std::string_view tmpl, uint32_t hidden) {
-    std::string out;
+  static Text fill(std::string_view tmpl, uint32_t hidden) {
+    static_assert(std::size(kCommonSlots) <= 32);
+    Text t;
+    std::string& out = t.text;
     out.reserve(tmpl.size());
     size_t i = 0;
     while (i < tmpl.size()) {
@@ -567,11 +582,14 @@ class Texts {
       } else {
         out.append((hidden >> k) & 1 ? kPlatform[k].full : kPlatform[k].simple);
       }
+      for (size_t c = 0; c < std::size(kCommonSlots); c++) {
+        if (kCommonSlots[c] == name) t.slots |= uint32_t{1} << c;
+      }
     }
-    return out;
+    return t;
   }
 
-  std::map<std::pair<uint32_t, const char*>, std::string> cache_;
+  std::map<std::pair<uint32_t, const char*>, Text> cache_;
 };
 
 class ClassWriter {
@@ -612,7 +630,7 @@ class ClassWriter {
     const std::string methods = rendered([&] { printMethods(); }, kMemberDepth);
     const std::string members = rendered([&] { printMembers(methods); }, kMemberDepth);
     const std::string helpers = rendered([&] { printHelpers(methods); }, kMemberDepth);
-    const std::string_view head = texts_.Get(kClassHead, hidden_);
+    const std::string_view head = texts_.Get(kClassHead, hidden_).text;
     emit(kClassHead, {{"package", pkg.NameNative},
                       {"imports", [&] {
                          for (const Platform* imp : imports_) {
@@ -756,34 +774,34 @@ class ClassWriter {
     return c;
   }
 
-  // emit adds the variables that every text may use.
+  // emit adds the variables of the class that the text uses.
   void emit(std::string_view tmpl, std::initializer_list<Printer::Var> vars = {}) {
-    std::vector<Printer::Var> all;
-    all.reserve(vars.size() + 2);
-    all.insert(all.end(), vars);
-    all.emplace_back("C", Printer::Ref{cls_});
-    all.emplace_back("struct", Printer::Ref{struct_});
-    p_.Emit(texts_.Get(tmpl, hidden_), all);
+    emitWith(tmpl, vars, {&cls_, &struct_});
   }
 
-  // emitField adds the variables of one field, read in place: the writer
-  // and its fields outlive every Emit.
+  // emitField adds the variables of the class and of one field that the
+  // text uses.
   void emitField(std::string_view tmpl, const JField& f,
                  std::initializer_list<Printer::Var> vars = {}) {
+    emitWith(tmpl, vars,
+             {&cls_, &struct_, &f.self, &f.header, &f.name, &f.flag, &f.format, &f.elem,
+              &f.rawTitle, &f.size});
+  }
+
+  // emitWith prints tmpl with vars and, of the common slots, those that
+  // it holds; common[k] is the value of kCommonSlots[k], read in place: the
+  // writer and its fields outlive every Emit.
+  void emitWith(std::string_view tmpl, std::initializer_list<Printer::Var> vars,
+                std::initializer_list<const std::string*> common) {
+    const Text& t = texts_.Get(tmpl, hidden_);
     std::vector<Printer::Var> all;
-    all.reserve(vars.size() + 10);
+    all.reserve(vars.size() + static_cast<size_t>(std::popcount(t.slots)));
     all.insert(all.end(), vars);
-    all.emplace_back("f", Printer::Ref{f.self});
-    all.emplace_back("header", Printer::Ref{f.header});
-    all.emplace_back("name", Printer::Ref{f.name});
-    all.emplace_back("flag", Printer::Ref{f.flag});
-    all.emplace_back("field", Printer::Ref{f.format});
-    all.emplace_back("T", Printer::Ref{f.elem});
-    all.emplace_back("F", Printer::Ref{f.rawTitle});
-    all.emplace_back("size", Printer::Ref{f.size});
-    all.emplace_back("C", Printer::Ref{cls_});
-    all.emplace_back("struct", Printer::Ref{struct_});
-    p_.Emit(texts_.Get(tmpl, hidden_), all);
+    for (size_t k = 0; const std::string* value : common) {
+      if ((t.slots >> k) & 1) all.emplace_back(kCommonSlots[k], Printer::Ref{*value});
+      k++;
+    }
+    p_.Emit(t.text, all);
   }
 
   JField makeField(const Field& f) {
