@@ -611,6 +611,7 @@ class ClassWriter {
       if (hidden) hidden_ |= uint32_t{1} << k;
       if (p.imported && !classHides[k]) imports_.push_back(&p);
     }
+    fields_.reserve(s.Fields.size());
     for (const auto& f : s.Fields) fields_.push_back(makeField(*f));
     for (const JField& f : fields_) {
       hasStructRef_ = hasStructRef_ || Traits(f.f->Kind).wire == Wire::Record;
