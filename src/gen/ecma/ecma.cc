@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "gen/ecma/globals.h"
@@ -569,49 +570,72 @@ void emitDecl(Printer& p, const Struct& st, const std::vector<Code>& codes) {
            }}});
 }
 
-// Output collects the three files. The first rendering only counts their sizes, so that
-// the second can write each into a string of its final size: the peak memory stays at
-// about the size of the output.
-class Output {
+// Twins are two files that hold the same text but for a few pieces of their own. The first
+// is written as the pieces arrive; the second keeps its own pieces and the spans of the first
+// that it shares, and is put together once the first is complete, in a string of its final
+// size. So the text is rendered once, and the peak memory stays near the size of the output:
+// the shared text is held once until the end, and the slack of the first file's growth is
+// never written.
+class Twins {
  public:
-  void Script(std::string_view s) { put(js_, s); }
-  void Module(std::string_view s) { put(mjs_, s); }
-  void Body(std::string_view s) {
-    put(js_, s);
-    put(mjs_, s);
+  void Both(std::string_view s) {
+    if (parts_.empty() || !parts_.back().shared) parts_.push_back({true, first_.size(), 0, {}});
+    parts_.back().size += s.size();
+    first_ += s;
   }
-  void Decl(std::string_view s) {
-    put(dts_, s);
-    put(dmts_, s);
-  }
-  void ScriptDecl(std::string_view s) { put(dts_, s); }
-  void ModuleDecl(std::string_view s) { put(dmts_, s); }
+  void First(std::string_view s) { first_ += s; }
+  void Second(std::string s) { parts_.push_back({false, 0, 0, std::move(s)}); }
 
-  // Write ends the counting and makes room for the sizes counted.
-  void Write() {
-    writing_ = true;
-    js_.text.reserve(js_.size);
-    mjs_.text.reserve(mjs_.size);
-    dts_.text.reserve(dts_.size);
-    dmts_.text.reserve(dmts_.size);
+  // Split ends the writing and puts the second file together.
+  void Split() {
+    size_t size = 0;
+    for (const Part& part : parts_) size += part.shared ? part.size : part.text.size();
+    second_.reserve(size);
+    for (const Part& part : parts_) {
+      if (part.shared) second_.append(first_, part.at, part.size);
+      else second_ += part.text;
+    }
+    parts_.clear();
   }
 
-  std::string TakeScript() { return std::move(js_.text); }
-  std::string TakeModule() { return std::move(mjs_.text); }
-  std::string TakeScriptDecl() { return std::move(dts_.text); }
-  std::string TakeModuleDecl() { return std::move(dmts_.text); }
+  std::string TakeFirst() { return std::move(first_); }
+  std::string TakeSecond() { return std::move(second_); }
 
  private:
-  struct Text {
-    size_t size = 0;
+  // A Part of the second file is a span of the first or a text of its own.
+  struct Part {
+    bool shared;
+    size_t at, size;
     std::string text;
   };
-  void put(Text& t, std::string_view s) {
-    if (writing_) t.text += s;
-    else t.size += s.size();
+  std::string first_, second_;
+  std::vector<Part> parts_;
+};
+
+// Output collects the four files: the script and the module share their bodies, and the
+// declaration files of each theirs.
+class Output {
+ public:
+  void Script(std::string_view s) { scripts_.First(s); }
+  void Module(std::string_view s) { scripts_.Second(std::string(s)); }
+  void Body(std::string_view s) { scripts_.Both(s); }
+  void Decl(std::string_view s) { decls_.Both(s); }
+  void ScriptDecl(std::string_view s) { decls_.First(s); }
+  void ModuleDecl(std::string_view s) { decls_.Second(std::string(s)); }
+
+  // Finish puts the second file of each pair together.
+  void Finish() {
+    scripts_.Split();
+    decls_.Split();
   }
-  Text js_, mjs_, dts_, dmts_;
-  bool writing_ = false;
+
+  std::string TakeScript() { return scripts_.TakeFirst(); }
+  std::string TakeModule() { return scripts_.TakeSecond(); }
+  std::string TakeScriptDecl() { return decls_.TakeFirst(); }
+  std::string TakeModuleDecl() { return decls_.TakeSecond(); }
+
+ private:
+  Twins scripts_, decls_;
 };
 
 // chunk renders one part of a file with a printer of its own.
@@ -733,8 +757,7 @@ gen::Files GenerateECMA(const std::string& basedir, Packages& pkgs) {
   for (const Package* p : pkgs) gen::CheckLimits(*p, gen::kECMALimits);
   ecma::Output out;
   ecma::render(out, pkgs);
-  out.Write();
-  ecma::render(out, pkgs);
+  out.Finish();
   gen::Files files;
   files.push_back({gen::JoinPath(basedir, "Vexlin.js"), out.TakeScript()});
   files.push_back({gen::JoinPath(basedir, "Vexlin.mjs"), out.TakeModule()});
