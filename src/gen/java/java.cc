@@ -161,6 +161,15 @@ bool isIdentifier(std::string_view s) {
     return false;
   }
   for (size_t i = 0; i < s.size();) {
+    const auto byte = static_cast<unsigned char>(s[i]);
+    if (byte < 0x80) {
+      // ASCII, as nearly every name is: letters, '_' and '$', and digits after the first.
+      const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                          byte == '_' || byte == '$';
+      if (!letter && !(i > 0 && byte >= '0' && byte <= '9')) return false;
+      i++;
+      continue;
+    }
     size_t w;
     const char32_t r = DecodeRune(s, i, &w);
     if (r == 0xFFFD && w == 1) return false;
@@ -319,8 +328,9 @@ struct Constant {
 Constant measure(std::string_view text, bool format = false) {
   Constant c;
   for (size_t i = 0; i < text.size();) {
-    size_t w;
-    const char32_t r = DecodeRune(text, i, &w);
+    size_t w = 1;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const char32_t r = byte < 0x80 ? byte : DecodeRune(text, i, &w);
     c.bytes += r == 0 ? 2 : r < 0x80 ? 1 : r < 0x800 ? 2 : r < 0x10000 ? 3 : 6;
     c.chars += r < 0x10000 ? 1 : 2;
     if (format && r == '%') {
