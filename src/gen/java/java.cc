@@ -6,6 +6,7 @@
 #include <bit>
 #include <cctype>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -801,17 +802,24 @@ class ClassWriter {
 
   // emitWith prints tmpl with vars and, of the common slots, those that
   // it holds; common[k] is the value of kCommonSlots[k], read in place: the
-  // writer and its fields outlive every Emit.
+  // writer and its fields outlive every Emit. The variables go in the vector
+  // of this Emit's depth among those in progress (callbacks emit too), kept
+  // from one Emit to the next.
   void emitWith(std::string_view tmpl, std::initializer_list<Printer::Var> vars,
                 std::initializer_list<const std::string*> common) {
     const Text& t = texts_.Get(tmpl, hidden_);
-    std::vector<Printer::Var> all;
-    all.reserve(vars.size() + static_cast<size_t>(std::popcount(t.slots)));
+    if (depth_ == vars_.size()) vars_.emplace_back();
+    std::vector<Printer::Var>& all = vars_[depth_];
+    all.clear();
     all.insert(all.end(), vars);
     for (size_t k = 0; const std::string* value : common) {
       if ((t.slots >> k) & 1) all.emplace_back(kCommonSlots[k], Printer::Ref{*value});
       k++;
     }
+    struct Deeper {
+      size_t& depth;
+      ~Deeper() { depth--; }
+    } deeper{++depth_};
     p_.Emit(t.text, all);
   }
 
@@ -943,6 +951,8 @@ class ClassWriter {
   bool hasStructRef_ = false;
   std::string limits_;
   Printer p_;
+  std::deque<std::vector<Printer::Var>> vars_;  // by depth; a deque keeps them in place
+  size_t depth_ = 0;
 };
 
 std::string renderPackageInfo(const Package& p) {
