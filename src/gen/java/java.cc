@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "gen/java/texts.h"
@@ -600,7 +601,13 @@ class Texts {
     return t;
   }
 
-  std::map<std::pair<uint32_t, const char*>, Text> cache_;
+  using Key = std::pair<uint32_t, const char*>;  // hidden, and the template in place
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<const char*>()(k.second) ^ (size_t{k.first} * 0x9E3779B97F4A7C15u);
+    }
+  };
+  std::unordered_map<Key, Text, KeyHash> cache_;
 };
 
 class ClassWriter {
