@@ -667,7 +667,8 @@ class ClassWriter {
     const std::string top = p_.Take();
     emit(kClassTail);
     const std::string tail = p_.Take();
-    // The class is put together once, in a text of its final size.
+    // The class is put together once, in a text of its final size: all
+    // classes stay in memory until the driver writes them.
     std::string out;
     out.reserve(top.size() + members.size() + methods.size() + helpers.size() + tail.size());
     for (const std::string* part : {&top, &members, &methods, &helpers, &tail}) out += *part;
@@ -740,7 +741,8 @@ class ClassWriter {
                             }
                           }}});
     for (const Chunk& c : marshalChunks) {
-      emit(kMarshalChunk, {{"k", c.k}, {"params", c.params}, {"fields", [&] { p_.Append(c.body); }}});
+      emit(kMarshalChunk,
+           {{"k", c.k}, {"params", c.params}, {"fields", [&] { p_.Append(c.body); }}});
     }
     emit(kUnmarshal, {{"limits", limits_}, {"fields", [&] {
                         if (!chunked()) {
@@ -754,7 +756,8 @@ class ClassWriter {
                         emit(kUnmarshalChunkEnd);
                       }}});
     for (const Chunk& c : unmarshalChunks) {
-      emit(kUnmarshalChunk, {{"k", c.k}, {"params", c.params}, {"fields", [&] { p_.Append(c.body); }}});
+      emit(kUnmarshalChunk,
+           {{"k", c.k}, {"params", c.params}, {"fields", [&] { p_.Append(c.body); }}});
     }
     emit(kSerialization, {{"fieldCount", std::to_string(fields_.size())}});
     for (const JField& f : fields_) {
@@ -1180,9 +1183,6 @@ gen::Files GenerateJava(const std::string& basedir, Packages& pkgs) {
     for (const auto& s : p->Structs) {
       ClassWriter w(*s, classHides, texts);
       files.push_back({gen::JoinPath(dir, className(*s) + ".java"), w.Render()});
-      // All classes stay in memory until the driver writes them: without the
-      // slack of the growing text, that is the size of the output.
-      files.back().content.shrink_to_fit();
     }
   }
   return files;
