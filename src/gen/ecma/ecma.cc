@@ -581,9 +581,12 @@ class Twins {
   void Both(std::string_view s) {
     if (parts_.empty() || !parts_.back().shared) parts_.push_back({true, first_.size(), 0, {}});
     parts_.back().size += s.size();
+    First(s);
+  }
+  void First(std::string_view s) {
+    if (first_.capacity() < kRoom) first_.reserve(kRoom);
     first_ += s;
   }
-  void First(std::string_view s) { first_ += s; }
   void Second(std::string s) { parts_.push_back({false, 0, 0, std::move(s)}); }
 
   // Split ends the writing and puts the second file together.
@@ -602,6 +605,11 @@ class Twins {
   std::string TakeSecond() { return std::move(second_); }
 
  private:
+  // The first file starts with room for this many bytes: malloc maps a block this large on
+  // its own, so the pages not yet written take no memory, and the growing text leaves no
+  // smaller blocks behind on the heap, which the system would not get back.
+  static constexpr size_t kRoom = size_t{16} << 20;
+
   // A Part of the second file is a span of the first or a text of its own.
   struct Part {
     bool shared;
