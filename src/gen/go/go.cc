@@ -701,20 +701,23 @@ class FileWriter {
   }
 
   // steps prints the kSteps steps of a packed list's loop: writes to the
-  // output buffer, or reads into the list.
+  // output buffer, or reads into the list. The text depends only on the
+  // width and the direction, so each is made once per file.
   Printer::Callback steps(const Code& c, bool put) {
-    return [this, put, width = c.packed] {
-      const std::string bits = std::to_string(8 * width);
+    std::string& text = steps_[{c.packed, put}];
+    if (text.empty()) {
+      const std::string bits = std::to_string(8 * c.packed);
       for (int k = 0; k < kSteps; k++) {
-        const std::string at =
-            "b[" + std::to_string(k * width) + ":" + std::to_string((k + 1) * width) + "]";
+        const std::string at = "b[" + std::to_string(k * c.packed) + ":" +
+                               std::to_string((k + 1) * c.packed) + "]";
         const std::string elem = "l[" + std::to_string(k) + "]";
-        out_.Raw(put ? "intconv.PutUint" + bits + "(" + at + ", math.Float" + bits + "bits(" +
-                           elem + "))\n"
-                     : elem + " = math.Float" + bits + "frombits(intconv.Uint" + bits + "(" + at +
-                           "))\n");
+        text += put ? "intconv.PutUint" + bits + "(" + at + ", math.Float" + bits + "bits(" +
+                          elem + "))\n"
+                    : elem + " = math.Float" + bits + "frombits(intconv.Uint" + bits + "(" + at +
+                          "))\n";
       }
-    };
+    }
+    return [this, &text] { out_.Raw(text); };
   }
 
   void marshalField(const Field& f) {
@@ -722,7 +725,7 @@ class FileWriter {
     Vars v = vars(f, c);
     v.emplace_back("put_varint", putVarint("v"));
     v.emplace_back("put_varint_m", putVarint("m"));
-    v.emplace_back("put_steps", steps(c, true));
+    if (c.packed) v.emplace_back("put_steps", steps(c, true));
     out_.Emit(c.marshal, v);
   }
 
@@ -743,7 +746,7 @@ class FileWriter {
     Vars v = vars(f, c);
     v.emplace_back("append_varint", [this] { out_.Emit(kAppendVarint, {{"v", "v"}}); });
     v.emplace_back("append_varint_m", [this] { out_.Emit(kAppendVarint, {{"v", "m"}}); });
-    v.emplace_back("put_steps", steps(c, true));
+    if (c.packed) v.emplace_back("put_steps", steps(c, true));
     out_.Emit(c.append, v);
   }
 
@@ -756,7 +759,7 @@ class FileWriter {
     v.emplace_back("next", [this, &c] { out_.Emit(c.next); });
     v.emplace_back("short", [this] { out_.Emit(kShort); });
     v.emplace_back("store", [this, &c] { out_.Emit(c.store); });
-    v.emplace_back("get_steps", steps(c, false));
+    if (c.packed) v.emplace_back("get_steps", steps(c, false));
     v.emplace_back("read_list_too_long", message(kDecodeListTooLong, form));
     v.emplace_back("read_value_too_long", message(kDecodeValueTooLong, form));
     v.emplace_back("element_too_long", message(kDecodeElementTooLong, form));
@@ -790,6 +793,8 @@ class FileWriter {
   std::map<const Struct*, int>& sizes_;
   // std_ holds the standard packages that the fields' blocks call.
   std::set<std::string_view> std_;
+  // steps_ holds the loop steps by element width and direction.
+  std::map<std::pair<int, bool>, std::string> steps_;
   Printer out_;
 };
 
