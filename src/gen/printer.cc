@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace vexlin::gen {
 
@@ -34,29 +35,25 @@ void Printer::Append(std::string_view text) {
 }
 
 // put appends text a line at a time: the indentation goes before the first
-// character of each line, and empty lines stay empty.
+// character of each line, and empty lines stay empty. A line goes out with
+// its line feed in one piece.
 void Printer::put(std::string_view text) {
+  if (text.empty()) return;
   if (indent_.empty()) {
     // Nothing goes before a line: the text stands as it is.
-    if (text.empty()) return;
     out_ += text;
     at_line_start_ = text.back() == '\n';
     return;
   }
-  while (!text.empty()) {
-    const size_t nl = text.find('\n');
-    const std::string_view line = text.substr(0, nl);
-    if (!line.empty()) {
-      if (at_line_start_) {
-        out_ += indent_;
-        at_line_start_ = false;
-      }
-      out_ += line;
-    }
-    if (nl == std::string_view::npos) break;
-    out_ += '\n';
-    at_line_start_ = true;
-    text.remove_prefix(nl + 1);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+    const char* const stop = nl ? nl + 1 : end;
+    if (at_line_start_ && *p != '\n') out_ += indent_;
+    out_.append(p, stop - p);
+    at_line_start_ = nl != nullptr;
+    p = stop;
   }
 }
 
