@@ -80,9 +80,15 @@ void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
       put("$");
       continue;
     }
+    // The last value given for a name holds. The first byte is compared
+    // before the rest: most names differ there.
     const Var* var = nullptr;
-    for (size_t k = 0; k < n; k++) {
-      if (vars[k].first == name) var = &vars[k];
+    for (size_t k = n; k-- > 0;) {
+      const std::string_view key = vars[k].first;
+      if (key.size() == name.size() && key[0] == name[0] && key == name) {
+        var = &vars[k];
+        break;
+      }
     }
     if (!var) missing(name, whole);
     if (auto* s = std::get_if<std::string_view>(&var->second.v)) {
@@ -104,10 +110,12 @@ void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
     // The slot's own leading white space was put already; take it back
     // and print the callback one scope deeper instead.
     if (!lead.empty()) {
-      const std::string put_lead = indent_ + std::string(lead);
-      const size_t k = out_.size() - std::min(out_.size(), put_lead.size());
-      const bool own_line = out_.size() >= put_lead.size() &&
-                            out_.compare(k, put_lead.size(), put_lead) == 0 &&
+      // The line holds nothing but the indentation and the lead.
+      const size_t taken = indent_.size() + lead.size();
+      const size_t k = out_.size() - std::min(out_.size(), taken);
+      const std::string_view tail = std::string_view(out_).substr(k);
+      const bool own_line = tail.size() == taken && tail.substr(0, indent_.size()) == indent_ &&
+                            tail.substr(indent_.size()) == lead &&
                             (k == 0 || out_[k - 1] == '\n');
       if (!own_line) {
         cb();
@@ -116,11 +124,11 @@ void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
       out_.resize(k);
       at_line_start_ = true;
     }
-    std::string saved = indent_;
+    const size_t saved = indent_.size();
     indent_ += lead;
     size_t before = out_.size();
     cb();
-    indent_ = saved;
+    indent_.resize(saved);
     bool printed = out_.size() != before;
     if (!printed || (!out_.empty() && out_.back() == '\n')) {
       if (i < tmpl.size()) i++;  // the slot's line ends with what the callback printed
