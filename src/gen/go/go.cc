@@ -319,12 +319,15 @@ std::map<const Package*, std::string> importNames(const Package& p) {
 // an element, the field's blocks in MarshalTo, MarshalLen and
 // VexlinUnmarshal, the slot values that only those blocks use, and what
 // the file must provide for them.
+using Slots = std::vector<std::pair<std::string_view, std::string>>;
+
 struct Code {
   std::string elem;
   std::string_view marshal, len, unmarshal, append;
   // slots are the values of the blocks' slots beyond those that every
-  // field has (its name, headers, messages and readers).
-  std::vector<std::pair<std::string_view, std::string>> slots;
+  // field has (its name, headers, messages and readers), shared by all
+  // fields of the kind.
+  const Slots* slots = nullptr;
   // pkg is the standard package that the blocks call, if any.
   std::string_view pkg;
   // next is how the decoder reads the header after the block: with a check
@@ -356,32 +359,38 @@ constexpr int kPointerSize = 8;
 // step, with the bounds of all of them known to the compiler.
 constexpr int kSteps = 16;
 
-// numberSlots are the slots of the blocks of a numeric kind, from its row.
-std::vector<std::pair<std::string_view, std::string>> numberSlots(const KindTraits& t) {
-  const std::string bits = std::to_string(t.bits);
-  const std::string width = std::to_string(t.bits / 8);
-  const std::string fixedLen = std::to_string(1 + t.bits / 8);
-  return {
-      {"width", width},
-      {"len", fixedLen},
-      {"fixed_len", fixedLen},
-      {"fixed_from", "1<<" + std::to_string(std::countr_zero(t.threshold))},
-      {"getter", "Uint" + bits},
-      {"tobits", "Float" + bits + "bits"},
-      {"steps", std::to_string(kSteps)},
-      {"chunk", std::to_string(t.bits / 8 * kSteps)},
-      {"frombits", "Float" + bits + "frombits"},
-      {"utype", "uint" + bits},
-      {"last", Wide(t.kind) ? "b < 0x80 || shift == 56" : "b < 0x80"},
-  };
+// numberSlots are the slots of the blocks of a numeric kind, from its row,
+// made once for every kind.
+const Slots& numberSlots(const KindTraits& row) {
+  static const std::map<Kind, Slots> all = [] {
+    std::map<Kind, Slots> m;
+    for (const KindTraits& t : Kinds()) {
+      const std::string bits = std::to_string(t.bits);
+      const std::string width = std::to_string(t.bits / 8);
+      const std::string fixedLen = std::to_string(1 + t.bits / 8);
+      m[t.kind] = {
+          {"width", width},
+          {"len", fixedLen},
+          {"fixed_len", fixedLen},
+          {"fixed_from", "1<<" + std::to_string(std::countr_zero(t.threshold))},
+          {"getter", "Uint" + bits},
+          {"tobits", "Float" + bits + "bits"},
+          {"steps", std::to_string(kSteps)},
+          {"chunk", std::to_string(t.bits / 8 * kSteps)},
+          {"frombits", "Float" + bits + "frombits"},
+          {"utype", "uint" + bits},
+          {"last", Wide(t.kind) ? "b < 0x80 || shift == 56" : "b < 0x80"},
+      };
+    }
+    return m;
+  }();
+  return all.at(row.kind);
 }
-
-using Slots = std::vector<std::pair<std::string_view, std::string>>;
 
 // code is the code of a field with the given blocks, whose elements take
 // size bytes of memory.
 Code code(std::string elem, int size, std::string_view marshal, std::string_view len,
-          std::string_view unmarshal, std::string_view append, Slots slots = {},
+          std::string_view unmarshal, std::string_view append, const Slots* slots = nullptr,
           std::string_view pkg = {}) {
   Code c;
   c.elem = std::move(elem);
@@ -390,7 +399,7 @@ Code code(std::string elem, int size, std::string_view marshal, std::string_view
   c.len = len;
   c.unmarshal = unmarshal;
   c.append = append;
-  c.slots = std::move(slots);
+  c.slots = slots;
   c.pkg = pkg;
   return c;
 }
@@ -406,22 +415,22 @@ Code kindCode(const Field& f, const Package& p,
     case Kind::Uint8: return code(name(), 1, kMarshalUint8, kLenUint8, kUnmarshalUint8, kAppendUint8);
     case Kind::Uint16: return code(name(), 2, kMarshalUint16, kLenUint16, kUnmarshalUint16, kAppendUint16);
     case Kind::Uint32:
-      return code(name(), 4, kMarshalUint32, kLenVarint, kUnmarshalUint, kAppendUint, numberSlots(t()));
+      return code(name(), 4, kMarshalUint32, kLenVarint, kUnmarshalUint, kAppendUint, &numberSlots(t()));
     case Kind::Uint64:
-      return code(name(), 8, kMarshalUint64, kLenVarint, kUnmarshalUint, kAppendUint, numberSlots(t()));
+      return code(name(), 8, kMarshalUint64, kLenVarint, kUnmarshalUint, kAppendUint, &numberSlots(t()));
     case Kind::Int32:
-      return code(name(), 4, kMarshalInt32, kLenInt32, kUnmarshalInt, kAppendInt, numberSlots(t()));
+      return code(name(), 4, kMarshalInt32, kLenInt32, kUnmarshalInt, kAppendInt, &numberSlots(t()));
     case Kind::Int64:
-      return code(name(), 8, kMarshalInt64, kLenInt64, kUnmarshalInt, kAppendInt, numberSlots(t()));
+      return code(name(), 8, kMarshalInt64, kLenInt64, kUnmarshalInt, kAppendInt, &numberSlots(t()));
     case Kind::Float32:
-      return code(name(), 4, kMarshalFloat32, kLenFloat, kUnmarshalFloat, kAppendFloat, numberSlots(t()),
+      return code(name(), 4, kMarshalFloat32, kLenFloat, kUnmarshalFloat, kAppendFloat, &numberSlots(t()),
                   "math");
     case Kind::Float64:
-      return code(name(), 8, kMarshalFloat64, kLenFloat, kUnmarshalFloat, kAppendFloat, numberSlots(t()),
+      return code(name(), 8, kMarshalFloat64, kLenFloat, kUnmarshalFloat, kAppendFloat, &numberSlots(t()),
                   "math");
     case Kind::Timestamp:
       return code("time.Time", 24, kMarshalTimestamp, kLenTimestamp, kUnmarshalTimestamp,
-                  kAppendTimestamp, {},
+                  kAppendTimestamp, nullptr,
                   "time");
     case Kind::Text: {
       Code c = code("string", 16, kMarshalBytes, kLenBytes, kUnmarshalText, kAppendBytes);
@@ -685,18 +694,24 @@ class FileWriter {
     return [this, v] { out_.Emit(kVarint, {{"v", v}}); };
   }
 
+  // kVars is room for every slot of a field's block: those of every field,
+  // those of its kind and those of the method.
+  static constexpr size_t kVars = 32;
+
   // vars are the slots that a field's blocks have in every method: its
   // names and headers, then those of its kind.
   // The texts are read in place: the model and the chosen code outlive
   // every Emit of the field.
   Vars vars(const Field& f, const Code& c) {
     Vars v;
-    v.reserve(c.slots.size() + 16);
+    v.reserve(kVars);
     v.emplace_back("name", Printer::Ref{f.NameNative});
     v.emplace_back("header", gen::HexByte(f.Index));
     v.emplace_back("header_flag", gen::HexByte(f.Index | 0x80));
     v.emplace_back("elem", Printer::Ref{c.elem});
-    for (const auto& [slot, value] : c.slots) v.emplace_back(slot, Printer::Ref{value});
+    if (c.slots) {
+      for (const auto& [slot, value] : *c.slots) v.emplace_back(slot, Printer::Ref{value});
+    }
     return v;
   }
 
