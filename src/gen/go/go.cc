@@ -681,9 +681,10 @@ class FileWriter {
     out_.Raw(syntax::TabFormat(type.str()));
   }
 
-  // message prints a message literal only where a text has a slot for it.
+  // message prints a message literal only where a text has a slot for it;
+  // form is read then, so it must outlive the Emit.
   Printer::Callback message(const Message& m, const std::string& form) {
-    return [this, &m, form] { out_.Raw(format(m, form)); };
+    return [this, &m, &form] { out_.Raw(format(m, form)); };
   }
 
   Printer::Callback putVarint(const char* v) {
@@ -778,26 +779,32 @@ class FileWriter {
     v.emplace_back("read_list_too_long", message(kDecodeListTooLong, form));
     v.emplace_back("read_value_too_long", message(kDecodeValueTooLong, form));
     v.emplace_back("element_too_long", message(kDecodeElementTooLong, form));
-    v.emplace_back("nested_short", message(kDecodeNestedShort, f.Struct->String()));
+    const std::string structForm = f.Struct->String();
+    v.emplace_back("nested_short", message(kDecodeNestedShort, structForm));
     // The budget charges: the entries of a sized list once read, and the
-    // values and pointers of struct elements.
-    const std::string over = Quote(std::string(kDecodeOverBudget.head) + form +
-                                   std::string(kDecodeOverBudget.tail));
-    const auto charge = [this, over](std::string amount) -> Printer::Callback {
-      return [this, over, amount] {
-        out_.Emit(kCharge, {{"charge", amount}, {"over_budget", over}});
-      };
+    // values and pointers of struct elements. They are written out only
+    // where a block prints one.
+    const auto charge = [this, &form](const std::string& amount) {
+      const std::string over = Quote(std::string(kDecodeOverBudget.head) + form +
+                                     std::string(kDecodeOverBudget.tail));
+      out_.Emit(kCharge, {{"charge", Printer::Ref{amount}}, {"over_budget", Printer::Ref{over}}});
     };
-    v.emplace_back("charge_entries", charge("int64(len(list)) * " + std::to_string(c.size)));
+    v.emplace_back("charge_entries",
+                   [&charge, &c] { charge("int64(len(list)) * " + std::to_string(c.size)); });
     if (c.record) {
+      // A struct element takes its value and, in a list, its pointer.
       const int size = sizes_.at(c.record);
-      const std::string record = std::to_string(size);
-      const std::string pointer = std::to_string(kPointerSize);
-      v.emplace_back("charge_block", charge("int64(c) * " + std::to_string(size + kPointerSize)));
-      v.emplace_back("charge_growth", charge(size == 0 ? "int64(c) * " + pointer
-                                                       : "int64(c-k)*" + record + " + int64(c)*" +
-                                                             pointer));
-      v.emplace_back("charge_record", size == 0 ? Printer::Callback([] {}) : charge(record));
+      v.emplace_back("charge_block", [&charge, size] {
+        charge("int64(c) * " + std::to_string(size + kPointerSize));
+      });
+      v.emplace_back("charge_growth", [&charge, size] {
+        const std::string pointer = std::to_string(kPointerSize);
+        charge(size == 0 ? "int64(c) * " + pointer
+                         : "int64(c-k)*" + std::to_string(size) + " + int64(c)*" + pointer);
+      });
+      v.emplace_back("charge_record", [&charge, size] {
+        if (size != 0) charge(std::to_string(size));
+      });
     }
     out_.Emit(c.unmarshal, v);
   }
