@@ -81,9 +81,13 @@ std::string goName(const std::string& title) {
 // Message texts go into Sprintf formats: a "%" of a name must print as is.
 std::string format(const Message& m, std::string_view form) {
   std::string s(m.head);
-  for (char c : form) {
-    s += c;
-    if (c == '%') s += '%';
+  s.reserve(m.head.size() + form.size() + m.tail.size());
+  for (size_t at = 0;;) {
+    const size_t percent = form.find('%', at);
+    s += form.substr(at, percent - at);
+    if (percent == std::string_view::npos) break;
+    s += "%%";
+    at = percent + 1;
   }
   s += m.tail;
   return Quote(s);
@@ -323,6 +327,9 @@ using Slots = std::vector<std::pair<std::string_view, std::string>>;
 
 struct Code {
   std::string elem;
+  // header and headerFlag are the field's header bytes, without and with
+  // the flag bit.
+  std::string header, headerFlag;
   std::string_view marshal, len, unmarshal, append;
   // slots are the values of the blocks' slots beyond those that every
   // field has (its name, headers, messages and readers), shared by all
@@ -460,6 +467,8 @@ Code kindCode(const Field& f, const Package& p,
 Code fieldCode(const Field& f, const Package& p,
                const std::map<const Package*, std::string>& imports) {
   Code c = kindCode(f, p, imports);
+  c.header = gen::HexByte(f.Index);
+  c.headerFlag = gen::HexByte(f.Index | 0x80);
   if (!f.TypeList) return c;
   switch (Traits(f.Kind).list) {
     case ListForm::Packed:
@@ -707,8 +716,8 @@ class FileWriter {
     Vars v;
     v.reserve(kVars);
     v.emplace_back("name", Printer::Ref{f.NameNative});
-    v.emplace_back("header", gen::HexByte(f.Index));
-    v.emplace_back("header_flag", gen::HexByte(f.Index | 0x80));
+    v.emplace_back("header", Printer::Ref{c.header});
+    v.emplace_back("header_flag", Printer::Ref{c.headerFlag});
     v.emplace_back("elem", Printer::Ref{c.elem});
     if (c.slots) {
       for (const auto& [slot, value] : *c.slots) v.emplace_back(slot, Printer::Ref{value});
