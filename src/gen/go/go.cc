@@ -562,15 +562,10 @@ class FileWriter {
     // Pages never written are never touched.
     size_t fields = 0;
     for (const auto& s : p_.Structs) fields += s->Fields.size();
-    std::string text;
-    text.reserve(head.size() + 4096 * p_.Structs.size() + 2048 * fields);
-    text += head;
-    for (const auto& s : p_.Structs) {
-      printStruct(*s);
-      text += out_.str();
-      out_ = Printer();
-    }
-    return text;
+    out_.Reserve(head.size() + 4096 * p_.Structs.size() + 2048 * fields);
+    out_.Append(head);
+    for (const auto& s : p_.Structs) printStruct(*s);
+    return out_.Take();
   }
 
  private:
