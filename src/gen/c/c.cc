@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -237,13 +238,36 @@ void nameAll(Packages& pkgs) {
 
 // ---- helpers ----
 
-// helperIndex finds a helper of kHelpers by name.
-const std::unordered_map<std::string_view, size_t>& helperIndex() {
-  static const std::unordered_map<std::string_view, size_t> index = [] {
-    std::unordered_map<std::string_view, size_t> m;
-    for (size_t i = 0; i < std::size(kHelpers); i++) m.emplace(kHelpers[i].name, i);
-    return m;
-  }();
+// HelperIndex finds a helper of kHelpers by name. The scan of the output
+// asks it for every word with the helpers' prefix: it compares a word only
+// with the few names of the same length.
+class HelperIndex {
+ public:
+  static constexpr size_t npos = std::string_view::npos;
+
+  HelperIndex() {
+    for (size_t i = 0; i < std::size(kHelpers); i++) {
+      const std::string_view name = kHelpers[i].name;
+      if (name.size() >= byLength_.size()) byLength_.resize(name.size() + 1);
+      byLength_[name.size()].emplace_back(name, i);
+    }
+  }
+
+  // Find gives the index of the helper named name, or npos.
+  size_t Find(std::string_view name) const {
+    if (name.size() >= byLength_.size()) return npos;
+    for (const auto& [helper, i] : byLength_[name.size()]) {
+      if (helper == name) return i;
+    }
+    return npos;
+  }
+
+ private:
+  std::vector<std::vector<std::pair<std::string_view, size_t>>> byLength_;
+};
+
+const HelperIndex& helperIndex() {
+  static const HelperIndex index;
   return index;
 }
 
@@ -255,7 +279,8 @@ struct Needs {
   std::vector<char> le = std::vector<char>(std::size(kHelpers));
 
   bool Uses(std::string_view name) const {
-    const size_t i = helperIndex().at(name);
+    const size_t i = helperIndex().Find(name);
+    if (i == HelperIndex::npos) throw std::out_of_range("no helper " + std::string(name));
     return always[i] || le[i];
   }
 
@@ -304,11 +329,11 @@ struct Needs {
         if (k > 0 && isWordChar(line[k - 1])) continue;
         size_t e = k;
         while (e < line.size() && isWordChar(line[e])) e++;
-        const auto it = helperIndex().find(line.substr(k, e - k));
-        if (it == helperIndex().end()) continue;
+        const size_t i = helperIndex().Find(line.substr(k, e - k));
+        if (i == HelperIndex::npos) continue;
         std::vector<char>& mark = le ? this->le : always;
-        if (!mark[it->second] && !always[it->second]) {
-          mark[it->second] = 1;
+        if (!mark[i] && !always[i]) {
+          mark[i] = 1;
           grew = true;
         }
       }
