@@ -148,28 +148,49 @@ std::string limitText(uint64_t v) {
   return buf;
 }
 
+// TraitTexts are the slot values that come from a kind's traits, made
+// once per kind: the fixed width, the width with the header, the bits
+// and the first value of the second form.
+struct TraitTexts {
+  std::string w, w1, bits, limit;
+};
+
+const TraitTexts& traitTexts(Kind k) {
+  static const std::map<Kind, TraitTexts> all = [] {
+    std::map<Kind, TraitTexts> m;
+    for (const KindTraits& t : Kinds()) {
+      m[t.kind] = {std::to_string(t.width), std::to_string(t.width + 1), std::to_string(t.bits),
+                   limitText(t.threshold)};
+    }
+    return m;
+  }();
+  return all.at(k);
+}
+
 // fieldVars are the slot values of field f's texts: its names and header
-// bytes, the widths of its kind's traits, and then those of its code.
+// bytes, the widths of its kind's traits, and then those of its code. The
+// names and texts are read in place: the model, the kind's texts and the
+// code's literals outlive every Emit of the field.
 std::vector<Printer::Var> fieldVars(Printer& p, const Field& f, const Code& c, std::string docs) {
-  const KindTraits& t = Traits(f.Kind);
+  const TraitTexts& t = traitTexts(f.Kind);
   const bool wide = Wide(f.Kind);
-  std::vector<Printer::Var> v = {
-      {"docs", std::move(docs)},
-      {"name", f.NameNative},
-      {"f", std::string(kSelf) + f.NameNative},
-      {"type", c.type},
-      {"T", f.TypeRef ? f.TypeRef->NameNative : ""},
-      {"header", gen::HexByte(f.Index)},
-      {"flagged", gen::HexByte(f.Index | 0x80)},
-      {"w", std::to_string(t.width)},
-      {"w1", std::to_string(t.width + 1)},
-      {"bits", std::to_string(t.bits)},
-      {"limit", limitText(t.threshold)},
-      {"len", wide ? "vexlin_varint64_len" : "vexlin_varint_len"},
-      {"put", wide ? "vexlin_put_varint64" : "vexlin_put_varint"},
-      {"next", [&p] { p.Emit(kNext); }},
-  };
-  for (const auto& [slot, value] : c.slots) v.emplace_back(slot, value);
+  std::vector<Printer::Var> v;
+  v.reserve(14 + c.slots.size());
+  v.emplace_back("docs", std::move(docs));
+  v.emplace_back("name", Printer::Ref{f.NameNative});
+  v.emplace_back("f", std::string(kSelf) + f.NameNative);
+  v.emplace_back("type", Printer::Ref{c.type});
+  v.emplace_back("T", Printer::Ref{f.TypeRef ? std::string_view(f.TypeRef->NameNative) : ""});
+  v.emplace_back("header", gen::HexByte(f.Index));
+  v.emplace_back("flagged", gen::HexByte(f.Index | 0x80));
+  v.emplace_back("w", Printer::Ref{t.w});
+  v.emplace_back("w1", Printer::Ref{t.w1});
+  v.emplace_back("bits", Printer::Ref{t.bits});
+  v.emplace_back("limit", Printer::Ref{t.limit});
+  v.emplace_back("len", wide ? "vexlin_varint64_len" : "vexlin_varint_len");
+  v.emplace_back("put", wide ? "vexlin_put_varint64" : "vexlin_put_varint");
+  v.emplace_back("next", [&p] { p.Emit(kNext); });
+  for (const auto& [slot, value] : c.slots) v.emplace_back(slot, Printer::Ref{value});
   return v;
 }
 
@@ -497,6 +518,8 @@ std::string renderStruct(const Struct& s) {
   Printer p;
   std::vector<Code> codes;
   std::vector<std::vector<Printer::Var>> vars;
+  codes.reserve(s.Fields.size());
+  vars.reserve(s.Fields.size());
   for (auto& f : s.Fields) {
     codes.push_back(codeOf(*f));
     vars.push_back(fieldVars(p, *f, codes.back(), ""));
