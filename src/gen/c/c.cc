@@ -315,20 +315,21 @@ struct Needs {
     std::vector<std::pair<bool, bool>> open;
     // Only a line with a directive or a helper's prefix can mark anything:
     // the others are passed over whole.
-    size_t hash = code.find('#'), name = code.find("vexlin_");
+    size_t hash = code.find('#'), name = code.find(kPrefix);
     for (size_t at = 0; at < code.size();) {
       if (hash < at) hash = code.find('#', at);
-      if (name < at) name = code.find("vexlin_", at);
+      if (name < at) name = code.find(kPrefix, at);
       const size_t next = std::min(hash, name);
       if (next == std::string_view::npos) break;
       const size_t nl = code.rfind('\n', next);
       at = nl == std::string_view::npos || nl < at ? at : nl + 1;
-      size_t eol = code.find('\n', at);
+      size_t eol = code.find('\n', next);
       if (eol == std::string_view::npos) eol = code.size();
       std::string_view line = code.substr(at, eol - at);
       at = eol + 1;
-      const size_t lead = line.find_first_not_of(" \t");
-      if (lead != std::string_view::npos && line[lead] == '#') {
+      size_t lead = 0;
+      while (lead < line.size() && (line[lead] == ' ' || line[lead] == '\t')) lead++;
+      if (lead < line.size() && line[lead] == '#') {
         const std::string_view d = line.substr(lead);
         const bool outer = !open.empty() && open.back().first;
         if (d.rfind("#ifdef VEXLIN_ENDIAN", 0) == 0) {
@@ -346,9 +347,11 @@ struct Needs {
       }
       line = line.substr(0, line.find("//"));
       const bool le = leOnly || (!open.empty() && open.back().first);
-      for (size_t k = line.find("vexlin_"); k != std::string_view::npos; k = line.find("vexlin_", k + 1)) {
+      // A word goes on after the prefix; the next one starts after it.
+      for (size_t k = line.find(kPrefix), e = k; k != std::string_view::npos;
+           k = line.find(kPrefix, e)) {
+        e = k + kPrefix.size();
         if (k > 0 && isWordChar(line[k - 1])) continue;
-        size_t e = k;
         while (e < line.size() && isWordChar(line[e])) e++;
         const size_t i = helperIndex().Find(line.substr(k, e - k));
         if (i == HelperIndex::npos) continue;
@@ -377,6 +380,9 @@ struct Needs {
   }
 
  private:
+  // kPrefix starts the name of every helper.
+  static constexpr std::string_view kPrefix = "vexlin_";
+
   static bool isWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   }
