@@ -453,9 +453,12 @@ std::string renderHeader(const Packages& pkgs) {
                          }}});
     out.Add(p.Take(), false);
   }
+  // Each struct's printer has room for as much as the one before took.
+  size_t last = 0;
   for (Package* pkg : pkgs) {
     for (auto& s : pkg->Structs) {
       Printer p;
+      p.Reserve(last);
       p.Emit(kStructOpen, {{"docs", docLines(s->Docs)}, {"S", s->NameNative}});
       {
         Printer::Indent in(p);
@@ -467,6 +470,7 @@ std::string renderHeader(const Packages& pkgs) {
       }
       p.Emit(kStructClose);
       p.Emit(kPrototypes, {{"S", s->NameNative}});
+      last = p.str().size();
       out.Add(p.Take(), true);
     }
   }
@@ -519,9 +523,12 @@ Limits limitsOf(const Packages& pkgs) {
   return l;
 }
 
-// renderStruct renders the functions of one struct.
-std::string renderStruct(const Struct& s) {
+// renderStruct renders the functions of one struct, with room for size
+// bytes up front (the size of the struct before, which is most often
+// near).
+std::string renderStruct(const Struct& s, size_t size) {
   Printer p;
+  p.Reserve(size);
   std::vector<Code> codes;
   std::vector<std::vector<Printer::Var>> vars;
   codes.reserve(s.Fields.size());
@@ -563,9 +570,11 @@ std::string renderSource(const Packages& pkgs, const Limits& limits) {
   // The structs come first, so that the helpers are those they call.
   Output body(countStructs(pkgs));
   Needs needs;
+  size_t last = 0;
   for (Package* pkg : pkgs) {
     for (auto& s : pkg->Structs) {
-      std::string chunk = renderStruct(*s);
+      std::string chunk = renderStruct(*s, last);
+      last = chunk.size();
       needs.Scan(chunk, false);
       body.Add(std::move(chunk), true);
     }
