@@ -60,7 +60,6 @@ void Printer::put(std::string_view text) {
 void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
   const std::string_view whole = tmpl;
   if (!tmpl.empty() && tmpl.front() == '\n') tmpl.remove_prefix(1);
-  size_t line_start = 0;
   size_t i = 0;
   while (i < tmpl.size()) {
     size_t dollar = tmpl.find('$', i);
@@ -69,9 +68,6 @@ void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
       break;
     }
     put(tmpl.substr(i, dollar - i));
-    size_t nl = tmpl.rfind('\n', dollar == 0 ? 0 : dollar - 1);
-    if (dollar > 0 && nl != std::string_view::npos && nl < dollar) line_start = nl + 1;
-    else if (dollar == 0 || nl == std::string_view::npos) line_start = 0;
     size_t close = tmpl.find('$', dollar + 1);
     if (close == std::string_view::npos) missing("(unterminated)", whole);
     std::string_view name = tmpl.substr(dollar + 1, close - dollar - 1);
@@ -100,6 +96,9 @@ void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
       continue;
     }
     const auto& cb = std::get<Callback>(var->second.v);
+    // Where a callback prints depends on what stands before it on its line.
+    const size_t nl = dollar == 0 ? std::string_view::npos : tmpl.rfind('\n', dollar - 1);
+    const size_t line_start = nl == std::string_view::npos ? 0 : nl + 1;
     std::string_view lead = tmpl.substr(line_start, dollar - line_start);
     bool alone = lead.find_first_not_of(" \t") == std::string_view::npos &&
                  (i == tmpl.size() || tmpl[i] == '\n');
