@@ -613,7 +613,8 @@ class FileWriter {
     out_.Raw(docBlock(s.Docs, exportNote(s.NameNative, s.Name)));
     printType(s);
 
-    const std::string form = s.String();
+    structForm_ = s.String();
+    const std::string& form = structForm_;
     const auto nilNotes = [&] {
       for (const auto& f : s.Fields) {
         if (codes_.at(f.get()).nilNote) out_.Emit(kNilNote, {{"name", f->NameNative}});
@@ -685,10 +686,13 @@ class FileWriter {
     out_.Raw(syntax::TabFormat(type.str()));
   }
 
-  // message prints a message literal only where a text has a slot for it;
-  // form is read then, so it must outlive the Emit.
-  Printer::Callback message(const Message& m, const std::string& form) {
-    return [this, &m, &form] { out_.Raw(format(m, form)); };
+  // fieldMessage and structMessage print a message literal that names the
+  // field being printed or its struct, only where a text has a slot for it.
+  Printer::Callback fieldMessage(const Message& m) {
+    return [this, &m] { out_.Raw(format(m, fieldForm_)); };
+  }
+  Printer::Callback structMessage(const Message& m) {
+    return [this, &m] { out_.Raw(format(m, structForm_)); };
   }
 
   Printer::Callback putVarint(const char* v) {
@@ -699,17 +703,14 @@ class FileWriter {
     return [this, v] { out_.Emit(kVarint, {{"v", v}}); };
   }
 
-  // kVars is room for every slot of a field's block: those of every field,
-  // those of its kind and those of the method.
-  static constexpr size_t kVars = 32;
-
   // vars are the slots that a field's blocks have in every method: its
-  // names and headers, then those of its kind.
+  // names and headers, then those of its kind. They are made in one vector
+  // that every block reuses, as a block prints no other field's.
   // The texts are read in place: the model and the chosen code outlive
   // every Emit of the field.
-  Vars vars(const Field& f, const Code& c) {
-    Vars v;
-    v.reserve(kVars);
+  Vars& vars(const Field& f, const Code& c) {
+    Vars& v = vars_;
+    v.clear();
     v.emplace_back("name", Printer::Ref{f.NameNative});
     v.emplace_back("header", Printer::Ref{c.header});
     v.emplace_back("header_flag", Printer::Ref{c.headerFlag});
@@ -742,7 +743,7 @@ class FileWriter {
 
   void marshalField(const Field& f) {
     const Code& c = codes_.at(&f);
-    Vars v = vars(f, c);
+    Vars& v = vars(f, c);
     v.emplace_back("put_varint", putVarint("v"));
     v.emplace_back("put_varint_m", putVarint("m"));
     if (c.packed) v.emplace_back("put_steps", steps(c, true));
@@ -751,19 +752,18 @@ class FileWriter {
 
   void marshalFieldLen(const Field& f) {
     const Code& c = codes_.at(&f);
-    const std::string form = f.String();
-    const std::string structForm = f.Struct->String();
-    Vars v = vars(f, c);
-    v.emplace_back("list_too_long", message(kEncodeListTooLong, form));
-    v.emplace_back("value_too_long", message(kEncodeValueTooLong, form));
-    v.emplace_back("list_record_too_long", message(kEncodeListRecordTooLong, structForm));
-    v.emplace_back("record_too_long", message(kEncodeRecordTooLong, structForm));
+    fieldForm_ = f.String();
+    Vars& v = vars(f, c);
+    v.emplace_back("list_too_long", fieldMessage(kEncodeListTooLong));
+    v.emplace_back("value_too_long", fieldMessage(kEncodeValueTooLong));
+    v.emplace_back("list_record_too_long", structMessage(kEncodeListRecordTooLong));
+    v.emplace_back("record_too_long", structMessage(kEncodeRecordTooLong));
     out_.Emit(c.len, v);
   }
 
   void appendField(const Field& f) {
     const Code& c = codes_.at(&f);
-    Vars v = vars(f, c);
+    Vars& v = vars(f, c);
     v.emplace_back("append_varint", [this] { out_.Emit(kAppendVarint, {{"v", "v"}}); });
     v.emplace_back("append_varint_m", [this] { out_.Emit(kAppendVarint, {{"v", "m"}}); });
     if (c.packed) v.emplace_back("put_steps", steps(c, true));
@@ -772,19 +772,19 @@ class FileWriter {
 
   void unmarshalField(const Field& f) {
     const Code& c = codes_.at(&f);
-    const std::string form = f.String();
-    Vars v = vars(f, c);
+    fieldForm_ = f.String();
+    const std::string& form = fieldForm_;
+    Vars& v = vars(f, c);
     v.emplace_back("varint_n", varint("n"));
     v.emplace_back("varint_m", varint("m"));
     v.emplace_back("next", [this, &c] { out_.Emit(c.next); });
     v.emplace_back("short", [this] { out_.Emit(kShort); });
     v.emplace_back("store", [this, &c] { out_.Emit(c.store); });
     if (c.packed) v.emplace_back("get_steps", steps(c, false));
-    v.emplace_back("read_list_too_long", message(kDecodeListTooLong, form));
-    v.emplace_back("read_value_too_long", message(kDecodeValueTooLong, form));
-    v.emplace_back("element_too_long", message(kDecodeElementTooLong, form));
-    const std::string structForm = f.Struct->String();
-    v.emplace_back("nested_short", message(kDecodeNestedShort, structForm));
+    v.emplace_back("read_list_too_long", fieldMessage(kDecodeListTooLong));
+    v.emplace_back("read_value_too_long", fieldMessage(kDecodeValueTooLong));
+    v.emplace_back("element_too_long", fieldMessage(kDecodeElementTooLong));
+    v.emplace_back("nested_short", structMessage(kDecodeNestedShort));
     // The budget charges: the entries of a sized list once read, and the
     // values and pointers of struct elements. They are written out only
     // where a block prints one.
@@ -821,6 +821,11 @@ class FileWriter {
   std::set<std::string_view> std_;
   // steps_ holds the loop steps by element width and direction.
   std::map<std::pair<int, bool>, std::string> steps_;
+  // The display forms of the field being printed and of its struct, which
+  // the message slots of the field's blocks name.
+  std::string fieldForm_, structForm_;
+  // vars_ holds the slots of the field's block being printed.
+  Vars vars_;
   Printer out_;
 };
 
