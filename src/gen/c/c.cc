@@ -321,11 +321,13 @@ struct Needs {
       if (name < at) name = code.find(kPrefix, at);
       const size_t next = std::min(hash, name);
       if (next == std::string_view::npos) break;
-      const size_t nl = code.rfind('\n', next);
-      at = nl == std::string_view::npos || nl < at ? at : nl + 1;
+      // at starts a line: the line of next starts after the last line feed
+      // between them.
+      size_t start = next;
+      while (start > at && code[start - 1] != '\n') start--;
       size_t eol = code.find('\n', next);
       if (eol == std::string_view::npos) eol = code.size();
-      std::string_view line = code.substr(at, eol - at);
+      const std::string_view line = code.substr(start, eol - start);
       at = eol + 1;
       size_t lead = 0;
       while (lead < line.size() && (line[lead] == ' ' || line[lead] == '\t')) lead++;
@@ -345,15 +347,16 @@ struct Needs {
         }
         continue;
       }
-      line = line.substr(0, line.find("//"));
+      // The line's code ends where a comment starts. Its words with the
+      // prefix are found by the search that found the first, which goes
+      // on from the end of each word.
+      const size_t cut = start + std::min(line.find("//"), line.size());
       const bool le = leOnly || (!open.empty() && open.back().first);
-      // A word goes on after the prefix; the next one starts after it.
-      for (size_t k = line.find(kPrefix), e = k; k != std::string_view::npos;
-           k = line.find(kPrefix, e)) {
-        e = k + kPrefix.size();
-        if (k > 0 && isWordChar(line[k - 1])) continue;
-        while (e < line.size() && isWordChar(line[e])) e++;
-        const size_t i = helperIndex().Find(line.substr(k, e - k));
+      for (size_t e = name; name < cut; name = code.find(kPrefix, e)) {
+        e = name + kPrefix.size();
+        if (name > start && isWordChar(code[name - 1])) continue;
+        while (e < cut && isWordChar(code[e])) e++;
+        const size_t i = helperIndex().Find(code.substr(name, e - name));
         if (i == HelperIndex::npos) continue;
         std::vector<char>& mark = le ? this->le : always;
         if (!mark[i] && !always[i]) {
