@@ -695,12 +695,18 @@ class FileWriter {
     return [this, &m] { out_.Raw(format(m, structForm_)); };
   }
 
-  Printer::Callback putVarint(const char* v) {
-    return [this, v] { out_.Emit(kPutVarint, {{"v", v}}); };
+  // varint renders a varint's read or write for the variable v. Its text
+  // is the same wherever it stands, so each is rendered once per file and
+  // then printed at the depth of its slot.
+  static std::string varint(std::string_view tmpl, const char* v) {
+    Printer p;
+    p.Emit(tmpl, {{"v", v}});
+    return p.Take();
   }
 
-  Printer::Callback varint(const char* v) {
-    return [this, v] { out_.Emit(kVarint, {{"v", v}}); };
+  // print prints a text made for the file, at the depth of its slot.
+  Printer::Callback print(const std::string& text) {
+    return [this, &text] { out_.Raw(text); };
   }
 
   // vars are the slots that a field's blocks have in every method: its
@@ -738,14 +744,14 @@ class FileWriter {
                           "))\n";
       }
     }
-    return [this, &text] { out_.Raw(text); };
+    return print(text);
   }
 
   void marshalField(const Field& f) {
     const Code& c = codes_.at(&f);
     Vars& v = vars(f, c);
-    v.emplace_back("put_varint", putVarint("v"));
-    v.emplace_back("put_varint_m", putVarint("m"));
+    v.emplace_back("put_varint", print(putVarintV_));
+    v.emplace_back("put_varint_m", print(putVarintM_));
     if (c.packed) v.emplace_back("put_steps", steps(c, true));
     out_.Emit(c.marshal, v);
   }
@@ -764,8 +770,8 @@ class FileWriter {
   void appendField(const Field& f) {
     const Code& c = codes_.at(&f);
     Vars& v = vars(f, c);
-    v.emplace_back("append_varint", [this] { out_.Emit(kAppendVarint, {{"v", "v"}}); });
-    v.emplace_back("append_varint_m", [this] { out_.Emit(kAppendVarint, {{"v", "m"}}); });
+    v.emplace_back("append_varint", print(appendVarintV_));
+    v.emplace_back("append_varint_m", print(appendVarintM_));
     if (c.packed) v.emplace_back("put_steps", steps(c, true));
     out_.Emit(c.append, v);
   }
@@ -775,8 +781,8 @@ class FileWriter {
     fieldForm_ = f.String();
     const std::string& form = fieldForm_;
     Vars& v = vars(f, c);
-    v.emplace_back("varint_n", varint("n"));
-    v.emplace_back("varint_m", varint("m"));
+    v.emplace_back("varint_n", print(varintN_));
+    v.emplace_back("varint_m", print(varintM_));
     v.emplace_back("next", [this, &c] { out_.Emit(c.next); });
     v.emplace_back("short", [this] { out_.Emit(kShort); });
     v.emplace_back("store", [this, &c] { out_.Emit(c.store); });
@@ -826,6 +832,11 @@ class FileWriter {
   std::string fieldForm_, structForm_;
   // vars_ holds the slots of the field's block being printed.
   Vars vars_;
+  // The varint writes and reads of the blocks, by the variable they take.
+  const std::string putVarintV_ = varint(kPutVarint, "v"), putVarintM_ = varint(kPutVarint, "m");
+  const std::string appendVarintV_ = varint(kAppendVarint, "v");
+  const std::string appendVarintM_ = varint(kAppendVarint, "m");
+  const std::string varintN_ = varint(kVarint, "n"), varintM_ = varint(kVarint, "m");
   Printer out_;
 };
 
