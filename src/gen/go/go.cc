@@ -506,7 +506,9 @@ std::string goType(const Field& f, const Code& c) {
 class FileWriter {
  public:
   // FileWriter chooses the code of every field of p, refusing a field that
-  // it has none for before anything is rendered.
+  // it has none for before anything is rendered. The code is chosen again
+  // for each struct as it is printed, and kept only while it is: a large
+  // schema's codes would take more memory than the choice takes time.
   // It enters the memory that a value of each struct takes in sizes, which
   // the writers of all packages share.
   FileWriter(Package& p, std::map<const Package*, std::string> imports,
@@ -517,7 +519,7 @@ class FileWriter {
       // its widest field.
       int size = 0, align = 1;
       for (const auto& f : s->Fields) {
-        const Code& c = codes_.emplace(f.get(), fieldCode(*f, p, imports_)).first->second;
+        const Code c = fieldCode(*f, p, imports_);
         f->TypeNative = c.elem;
         if (!c.pkg.empty()) std_.insert(c.pkg);
         const int n = f->TypeList ? kSliceSize : c.size;
@@ -609,6 +611,8 @@ class FileWriter {
   }
 
   void printStruct(const Struct& s) {
+    codes_.clear();
+    for (const auto& f : s.Fields) codes_.emplace(f.get(), fieldCode(*f, p_, imports_));
     out_.Raw("\n");
     out_.Raw(docBlock(s.Docs, exportNote(s.NameNative, s.Name)));
     printType(s);
@@ -821,6 +825,7 @@ class FileWriter {
 
   const Package& p_;
   std::map<const Package*, std::string> imports_;
+  // codes_ holds the code of every field of the struct being printed.
   std::map<const Field*, Code> codes_;
   std::map<const Struct*, int>& sizes_;
   // std_ holds the standard packages that the fields' blocks call.
