@@ -318,13 +318,14 @@ std::map<const Package*, std::string> importNames(const Package& p) {
   return names;
 }
 
+// Slots are the values of slots beyond those that every field has.
+using Slots = std::vector<std::pair<std::string_view, std::string>>;
+
 // Code is everything that the output holds for one field, chosen once, by
 // the field's kind and, for a list, by the kind's list form: the Go type of
 // an element, the field's blocks in MarshalTo, MarshalLen and
 // VexlinUnmarshal, the slot values that only those blocks use, and what
 // the file must provide for them.
-using Slots = std::vector<std::pair<std::string_view, std::string>>;
-
 struct Code {
   std::string elem;
   // header and headerFlag are the field's header bytes, without and with
