@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace vexlin::gen {
 
@@ -34,36 +35,31 @@ void Printer::Append(std::string_view text) {
 }
 
 // put appends text a line at a time: the indentation goes before the first
-// character of each line, and empty lines stay empty.
+// character of each line, and empty lines stay empty. A line goes out with
+// its line feed in one piece.
 void Printer::put(std::string_view text) {
+  if (text.empty()) return;
   if (indent_.empty()) {
     // Nothing goes before a line: the text stands as it is.
-    if (text.empty()) return;
     out_ += text;
     at_line_start_ = text.back() == '\n';
     return;
   }
-  while (!text.empty()) {
-    const size_t nl = text.find('\n');
-    const std::string_view line = text.substr(0, nl);
-    if (!line.empty()) {
-      if (at_line_start_) {
-        out_ += indent_;
-        at_line_start_ = false;
-      }
-      out_ += line;
-    }
-    if (nl == std::string_view::npos) break;
-    out_ += '\n';
-    at_line_start_ = true;
-    text.remove_prefix(nl + 1);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+    const char* const stop = nl ? nl + 1 : end;
+    if (at_line_start_ && *p != '\n') out_ += indent_;
+    out_.append(p, stop - p);
+    at_line_start_ = nl != nullptr;
+    p = stop;
   }
 }
 
 void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
   const std::string_view whole = tmpl;
   if (!tmpl.empty() && tmpl.front() == '\n') tmpl.remove_prefix(1);
-  size_t line_start = 0;
   size_t i = 0;
   while (i < tmpl.size()) {
     size_t dollar = tmpl.find('$', i);
@@ -72,9 +68,6 @@ void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
       break;
     }
     put(tmpl.substr(i, dollar - i));
-    size_t nl = tmpl.rfind('\n', dollar == 0 ? 0 : dollar - 1);
-    if (dollar > 0 && nl != std::string_view::npos && nl < dollar) line_start = nl + 1;
-    else if (dollar == 0 || nl == std::string_view::npos) line_start = 0;
     size_t close = tmpl.find('$', dollar + 1);
     if (close == std::string_view::npos) missing("(unterminated)", whole);
     std::string_view name = tmpl.substr(dollar + 1, close - dollar - 1);
@@ -83,9 +76,15 @@ void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
       put("$");
       continue;
     }
+    // The last value given for a name holds. The first byte is compared
+    // before the rest: most names differ there.
     const Var* var = nullptr;
-    for (size_t k = 0; k < n; k++) {
-      if (vars[k].first == name) var = &vars[k];
+    for (size_t k = n; k-- > 0;) {
+      const std::string_view key = vars[k].first;
+      if (key.size() == name.size() && key[0] == name[0] && key == name) {
+        var = &vars[k];
+        break;
+      }
     }
     if (!var) missing(name, whole);
     if (auto* s = std::get_if<std::string_view>(&var->second.v)) {
@@ -97,6 +96,9 @@ void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
       continue;
     }
     const auto& cb = std::get<Callback>(var->second.v);
+    // Where a callback prints depends on what stands before it on its line.
+    const size_t nl = dollar == 0 ? std::string_view::npos : tmpl.rfind('\n', dollar - 1);
+    const size_t line_start = nl == std::string_view::npos ? 0 : nl + 1;
     std::string_view lead = tmpl.substr(line_start, dollar - line_start);
     bool alone = lead.find_first_not_of(" \t") == std::string_view::npos &&
                  (i == tmpl.size() || tmpl[i] == '\n');
@@ -107,10 +109,12 @@ void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
     // The slot's own leading white space was put already; take it back
     // and print the callback one scope deeper instead.
     if (!lead.empty()) {
-      const std::string put_lead = indent_ + std::string(lead);
-      const size_t k = out_.size() - std::min(out_.size(), put_lead.size());
-      const bool own_line = out_.size() >= put_lead.size() &&
-                            out_.compare(k, put_lead.size(), put_lead) == 0 &&
+      // The line holds nothing but the indentation and the lead.
+      const size_t taken = indent_.size() + lead.size();
+      const size_t k = out_.size() - std::min(out_.size(), taken);
+      const std::string_view tail = std::string_view(out_).substr(k);
+      const bool own_line = tail.size() == taken && tail.substr(0, indent_.size()) == indent_ &&
+                            tail.substr(indent_.size()) == lead &&
                             (k == 0 || out_[k - 1] == '\n');
       if (!own_line) {
         cb();
@@ -119,11 +123,11 @@ void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {
       out_.resize(k);
       at_line_start_ = true;
     }
-    std::string saved = indent_;
+    const size_t saved = indent_.size();
     indent_ += lead;
     size_t before = out_.size();
     cb();
-    indent_ = saved;
+    indent_.resize(saved);
     bool printed = out_.size() != before;
     if (!printed || (!out_.empty() && out_.back() == '\n')) {
       if (i < tmpl.size()) i++;  // the slot's line ends with what the callback printed

@@ -66,6 +66,10 @@ class Printer {
     std::string saved_;
   };
 
+  // Reserve makes room for n bytes of output, so that a large output is
+  // not copied as it grows.
+  void Reserve(size_t n) { out_.reserve(n); }
+
   const std::string& str() const { return out_; }
   std::string Take() { return std::move(out_); }
 

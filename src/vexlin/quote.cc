@@ -72,6 +72,17 @@ std::string Quote(std::string_view s) {
   out.reserve(s.size() + 2);
   out += '"';
   for (size_t i = 0; i < s.size();) {
+    // A run of printable ASCII other than '"' and '\\' stands as it is.
+    size_t plain = i;
+    while (plain < s.size() && s[plain] >= 0x20 && s[plain] < 0x7F && s[plain] != '"' &&
+           s[plain] != '\\') {
+      plain++;
+    }
+    if (plain != i) {
+      out.append(s, i, plain - i);
+      i = plain;
+      continue;
+    }
     size_t w;
     char32_t r = DecodeRune(s, i, &w);
     if (r == 0xFFFD && w == 1 && static_cast<unsigned char>(s[i]) >= 0x80) {

@@ -67,6 +67,29 @@ TEST(Printer, NestedCallbacksAccumulateDepth) {
   EXPECT_EQ(p.str(), "  if (a) {\n    if (b) {\n      c();\n    }\n  }\n");
 }
 
+TEST(Printer, LastValueOfANameHolds) {
+  Printer p;
+  p.Emit("$v$ $w$\n", {{"v", "1"}, {"w", "a"}, {"v", "2"}});
+  EXPECT_EQ(p.str(), "2 a\n");
+}
+
+// A callback alone on its line prints at the line's depth only where the
+// line holds nothing else: after text that the line started with, it
+// prints where it stands.
+TEST(Printer, CallbackLeadCountsOnlyOnItsOwnLine) {
+  Printer own;
+  {
+    Printer::Indent in(own);
+    own.Emit("a\n  $cb$\nb\n", {{"cb", [&] { own.Emit("c\n"); }}});
+  }
+  EXPECT_EQ(own.str(), "\ta\n\t  c\n\tb\n");
+
+  Printer after;
+  after.Raw("x");
+  after.Emit("  $cb$\n", {{"cb", [&] { after.Emit("y\n"); }}});
+  EXPECT_EQ(after.str(), "x  y\n\n");
+}
+
 TEST(PrinterDeathTest, MissingSlotAborts) {
   EXPECT_DEATH(
       {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -147,28 +148,49 @@ std::string limitText(uint64_t v) {
   return buf;
 }
 
+// TraitTexts are the slot values that come from a kind's traits, made
+// once per kind: the fixed width, the width with the header, the bits
+// and the first value of the second form.
+struct TraitTexts {
+  std::string w, w1, bits, limit;
+};
+
+const TraitTexts& traitTexts(Kind k) {
+  static const std::map<Kind, TraitTexts> all = [] {
+    std::map<Kind, TraitTexts> m;
+    for (const KindTraits& t : Kinds()) {
+      m[t.kind] = {std::to_string(t.width), std::to_string(t.width + 1), std::to_string(t.bits),
+                   limitText(t.threshold)};
+    }
+    return m;
+  }();
+  return all.at(k);
+}
+
 // fieldVars are the slot values of field f's texts: its names and header
-// bytes, the widths of its kind's traits, and then those of its code.
+// bytes, the widths of its kind's traits, and then those of its code. The
+// names and texts are read in place: the model, the kind's texts and the
+// code's literals outlive every Emit of the field.
 std::vector<Printer::Var> fieldVars(Printer& p, const Field& f, const Code& c, std::string docs) {
-  const KindTraits& t = Traits(f.Kind);
+  const TraitTexts& t = traitTexts(f.Kind);
   const bool wide = Wide(f.Kind);
-  std::vector<Printer::Var> v = {
-      {"docs", std::move(docs)},
-      {"name", f.NameNative},
-      {"f", std::string(kSelf) + f.NameNative},
-      {"type", c.type},
-      {"T", f.TypeRef ? f.TypeRef->NameNative : ""},
-      {"header", gen::HexByte(f.Index)},
-      {"flagged", gen::HexByte(f.Index | 0x80)},
-      {"w", std::to_string(t.width)},
-      {"w1", std::to_string(t.width + 1)},
-      {"bits", std::to_string(t.bits)},
-      {"limit", limitText(t.threshold)},
-      {"len", wide ? "vexlin_varint64_len" : "vexlin_varint_len"},
-      {"put", wide ? "vexlin_put_varint64" : "vexlin_put_varint"},
-      {"next", [&p] { p.Emit(kNext); }},
-  };
-  for (const auto& [slot, value] : c.slots) v.emplace_back(slot, value);
+  std::vector<Printer::Var> v;
+  v.reserve(14 + c.slots.size());
+  v.emplace_back("docs", std::move(docs));
+  v.emplace_back("name", Printer::Ref{f.NameNative});
+  v.emplace_back("f", std::string(kSelf) + f.NameNative);
+  v.emplace_back("type", Printer::Ref{c.type});
+  v.emplace_back("T", Printer::Ref{f.TypeRef ? std::string_view(f.TypeRef->NameNative) : ""});
+  v.emplace_back("header", gen::HexByte(f.Index));
+  v.emplace_back("flagged", gen::HexByte(f.Index | 0x80));
+  v.emplace_back("w", Printer::Ref{t.w});
+  v.emplace_back("w1", Printer::Ref{t.w1});
+  v.emplace_back("bits", Printer::Ref{t.bits});
+  v.emplace_back("limit", Printer::Ref{t.limit});
+  v.emplace_back("len", wide ? "vexlin_varint64_len" : "vexlin_varint_len");
+  v.emplace_back("put", wide ? "vexlin_put_varint64" : "vexlin_put_varint");
+  v.emplace_back("next", [&p] { p.Emit(kNext); });
+  for (const auto& [slot, value] : c.slots) v.emplace_back(slot, Printer::Ref{value});
   return v;
 }
 
@@ -237,13 +259,36 @@ void nameAll(Packages& pkgs) {
 
 // ---- helpers ----
 
-// helperIndex finds a helper of kHelpers by name.
-const std::unordered_map<std::string_view, size_t>& helperIndex() {
-  static const std::unordered_map<std::string_view, size_t> index = [] {
-    std::unordered_map<std::string_view, size_t> m;
-    for (size_t i = 0; i < std::size(kHelpers); i++) m.emplace(kHelpers[i].name, i);
-    return m;
-  }();
+// HelperIndex finds a helper of kHelpers by name. The scan of the output
+// asks it for every word with the helpers' prefix: it compares a word only
+// with the few names of the same length.
+class HelperIndex {
+ public:
+  static constexpr size_t npos = std::string_view::npos;
+
+  HelperIndex() {
+    for (size_t i = 0; i < std::size(kHelpers); i++) {
+      const std::string_view name = kHelpers[i].name;
+      if (name.size() >= byLength_.size()) byLength_.resize(name.size() + 1);
+      byLength_[name.size()].emplace_back(name, i);
+    }
+  }
+
+  // Find gives the index of the helper named name, or npos.
+  size_t Find(std::string_view name) const {
+    if (name.size() >= byLength_.size()) return npos;
+    for (const auto& [helper, i] : byLength_[name.size()]) {
+      if (helper == name) return i;
+    }
+    return npos;
+  }
+
+ private:
+  std::vector<std::vector<std::pair<std::string_view, size_t>>> byLength_;
+};
+
+const HelperIndex& helperIndex() {
+  static const HelperIndex index;
   return index;
 }
 
@@ -255,7 +300,8 @@ struct Needs {
   std::vector<char> le = std::vector<char>(std::size(kHelpers));
 
   bool Uses(std::string_view name) const {
-    const size_t i = helperIndex().at(name);
+    const size_t i = helperIndex().Find(name);
+    if (i == HelperIndex::npos) throw std::out_of_range("no helper " + std::string(name));
     return always[i] || le[i];
   }
 
@@ -269,20 +315,23 @@ struct Needs {
     std::vector<std::pair<bool, bool>> open;
     // Only a line with a directive or a helper's prefix can mark anything:
     // the others are passed over whole.
-    size_t hash = code.find('#'), name = code.find("vexlin_");
+    size_t hash = code.find('#'), name = code.find(kPrefix);
     for (size_t at = 0; at < code.size();) {
       if (hash < at) hash = code.find('#', at);
-      if (name < at) name = code.find("vexlin_", at);
+      if (name < at) name = code.find(kPrefix, at);
       const size_t next = std::min(hash, name);
       if (next == std::string_view::npos) break;
-      const size_t nl = code.rfind('\n', next);
-      at = nl == std::string_view::npos || nl < at ? at : nl + 1;
-      size_t eol = code.find('\n', at);
+      // at starts a line: the line of next starts after the last line feed
+      // between them.
+      size_t start = next;
+      while (start > at && code[start - 1] != '\n') start--;
+      size_t eol = code.find('\n', next);
       if (eol == std::string_view::npos) eol = code.size();
-      std::string_view line = code.substr(at, eol - at);
+      const std::string_view line = code.substr(start, eol - start);
       at = eol + 1;
-      const size_t lead = line.find_first_not_of(" \t");
-      if (lead != std::string_view::npos && line[lead] == '#') {
+      size_t lead = 0;
+      while (lead < line.size() && (line[lead] == ' ' || line[lead] == '\t')) lead++;
+      if (lead < line.size() && line[lead] == '#') {
         const std::string_view d = line.substr(lead);
         const bool outer = !open.empty() && open.back().first;
         if (d.rfind("#ifdef VEXLIN_ENDIAN", 0) == 0) {
@@ -298,17 +347,20 @@ struct Needs {
         }
         continue;
       }
-      line = line.substr(0, line.find("//"));
+      // The line's code ends where a comment starts. Its words with the
+      // prefix are found by the search that found the first, which goes
+      // on from the end of each word.
+      const size_t cut = start + std::min(line.find("//"), line.size());
       const bool le = leOnly || (!open.empty() && open.back().first);
-      for (size_t k = line.find("vexlin_"); k != std::string_view::npos; k = line.find("vexlin_", k + 1)) {
-        if (k > 0 && isWordChar(line[k - 1])) continue;
-        size_t e = k;
-        while (e < line.size() && isWordChar(line[e])) e++;
-        const auto it = helperIndex().find(line.substr(k, e - k));
-        if (it == helperIndex().end()) continue;
+      for (size_t e = name; name < cut; name = code.find(kPrefix, e)) {
+        e = name + kPrefix.size();
+        if (name > start && isWordChar(code[name - 1])) continue;
+        while (e < cut && isWordChar(code[e])) e++;
+        const size_t i = helperIndex().Find(code.substr(name, e - name));
+        if (i == HelperIndex::npos) continue;
         std::vector<char>& mark = le ? this->le : always;
-        if (!mark[it->second] && !always[it->second]) {
-          mark[it->second] = 1;
+        if (!mark[i] && !always[i]) {
+          mark[i] = 1;
           grew = true;
         }
       }
@@ -331,6 +383,9 @@ struct Needs {
   }
 
  private:
+  // kPrefix starts the name of every helper.
+  static constexpr std::string_view kPrefix = "vexlin_";
+
   static bool isWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   }
@@ -401,9 +456,12 @@ std::string renderHeader(const Packages& pkgs) {
                          }}});
     out.Add(p.Take(), false);
   }
+  // Each struct's printer has room for as much as the one before took.
+  size_t last = 0;
   for (Package* pkg : pkgs) {
     for (auto& s : pkg->Structs) {
       Printer p;
+      p.Reserve(last);
       p.Emit(kStructOpen, {{"docs", docLines(s->Docs)}, {"S", s->NameNative}});
       {
         Printer::Indent in(p);
@@ -415,6 +473,7 @@ std::string renderHeader(const Packages& pkgs) {
       }
       p.Emit(kStructClose);
       p.Emit(kPrototypes, {{"S", s->NameNative}});
+      last = p.str().size();
       out.Add(p.Take(), true);
     }
   }
@@ -467,11 +526,16 @@ Limits limitsOf(const Packages& pkgs) {
   return l;
 }
 
-// renderStruct renders the functions of one struct.
-std::string renderStruct(const Struct& s) {
+// renderStruct renders the functions of one struct, with room for size
+// bytes up front (the size of the struct before, which is most often
+// near).
+std::string renderStruct(const Struct& s, size_t size) {
   Printer p;
+  p.Reserve(size);
   std::vector<Code> codes;
   std::vector<std::vector<Printer::Var>> vars;
+  codes.reserve(s.Fields.size());
+  vars.reserve(s.Fields.size());
   for (auto& f : s.Fields) {
     codes.push_back(codeOf(*f));
     vars.push_back(fieldVars(p, *f, codes.back(), ""));
@@ -509,9 +573,11 @@ std::string renderSource(const Packages& pkgs, const Limits& limits) {
   // The structs come first, so that the helpers are those they call.
   Output body(countStructs(pkgs));
   Needs needs;
+  size_t last = 0;
   for (Package* pkg : pkgs) {
     for (auto& s : pkg->Structs) {
-      std::string chunk = renderStruct(*s);
+      std::string chunk = renderStruct(*s, last);
+      last = chunk.size();
       needs.Scan(chunk, false);
       body.Add(std::move(chunk), true);
     }

@@ -81,9 +81,13 @@ std::string goName(const std::string& title) {
 // Message texts go into Sprintf formats: a "%" of a name must print as is.
 std::string format(const Message& m, std::string_view form) {
   std::string s(m.head);
-  for (char c : form) {
-    s += c;
-    if (c == '%') s += '%';
+  s.reserve(m.head.size() + form.size() + m.tail.size());
+  for (size_t at = 0;;) {
+    const size_t percent = form.find('%', at);
+    s += form.substr(at, percent - at);
+    if (percent == std::string_view::npos) break;
+    s += "%%";
+    at = percent + 1;
   }
   s += m.tail;
   return Quote(s);
@@ -314,6 +318,9 @@ std::map<const Package*, std::string> importNames(const Package& p) {
   return names;
 }
 
+// Slots are the values of slots beyond those that every field has.
+using Slots = std::vector<std::pair<std::string_view, std::string>>;
+
 // Code is everything that the output holds for one field, chosen once, by
 // the field's kind and, for a list, by the kind's list form: the Go type of
 // an element, the field's blocks in MarshalTo, MarshalLen and
@@ -321,10 +328,14 @@ std::map<const Package*, std::string> importNames(const Package& p) {
 // the file must provide for them.
 struct Code {
   std::string elem;
+  // header and headerFlag are the field's header bytes, without and with
+  // the flag bit.
+  std::string header, headerFlag;
   std::string_view marshal, len, unmarshal, append;
   // slots are the values of the blocks' slots beyond those that every
-  // field has (its name, headers, messages and readers).
-  std::vector<std::pair<std::string_view, std::string>> slots;
+  // field has (its name, headers, messages and readers), shared by all
+  // fields of the kind.
+  const Slots* slots = nullptr;
   // pkg is the standard package that the blocks call, if any.
   std::string_view pkg;
   // next is how the decoder reads the header after the block: with a check
@@ -356,32 +367,38 @@ constexpr int kPointerSize = 8;
 // step, with the bounds of all of them known to the compiler.
 constexpr int kSteps = 16;
 
-// numberSlots are the slots of the blocks of a numeric kind, from its row.
-std::vector<std::pair<std::string_view, std::string>> numberSlots(const KindTraits& t) {
-  const std::string bits = std::to_string(t.bits);
-  const std::string width = std::to_string(t.bits / 8);
-  const std::string fixedLen = std::to_string(1 + t.bits / 8);
-  return {
-      {"width", width},
-      {"len", fixedLen},
-      {"fixed_len", fixedLen},
-      {"fixed_from", "1<<" + std::to_string(std::countr_zero(t.threshold))},
-      {"getter", "Uint" + bits},
-      {"tobits", "Float" + bits + "bits"},
-      {"steps", std::to_string(kSteps)},
-      {"chunk", std::to_string(t.bits / 8 * kSteps)},
-      {"frombits", "Float" + bits + "frombits"},
-      {"utype", "uint" + bits},
-      {"last", Wide(t.kind) ? "b < 0x80 || shift == 56" : "b < 0x80"},
-  };
+// numberSlots are the slots of the blocks of a numeric kind, from its row,
+// made once for every kind.
+const Slots& numberSlots(const KindTraits& row) {
+  static const std::map<Kind, Slots> all = [] {
+    std::map<Kind, Slots> m;
+    for (const KindTraits& t : Kinds()) {
+      const std::string bits = std::to_string(t.bits);
+      const std::string width = std::to_string(t.bits / 8);
+      const std::string fixedLen = std::to_string(1 + t.bits / 8);
+      m[t.kind] = {
+          {"width", width},
+          {"len", fixedLen},
+          {"fixed_len", fixedLen},
+          {"fixed_from", "1<<" + std::to_string(std::countr_zero(t.threshold))},
+          {"getter", "Uint" + bits},
+          {"tobits", "Float" + bits + "bits"},
+          {"steps", std::to_string(kSteps)},
+          {"chunk", std::to_string(t.bits / 8 * kSteps)},
+          {"frombits", "Float" + bits + "frombits"},
+          {"utype", "uint" + bits},
+          {"last", Wide(t.kind) ? "b < 0x80 || shift == 56" : "b < 0x80"},
+      };
+    }
+    return m;
+  }();
+  return all.at(row.kind);
 }
-
-using Slots = std::vector<std::pair<std::string_view, std::string>>;
 
 // code is the code of a field with the given blocks, whose elements take
 // size bytes of memory.
 Code code(std::string elem, int size, std::string_view marshal, std::string_view len,
-          std::string_view unmarshal, std::string_view append, Slots slots = {},
+          std::string_view unmarshal, std::string_view append, const Slots* slots = nullptr,
           std::string_view pkg = {}) {
   Code c;
   c.elem = std::move(elem);
@@ -390,7 +407,7 @@ Code code(std::string elem, int size, std::string_view marshal, std::string_view
   c.len = len;
   c.unmarshal = unmarshal;
   c.append = append;
-  c.slots = std::move(slots);
+  c.slots = slots;
   c.pkg = pkg;
   return c;
 }
@@ -406,22 +423,22 @@ Code kindCode(const Field& f, const Package& p,
     case Kind::Uint8: return code(name(), 1, kMarshalUint8, kLenUint8, kUnmarshalUint8, kAppendUint8);
     case Kind::Uint16: return code(name(), 2, kMarshalUint16, kLenUint16, kUnmarshalUint16, kAppendUint16);
     case Kind::Uint32:
-      return code(name(), 4, kMarshalUint32, kLenVarint, kUnmarshalUint, kAppendUint, numberSlots(t()));
+      return code(name(), 4, kMarshalUint32, kLenVarint, kUnmarshalUint, kAppendUint, &numberSlots(t()));
     case Kind::Uint64:
-      return code(name(), 8, kMarshalUint64, kLenVarint, kUnmarshalUint, kAppendUint, numberSlots(t()));
+      return code(name(), 8, kMarshalUint64, kLenVarint, kUnmarshalUint, kAppendUint, &numberSlots(t()));
     case Kind::Int32:
-      return code(name(), 4, kMarshalInt32, kLenInt32, kUnmarshalInt, kAppendInt, numberSlots(t()));
+      return code(name(), 4, kMarshalInt32, kLenInt32, kUnmarshalInt, kAppendInt, &numberSlots(t()));
     case Kind::Int64:
-      return code(name(), 8, kMarshalInt64, kLenInt64, kUnmarshalInt, kAppendInt, numberSlots(t()));
+      return code(name(), 8, kMarshalInt64, kLenInt64, kUnmarshalInt, kAppendInt, &numberSlots(t()));
     case Kind::Float32:
-      return code(name(), 4, kMarshalFloat32, kLenFloat, kUnmarshalFloat, kAppendFloat, numberSlots(t()),
+      return code(name(), 4, kMarshalFloat32, kLenFloat, kUnmarshalFloat, kAppendFloat, &numberSlots(t()),
                   "math");
     case Kind::Float64:
-      return code(name(), 8, kMarshalFloat64, kLenFloat, kUnmarshalFloat, kAppendFloat, numberSlots(t()),
+      return code(name(), 8, kMarshalFloat64, kLenFloat, kUnmarshalFloat, kAppendFloat, &numberSlots(t()),
                   "math");
     case Kind::Timestamp:
       return code("time.Time", 24, kMarshalTimestamp, kLenTimestamp, kUnmarshalTimestamp,
-                  kAppendTimestamp, {},
+                  kAppendTimestamp, nullptr,
                   "time");
     case Kind::Text: {
       Code c = code("string", 16, kMarshalBytes, kLenBytes, kUnmarshalText, kAppendBytes);
@@ -451,6 +468,8 @@ Code kindCode(const Field& f, const Package& p,
 Code fieldCode(const Field& f, const Package& p,
                const std::map<const Package*, std::string>& imports) {
   Code c = kindCode(f, p, imports);
+  c.header = gen::HexByte(f.Index);
+  c.headerFlag = gen::HexByte(f.Index | 0x80);
   if (!f.TypeList) return c;
   switch (Traits(f.Kind).list) {
     case ListForm::Packed:
@@ -488,7 +507,9 @@ std::string goType(const Field& f, const Code& c) {
 class FileWriter {
  public:
   // FileWriter chooses the code of every field of p, refusing a field that
-  // it has none for before anything is rendered.
+  // it has none for before anything is rendered. The code is chosen again
+  // for each struct as it is printed, and kept only while it is: a large
+  // schema's codes would take more memory than the choice takes time.
   // It enters the memory that a value of each struct takes in sizes, which
   // the writers of all packages share.
   FileWriter(Package& p, std::map<const Package*, std::string> imports,
@@ -499,7 +520,7 @@ class FileWriter {
       // its widest field.
       int size = 0, align = 1;
       for (const auto& f : s->Fields) {
-        const Code& c = codes_.emplace(f.get(), fieldCode(*f, p, imports_)).first->second;
+        const Code c = fieldCode(*f, p, imports_);
         f->TypeNative = c.elem;
         if (!c.pkg.empty()) std_.insert(c.pkg);
         const int n = f->TypeList ? kSliceSize : c.size;
@@ -544,15 +565,10 @@ class FileWriter {
     // Pages never written are never touched.
     size_t fields = 0;
     for (const auto& s : p_.Structs) fields += s->Fields.size();
-    std::string text;
-    text.reserve(head.size() + 4096 * p_.Structs.size() + 2048 * fields);
-    text += head;
-    for (const auto& s : p_.Structs) {
-      printStruct(*s);
-      text += out_.str();
-      out_ = Printer();
-    }
-    return text;
+    out_.Reserve(head.size() + 4096 * p_.Structs.size() + 2048 * fields);
+    out_.Append(head);
+    for (const auto& s : p_.Structs) printStruct(*s);
+    return out_.Take();
   }
 
  private:
@@ -596,11 +612,14 @@ class FileWriter {
   }
 
   void printStruct(const Struct& s) {
+    codes_.clear();
+    for (const auto& f : s.Fields) codes_.emplace(f.get(), fieldCode(*f, p_, imports_));
     out_.Raw("\n");
     out_.Raw(docBlock(s.Docs, exportNote(s.NameNative, s.Name)));
     printType(s);
 
-    const std::string form = s.String();
+    structForm_ = s.String();
+    const std::string& form = structForm_;
     const auto nilNotes = [&] {
       for (const auto& f : s.Fields) {
         if (codes_.at(f.get()).nilNote) out_.Emit(kNilNote, {{"name", f->NameNative}});
@@ -672,124 +691,158 @@ class FileWriter {
     out_.Raw(syntax::TabFormat(type.str()));
   }
 
-  // message prints a message literal only where a text has a slot for it.
-  Printer::Callback message(const Message& m, const std::string& form) {
-    return [this, &m, form] { out_.Raw(format(m, form)); };
+  // fieldMessage and structMessage print a message literal that names the
+  // field being printed or its struct, only where a text has a slot for it.
+  Printer::Callback fieldMessage(const Message& m) {
+    return [this, &m] { out_.Raw(format(m, fieldForm_)); };
+  }
+  Printer::Callback structMessage(const Message& m) {
+    return [this, &m] { out_.Raw(format(m, structForm_)); };
   }
 
-  Printer::Callback putVarint(const char* v) {
-    return [this, v] { out_.Emit(kPutVarint, {{"v", v}}); };
+  // varint renders a varint's read or write for the variable v. Its text
+  // is the same wherever it stands, so each is rendered once per file and
+  // then printed at the depth of its slot.
+  static std::string varint(std::string_view tmpl, const char* v) {
+    Printer p;
+    p.Emit(tmpl, {{"v", v}});
+    return p.Take();
   }
 
-  Printer::Callback varint(const char* v) {
-    return [this, v] { out_.Emit(kVarint, {{"v", v}}); };
+  // print prints a text made for the file, at the depth of its slot.
+  Printer::Callback print(const std::string& text) {
+    return [this, &text] { out_.Raw(text); };
   }
 
   // vars are the slots that a field's blocks have in every method: its
-  // names and headers, then those of its kind.
+  // names and headers, then those of its kind. They are made in one vector
+  // that every block reuses, as a block prints no other field's.
   // The texts are read in place: the model and the chosen code outlive
   // every Emit of the field.
-  Vars vars(const Field& f, const Code& c) {
-    Vars v;
-    v.reserve(c.slots.size() + 16);
+  Vars& vars(const Field& f, const Code& c) {
+    Vars& v = vars_;
+    v.clear();
     v.emplace_back("name", Printer::Ref{f.NameNative});
-    v.emplace_back("header", gen::HexByte(f.Index));
-    v.emplace_back("header_flag", gen::HexByte(f.Index | 0x80));
+    v.emplace_back("header", Printer::Ref{c.header});
+    v.emplace_back("header_flag", Printer::Ref{c.headerFlag});
     v.emplace_back("elem", Printer::Ref{c.elem});
-    for (const auto& [slot, value] : c.slots) v.emplace_back(slot, Printer::Ref{value});
+    if (c.slots) {
+      for (const auto& [slot, value] : *c.slots) v.emplace_back(slot, Printer::Ref{value});
+    }
     return v;
   }
 
   // steps prints the kSteps steps of a packed list's loop: writes to the
-  // output buffer, or reads into the list.
+  // output buffer, or reads into the list. The text depends only on the
+  // width and the direction, so each is made once per file.
   Printer::Callback steps(const Code& c, bool put) {
-    return [this, put, width = c.packed] {
-      const std::string bits = std::to_string(8 * width);
+    std::string& text = steps_[{c.packed, put}];
+    if (text.empty()) {
+      const std::string bits = std::to_string(8 * c.packed);
       for (int k = 0; k < kSteps; k++) {
-        const std::string at =
-            "b[" + std::to_string(k * width) + ":" + std::to_string((k + 1) * width) + "]";
+        const std::string at = "b[" + std::to_string(k * c.packed) + ":" +
+                               std::to_string((k + 1) * c.packed) + "]";
         const std::string elem = "l[" + std::to_string(k) + "]";
-        out_.Raw(put ? "intconv.PutUint" + bits + "(" + at + ", math.Float" + bits + "bits(" +
-                           elem + "))\n"
-                     : elem + " = math.Float" + bits + "frombits(intconv.Uint" + bits + "(" + at +
-                           "))\n");
+        text += put ? "intconv.PutUint" + bits + "(" + at + ", math.Float" + bits + "bits(" +
+                          elem + "))\n"
+                    : elem + " = math.Float" + bits + "frombits(intconv.Uint" + bits + "(" + at +
+                          "))\n";
       }
-    };
+    }
+    return print(text);
   }
 
   void marshalField(const Field& f) {
     const Code& c = codes_.at(&f);
-    Vars v = vars(f, c);
-    v.emplace_back("put_varint", putVarint("v"));
-    v.emplace_back("put_varint_m", putVarint("m"));
-    v.emplace_back("put_steps", steps(c, true));
+    Vars& v = vars(f, c);
+    v.emplace_back("put_varint", print(putVarintV_));
+    v.emplace_back("put_varint_m", print(putVarintM_));
+    if (c.packed) v.emplace_back("put_steps", steps(c, true));
     out_.Emit(c.marshal, v);
   }
 
   void marshalFieldLen(const Field& f) {
     const Code& c = codes_.at(&f);
-    const std::string form = f.String();
-    const std::string structForm = f.Struct->String();
-    Vars v = vars(f, c);
-    v.emplace_back("list_too_long", message(kEncodeListTooLong, form));
-    v.emplace_back("value_too_long", message(kEncodeValueTooLong, form));
-    v.emplace_back("list_record_too_long", message(kEncodeListRecordTooLong, structForm));
-    v.emplace_back("record_too_long", message(kEncodeRecordTooLong, structForm));
+    fieldForm_ = f.String();
+    Vars& v = vars(f, c);
+    v.emplace_back("list_too_long", fieldMessage(kEncodeListTooLong));
+    v.emplace_back("value_too_long", fieldMessage(kEncodeValueTooLong));
+    v.emplace_back("list_record_too_long", structMessage(kEncodeListRecordTooLong));
+    v.emplace_back("record_too_long", structMessage(kEncodeRecordTooLong));
     out_.Emit(c.len, v);
   }
 
   void appendField(const Field& f) {
     const Code& c = codes_.at(&f);
-    Vars v = vars(f, c);
-    v.emplace_back("append_varint", [this] { out_.Emit(kAppendVarint, {{"v", "v"}}); });
-    v.emplace_back("append_varint_m", [this] { out_.Emit(kAppendVarint, {{"v", "m"}}); });
-    v.emplace_back("put_steps", steps(c, true));
+    Vars& v = vars(f, c);
+    v.emplace_back("append_varint", print(appendVarintV_));
+    v.emplace_back("append_varint_m", print(appendVarintM_));
+    if (c.packed) v.emplace_back("put_steps", steps(c, true));
     out_.Emit(c.append, v);
   }
 
   void unmarshalField(const Field& f) {
     const Code& c = codes_.at(&f);
-    const std::string form = f.String();
-    Vars v = vars(f, c);
-    v.emplace_back("varint_n", varint("n"));
-    v.emplace_back("varint_m", varint("m"));
+    fieldForm_ = f.String();
+    const std::string& form = fieldForm_;
+    Vars& v = vars(f, c);
+    v.emplace_back("varint_n", print(varintN_));
+    v.emplace_back("varint_m", print(varintM_));
     v.emplace_back("next", [this, &c] { out_.Emit(c.next); });
     v.emplace_back("short", [this] { out_.Emit(kShort); });
     v.emplace_back("store", [this, &c] { out_.Emit(c.store); });
-    v.emplace_back("get_steps", steps(c, false));
-    v.emplace_back("read_list_too_long", message(kDecodeListTooLong, form));
-    v.emplace_back("read_value_too_long", message(kDecodeValueTooLong, form));
-    v.emplace_back("element_too_long", message(kDecodeElementTooLong, form));
-    v.emplace_back("nested_short", message(kDecodeNestedShort, f.Struct->String()));
+    if (c.packed) v.emplace_back("get_steps", steps(c, false));
+    v.emplace_back("read_list_too_long", fieldMessage(kDecodeListTooLong));
+    v.emplace_back("read_value_too_long", fieldMessage(kDecodeValueTooLong));
+    v.emplace_back("element_too_long", fieldMessage(kDecodeElementTooLong));
+    v.emplace_back("nested_short", structMessage(kDecodeNestedShort));
     // The budget charges: the entries of a sized list once read, and the
-    // values and pointers of struct elements.
-    const std::string over = Quote(std::string(kDecodeOverBudget.head) + form +
-                                   std::string(kDecodeOverBudget.tail));
-    const auto charge = [this, over](std::string amount) -> Printer::Callback {
-      return [this, over, amount] {
-        out_.Emit(kCharge, {{"charge", amount}, {"over_budget", over}});
-      };
+    // values and pointers of struct elements. They are written out only
+    // where a block prints one.
+    const auto charge = [this, &form](const std::string& amount) {
+      const std::string over = Quote(std::string(kDecodeOverBudget.head) + form +
+                                     std::string(kDecodeOverBudget.tail));
+      out_.Emit(kCharge, {{"charge", Printer::Ref{amount}}, {"over_budget", Printer::Ref{over}}});
     };
-    v.emplace_back("charge_entries", charge("int64(len(list)) * " + std::to_string(c.size)));
+    v.emplace_back("charge_entries",
+                   [&charge, &c] { charge("int64(len(list)) * " + std::to_string(c.size)); });
     if (c.record) {
+      // A struct element takes its value and, in a list, its pointer.
       const int size = sizes_.at(c.record);
-      const std::string record = std::to_string(size);
-      const std::string pointer = std::to_string(kPointerSize);
-      v.emplace_back("charge_block", charge("int64(c) * " + std::to_string(size + kPointerSize)));
-      v.emplace_back("charge_growth", charge(size == 0 ? "int64(c) * " + pointer
-                                                       : "int64(c-k)*" + record + " + int64(c)*" +
-                                                             pointer));
-      v.emplace_back("charge_record", size == 0 ? Printer::Callback([] {}) : charge(record));
+      v.emplace_back("charge_block", [&charge, size] {
+        charge("int64(c) * " + std::to_string(size + kPointerSize));
+      });
+      v.emplace_back("charge_growth", [&charge, size] {
+        const std::string pointer = std::to_string(kPointerSize);
+        charge(size == 0 ? "int64(c) * " + pointer
+                         : "int64(c-k)*" + std::to_string(size) + " + int64(c)*" + pointer);
+      });
+      v.emplace_back("charge_record", [&charge, size] {
+        if (size != 0) charge(std::to_string(size));
+      });
     }
     out_.Emit(c.unmarshal, v);
   }
 
   const Package& p_;
   std::map<const Package*, std::string> imports_;
+  // codes_ holds the code of every field of the struct being printed.
   std::map<const Field*, Code> codes_;
   std::map<const Struct*, int>& sizes_;
   // std_ holds the standard packages that the fields' blocks call.
   std::set<std::string_view> std_;
+  // steps_ holds the loop steps by element width and direction.
+  std::map<std::pair<int, bool>, std::string> steps_;
+  // The display forms of the field being printed and of its struct, which
+  // the message slots of the field's blocks name.
+  std::string fieldForm_, structForm_;
+  // vars_ holds the slots of the field's block being printed.
+  Vars vars_;
+  // The varint writes and reads of the blocks, by the variable they take.
+  const std::string putVarintV_ = varint(kPutVarint, "v"), putVarintM_ = varint(kPutVarint, "m");
+  const std::string appendVarintV_ = varint(kAppendVarint, "v");
+  const std::string appendVarintM_ = varint(kAppendVarint, "m");
+  const std::string varintN_ = varint(kVarint, "n"), varintM_ = varint(kVarint, "m");
   Printer out_;
 };
 
