@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
+
+#include <sys/mman.h>
 
 namespace vexlin::gen {
 
@@ -32,6 +35,44 @@ void Printer::Append(std::string_view text) {
   if (text.empty()) return;
   out_ += text;
   at_line_start_ = text.back() == '\n';
+  if (out_.size() > mapped_) mapAhead();
+}
+
+void Printer::Reserve(size_t n) {
+  out_.reserve(n);
+#ifdef MADV_POPULATE_WRITE
+  mapped_base_ = out_.data();
+  mapped_ = out_.size();
+  mapAhead();
+#endif
+}
+
+// mapAhead asks the system to map the next pages of the reserved room at
+// once, which costs a fraction of a page fault per page. Past the room, on
+// a system without the call, or where it fails, the pages come one fault
+// at a time as they are written.
+void Printer::mapAhead() {
+#ifdef MADV_POPULATE_WRITE
+  constexpr size_t kAhead = size_t{4} << 20;
+  constexpr uintptr_t kPage = 4096;
+  if (out_.data() != mapped_base_) {
+    // The text outgrew the room and moved: the new block is the system's to fill.
+    mapped_ = static_cast<size_t>(-1);
+    return;
+  }
+  const size_t to = std::min(out_.capacity(), std::max(mapped_, out_.size()) + kAhead);
+  const auto base = reinterpret_cast<uintptr_t>(out_.data());
+  const uintptr_t first = (base + mapped_ + kPage - 1) & ~(kPage - 1);
+  const uintptr_t last = (base + to) & ~(kPage - 1);
+  if (last > first &&
+      ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) != 0) {
+    mapped_ = static_cast<size_t>(-1);
+    return;
+  }
+  mapped_ = to == out_.capacity() ? static_cast<size_t>(-1) : to;
+#else
+  mapped_ = static_cast<size_t>(-1);
+#endif
 }
 
 // put appends text a line at a time: the indentation goes before the first
@@ -43,6 +84,7 @@ void Printer::put(std::string_view text) {
     // Nothing goes before a line: the text stands as it is.
     out_ += text;
     at_line_start_ = text.back() == '\n';
+    if (out_.size() > mapped_) mapAhead();
     return;
   }
   const char* p = text.data();
@@ -55,6 +97,7 @@ void Printer::put(std::string_view text) {
     at_line_start_ = nl != nullptr;
     p = stop;
   }
+  if (out_.size() > mapped_) mapAhead();
 }
 
 void Printer::emit(std::string_view tmpl, const Var* vars, size_t n) {

@@ -67,8 +67,10 @@ class Printer {
   };
 
   // Reserve makes room for n bytes of output, so that a large output is
-  // not copied as it grows.
-  void Reserve(size_t n) { out_.reserve(n); }
+  // not copied as it grows. Where the system allows, the pages of the room
+  // are then mapped a few MiB ahead of the text, in one call each time,
+  // instead of one page fault per page.
+  void Reserve(size_t n);
 
   const std::string& str() const { return out_; }
   std::string Take() { return std::move(out_); }
@@ -76,10 +78,16 @@ class Printer {
  private:
   void emit(std::string_view tmpl, const Var* vars, size_t n);
   void put(std::string_view text);
+  void mapAhead();
 
   std::string unit_;
   std::string indent_;
   std::string out_;
+  // The output up to mapped_ bytes from mapped_base_ has its pages mapped
+  // (or needs none: everything, before a Reserve or where mapping ahead
+  // is not to be had).
+  const char* mapped_base_ = nullptr;
+  size_t mapped_ = static_cast<size_t>(-1);
   bool at_line_start_ = true;
 };
 

@@ -90,6 +90,25 @@ TEST(Printer, CallbackLeadCountsOnlyOnItsOwnLine) {
   EXPECT_EQ(after.str(), "x  y\n\n");
 }
 
+// The room that Reserve makes changes nothing printed: not where its pages
+// are mapped ahead of the text, nor once the text outgrows it.
+TEST(Printer, ReservedRoomKeepsTheText) {
+  auto print = [](Printer& p) {
+    Printer::Indent in(p);
+    for (int i = 0; i < 200000; i++) p.Emit("line $n$\n", {{"n", std::to_string(i)}});
+    p.Append("end\n");
+  };
+  Printer plain;
+  print(plain);
+  ASSERT_GT(plain.str().size(), size_t{2} << 20);
+  for (size_t room : {size_t{100}, plain.str().size() / 3, plain.str().size() + 1}) {
+    Printer reserved;
+    reserved.Reserve(room);
+    print(reserved);
+    EXPECT_EQ(reserved.str(), plain.str()) << "room " << room;
+  }
+}
+
 TEST(PrinterDeathTest, MissingSlotAborts) {
   EXPECT_DEATH(
       {
