@@ -3,6 +3,7 @@
 // The compiler used schema file shop.vexl for package shop.
 #include "Vexlin.hpp"
 
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -68,10 +69,18 @@ constexpr Result nested(Result r, std::size_t len, std::size_t size_max) noexcep
   return r.status == Status::end_of_data && len >= size_max ? limit() : r;
 }
 
+// varint_len is the length of the varint of x: its significant bits in
+// groups of 7, which (bits * 9 + 64) / 64 counts without a branch for 1 to
+// 64 bits.
 inline std::size_t varint_len(std::uint64_t x) noexcept {
+#if defined(__GNUC__)
+  const auto bits = static_cast<std::size_t>(64 - __builtin_clzll(x | 1));
+  return (bits * 9 + 64) / 64;
+#else
   std::size_t n = 1;
   for (; x >= 0x80; x >>= 7) n++;
   return n;
+#endif
 }
 
 // The ninth byte of a 64-bit varint holds 8 bits, so none is longer.
@@ -90,6 +99,34 @@ inline std::uint8_t* put_varint64(std::uint8_t* p, std::uint64_t x) noexcept {
   for (int i = 0; i < 8 && x >= 0x80; i++, x >>= 7) *p++ = static_cast<std::uint8_t>(x | 0x80);
   *p++ = static_cast<std::uint8_t>(x);
   return p;
+}
+
+// put_bytes copies the n bytes at src to p: up to 16 of them in two
+// overlapping copies of a fixed size, which compile to a few moves where a
+// call of memcpy would cost more than the copy, longer ones by memcpy.
+inline std::uint8_t* put_bytes(std::uint8_t* p, const void* src, std::size_t n) noexcept {
+  const auto* s = static_cast<const std::uint8_t*>(src);
+  if (n > 16) {
+    std::memcpy(p, s, n);
+  } else if (n >= 8) {
+    std::memcpy(p, s, 8);
+    std::memcpy(p + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, s, 4);
+    std::memcpy(p + n - 4, s + n - 4, 4);
+  } else if (n != 0) {
+    p[0] = s[0];
+    p[n / 2] = s[n / 2];
+    p[n - 1] = s[n - 1];
+  }
+  return p + n;
+}
+
+// fits tells whether m bytes, and reserve bytes after them, fit between p
+// and end. A size of something in memory is below PTRDIFF_MAX, so the sum
+// cannot overflow.
+inline bool fits(const std::uint8_t* p, const std::uint8_t* end, std::size_t m, std::size_t reserve) noexcept {
+  return m + reserve <= static_cast<std::size_t>(end - p);
 }
 
 // The byte-order helpers use shifts, which gcc and clang compile to one
@@ -246,6 +283,29 @@ inline void get_f64s(double* v, const std::uint8_t* p, std::size_t n) noexcept {
   }
 }
 
+// append_f32s and append_f64s append the n values at p to v, which has none
+// yet, through a buffer on the stack, so that the elements are written once
+// and not zero-filled first as resize would.
+inline void append_f32s(std::vector<float>& v, const std::uint8_t* p, std::size_t n) {
+  std::array<float, 1024> buf;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+  v.reserve(n);
+  for (std::size_t k = 0; k < n; k += buf.size()) {
+    const std::size_t c = n - k < buf.size() ? n - k : buf.size();
+    get_f32s(buf.data(), p + 4 * k, c);
+    v.insert(v.end(), buf.data(), buf.data() + c);
+  }
+}
+
+inline void append_f64s(std::vector<double>& v, const std::uint8_t* p, std::size_t n) {
+  std::array<double, 512> buf;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+  v.reserve(n);
+  for (std::size_t k = 0; k < n; k += buf.size()) {
+    const std::size_t c = n - k < buf.size() ? n - k : buf.size();
+    get_f64s(buf.data(), p + 8 * k, c);
+    v.insert(v.end(), buf.data(), buf.data() + c);
+  }
+}
+
 // i32 and i64 read two's-complement bits as a signed value, with no
 // implementation-defined conversion.
 inline std::int32_t i32(std::uint32_t u) noexcept {
@@ -328,12 +388,17 @@ namespace school {
 namespace {
 std::size_t vexlin_size(const Course& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Course& o, std::uint8_t* p) noexcept;
+std::uint8_t* vexlin_put(const Course& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
 vexlin::Result vexlin_get(Course& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
 std::size_t vexlin_size(const Student& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Student& o, std::uint8_t* p) noexcept;
+std::uint8_t* vexlin_put(const Student& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
+void vexlin_clear(Student& o) noexcept;
 vexlin::Result vexlin_get(Student& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
 std::size_t vexlin_size(const Address& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Address& o, std::uint8_t* p) noexcept;
+std::uint8_t* vexlin_put(const Address& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
+void vexlin_clear(Address& o) noexcept;
 vexlin::Result vexlin_get(Address& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
 }  // namespace
 }  // namespace school
@@ -342,9 +407,12 @@ namespace shop {
 namespace {
 std::size_t vexlin_size(const Order& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Order& o, std::uint8_t* p) noexcept;
+std::uint8_t* vexlin_put(const Order& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
 vexlin::Result vexlin_get(Order& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
 std::size_t vexlin_size(const Line& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Line& o, std::uint8_t* p) noexcept;
+std::uint8_t* vexlin_put(const Line& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
+void vexlin_clear(Line& o) noexcept;
 vexlin::Result vexlin_get(Line& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
 }  // namespace
 }  // namespace shop
@@ -355,10 +423,7 @@ namespace {
 std::size_t vexlin_size([[maybe_unused]] const Course& o, std::size_t depth) noexcept {
   if (depth > ::school::depth_max) return 0;
   std::size_t n = 1;
-  if (!o.title.empty()) {
-    const std::size_t m = o.title.size();
-    if (m > ::school::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
+  if (!o.title.empty()) n += 1 + vexlin::varint_len(o.title.size()) + o.title.size();
   if (o.code != 0) n += o.code < 256 ? 2U : 3U;
   if (o.credits != 0) n += 2;
   if (!vexlin::zero(o.start)) {
@@ -389,8 +454,7 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Course& o, std::uint8_t* p) noex
   if (!o.title.empty()) {
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.title.size());
-    std::memcpy(p, o.title.data(), o.title.size());
-    p += o.title.size();
+    p = vexlin::put_bytes(p, o.title.data(), o.title.size());
   }
   if (o.code != 0) {
     if (o.code < 256) {
@@ -432,14 +496,83 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Course& o, std::uint8_t* p) noex
     p = vexlin::put_varint(p, o.syllabus.size());
     for (const auto& e : o.syllabus) {
       p = vexlin::put_varint(p, e.size());
-      if (!e.empty()) std::memcpy(p, e.data(), e.size());
-      p += e.size();
+      p = vexlin::put_bytes(p, e.data(), e.size());
     }
   }
   *p++ = 0x7F;
   return p;
 }
 
+// The checked pass returns nullptr where a limit is broken or the record may
+// not fit before end. reserve is the most that the record's headers, counts
+// and fixed-size fields take: end - p holds it on entry, and every text,
+// list and nested record is written only where reserve bytes stay after it,
+// so that nothing else needs a check.
+std::uint8_t* vexlin_put([[maybe_unused]] const Course& o, std::uint8_t* p, const std::uint8_t* end,
+                         [[maybe_unused]] std::size_t depth) noexcept {
+  [[maybe_unused]] constexpr std::size_t reserve = 80;
+  if (depth > ::school::depth_max || end < p || static_cast<std::size_t>(end - p) < reserve) return nullptr;
+  std::uint8_t* const start = p;
+  if (!o.title.empty()) {
+    if (!vexlin::fits(p, end, o.title.size(), reserve)) return nullptr;
+    *p++ = 0x00;
+    p = vexlin::put_varint(p, o.title.size());
+    p = vexlin::put_bytes(p, o.title.data(), o.title.size());
+  }
+  if (o.code != 0) {
+    if (o.code < 256) {
+      *p++ = 0x81;
+      *p++ = static_cast<std::uint8_t>(o.code);
+    } else {
+      *p++ = 0x01;
+      p = vexlin::put_be16(p, o.code);
+    }
+  }
+  if (o.credits != 0) {
+    *p++ = 0x02;
+    *p++ = o.credits;
+  }
+  if (!vexlin::zero(o.start)) {
+    std::uint32_t ns = 0;
+    const std::uint64_t s = vexlin::seconds(o.start, ns);
+    if (s < 0x100000000U) {
+      *p++ = 0x03;
+      p = vexlin::put_be32(p, static_cast<std::uint32_t>(s));
+    } else {
+      *p++ = 0x83;
+      p = vexlin::put_be64(p, s);
+    }
+    p = vexlin::put_be32(p, ns);
+  }
+  if (!o.students.empty()) {
+    if (o.students.size() > ::school::list_max) return nullptr;
+    *p++ = 0x04;
+    p = vexlin::put_varint(p, o.students.size());
+    for (const auto& e : o.students) {
+      p = ::school::vexlin_put(e, p, end - reserve, depth + 1);
+      if (p == nullptr) return nullptr;
+    }
+  }
+  if (!o.weights.empty()) {
+    const std::size_t m = o.weights.size();
+    if (m > ::school::list_max || !vexlin::fits(p, end, m * 8, reserve)) return nullptr;
+    *p++ = 0x05;
+    p = vexlin::put_varint(p, m);
+    p = vexlin::put_f64s(p, o.weights.data(), m);
+  }
+  if (!o.syllabus.empty()) {
+    if (o.syllabus.size() > ::school::list_max) return nullptr;
+    *p++ = 0x06;
+    p = vexlin::put_varint(p, o.syllabus.size());
+    for (const auto& e : o.syllabus) {
+      if (e.size() > ::school::size_max || !vexlin::fits(p, end, 10 + e.size(), reserve)) return nullptr;
+      p = vexlin::put_varint(p, e.size());
+      p = vexlin::put_bytes(p, e.data(), e.size());
+    }
+  }
+  *p++ = 0x7F;
+  return static_cast<std::size_t>(p - start) > ::school::size_max ? nullptr : p;
+}
 vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
                           [[maybe_unused]] vexlin::Budget& budget) {
   if (depth > ::school::depth_max) return vexlin::limit();
@@ -489,23 +622,33 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     std::size_t n = 0;
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::list_max) return vexlin::limit();
-    // The list takes over the old one's block, so that decoding into the same
-    // value again allocates nothing more for it.
-    std::vector<::school::Student> list = std::move(o.students);
-    list.clear();
+    // The elements already there are emptied in place and read into, so
+    // that decoding into the same value again reuses their blocks.
+    std::vector<::school::Student>& list = o.students;
+    const std::size_t had = list.size();
     std::size_t c = budget.left(data + i) / sizeof(::school::Student);
     c = n < c ? n : c;
     c = c < len - i ? c : len - i;
     budget.charged += c * sizeof(::school::Student);
     list.reserve(c);
     for (std::size_t k = 0; k < n; k++) {
-      if (k >= c && !budget.charge(data + i, sizeof(::school::Student))) return vexlin::limit();
-      list.emplace_back();
-      const vexlin::Result r = ::school::vexlin_get(list.back(), data + i, len - i, depth + 1, budget);
-      if (!r) return vexlin::nested(r, len, ::school::size_max);
+      if (k >= c && !budget.charge(data + i, sizeof(::school::Student))) {
+        list.resize(k);
+        return vexlin::limit();
+      }
+      if (k < had) {
+        ::school::vexlin_clear(list[k]);
+      } else {
+        list.emplace_back();
+      }
+      const vexlin::Result r = ::school::vexlin_get(list[k], data + i, len - i, depth + 1, budget);
+      if (!r) {
+        list.resize(k + 1);
+        return vexlin::nested(r, len, ::school::size_max);
+      }
       i += r.size;
     }
-    o.students = std::move(list);
+    list.resize(n);
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     h = data[i++];
   }
@@ -516,8 +659,15 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     if (n > (len - i) / 8 || n * 8 >= len - i) {
       return vexlin::ended(n > (std::numeric_limits<std::size_t>::max() - i) / 8 ? std::numeric_limits<std::size_t>::max() : i + n * 8, ::school::size_max);
     }
-    o.weights.resize(n);
-    vexlin::get_f64s(o.weights.data(), data + i, n);
+    // Elements already there are overwritten; new ones are appended once,
+    // without the zero fill of resize.
+    if (n <= o.weights.size()) {
+      o.weights.resize(n);
+      vexlin::get_f64s(o.weights.data(), data + i, n);
+    } else {
+      o.weights.clear();
+      vexlin::append_f64s(o.weights, data + i, n);
+    }
     i += n * 8;
     h = data[i++];
   }
@@ -545,10 +695,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
 std::size_t vexlin_size([[maybe_unused]] const Student& o, std::size_t depth) noexcept {
   if (depth > ::school::depth_max) return 0;
   std::size_t n = 1;
-  if (!o.name.empty()) {
-    const std::size_t m = o.name.size();
-    if (m > ::school::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
+  if (!o.name.empty()) n += 1 + vexlin::varint_len(o.name.size()) + o.name.size();
   if (o.number != 0) n += 1 + vexlin::varint_len(vexlin::magnitude(o.number));
   if (o.home) {
     const std::size_t m = ::school::vexlin_size(*o.home, depth + 1);
@@ -566,8 +713,7 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Student& o, std::uint8_t* p) noe
   if (!o.name.empty()) {
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.name.size());
-    std::memcpy(p, o.name.data(), o.name.size());
-    p += o.name.size();
+    p = vexlin::put_bytes(p, o.name.data(), o.name.size());
   }
   if (o.number < 0) {
     *p++ = 0x81;
@@ -590,6 +736,55 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Student& o, std::uint8_t* p) noe
   return p;
 }
 
+// The checked pass returns nullptr where a limit is broken or the record may
+// not fit before end. reserve is the most that the record's headers, counts
+// and fixed-size fields take: end - p holds it on entry, and every text,
+// list and nested record is written only where reserve bytes stay after it,
+// so that nothing else needs a check.
+std::uint8_t* vexlin_put([[maybe_unused]] const Student& o, std::uint8_t* p, const std::uint8_t* end,
+                         [[maybe_unused]] std::size_t depth) noexcept {
+  [[maybe_unused]] constexpr std::size_t reserve = 36;
+  if (depth > ::school::depth_max || end < p || static_cast<std::size_t>(end - p) < reserve) return nullptr;
+  std::uint8_t* const start = p;
+  if (!o.name.empty()) {
+    if (!vexlin::fits(p, end, o.name.size(), reserve)) return nullptr;
+    *p++ = 0x00;
+    p = vexlin::put_varint(p, o.name.size());
+    p = vexlin::put_bytes(p, o.name.data(), o.name.size());
+  }
+  if (o.number < 0) {
+    *p++ = 0x81;
+    p = vexlin::put_varint(p, vexlin::magnitude(o.number));
+  } else if (o.number != 0) {
+    *p++ = 0x01;
+    p = vexlin::put_varint(p, vexlin::magnitude(o.number));
+  }
+  if (o.home) {
+    *p++ = 0x02;
+    p = ::school::vexlin_put(*o.home, p, end - reserve, depth + 1);
+    if (p == nullptr) return nullptr;
+  }
+  if (!o.grades.empty()) {
+    const std::size_t m = o.grades.size();
+    if (m > ::school::list_max || !vexlin::fits(p, end, m * 4, reserve)) return nullptr;
+    *p++ = 0x03;
+    p = vexlin::put_varint(p, m);
+    p = vexlin::put_f32s(p, o.grades.data(), m);
+  }
+  if (o.retired) *p++ = 0x04;
+  *p++ = 0x7F;
+  return static_cast<std::size_t>(p - start) > ::school::size_max ? nullptr : p;
+}
+
+// vexlin_clear gives o the zero value in place, keeping the blocks of its
+// texts and lists.
+void vexlin_clear([[maybe_unused]] Student& o) noexcept {
+  o.name.clear();
+  o.number = 0;
+  o.home.reset();
+  o.grades.clear();
+  o.retired = false;
+}
 vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
                           [[maybe_unused]] vexlin::Budget& budget) {
   if (depth > ::school::depth_max) return vexlin::limit();
@@ -613,9 +808,10 @@ vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data,
   }
   if (h == 0x02) {
     if (!budget.charge(data + i, sizeof(::school::Address))) return vexlin::limit();
-    // A value already there is emptied in place rather than allocated anew.
+    // A value already there is emptied in place, keeping its blocks, rather
+    // than allocated anew.
     if (o.home) {
-      *o.home = ::school::Address{};
+      ::school::vexlin_clear(*o.home);
     } else {
       o.home.emplace();
     }
@@ -632,8 +828,15 @@ vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data,
     if (n > (len - i) / 4 || n * 4 >= len - i) {
       return vexlin::ended(n > (std::numeric_limits<std::size_t>::max() - i) / 4 ? std::numeric_limits<std::size_t>::max() : i + n * 4, ::school::size_max);
     }
-    o.grades.resize(n);
-    vexlin::get_f32s(o.grades.data(), data + i, n);
+    // Elements already there are overwritten; new ones are appended once,
+    // without the zero fill of resize.
+    if (n <= o.grades.size()) {
+      o.grades.resize(n);
+      vexlin::get_f32s(o.grades.data(), data + i, n);
+    } else {
+      o.grades.clear();
+      vexlin::append_f32s(o.grades, data + i, n);
+    }
     i += n * 4;
     h = data[i++];
   }
@@ -650,18 +853,9 @@ vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data,
 std::size_t vexlin_size([[maybe_unused]] const Address& o, std::size_t depth) noexcept {
   if (depth > ::school::depth_max) return 0;
   std::size_t n = 1;
-  if (!o.street.empty()) {
-    const std::size_t m = o.street.size();
-    if (m > ::school::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
-  if (!o.city.empty()) {
-    const std::size_t m = o.city.size();
-    if (m > ::school::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
-  if (!o.zip.empty()) {
-    const std::size_t m = o.zip.size();
-    if (m > ::school::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
+  if (!o.street.empty()) n += 1 + vexlin::varint_len(o.street.size()) + o.street.size();
+  if (!o.city.empty()) n += 1 + vexlin::varint_len(o.city.size()) + o.city.size();
+  if (!o.zip.empty()) n += 1 + vexlin::varint_len(o.zip.size()) + o.zip.size();
   return n > ::school::size_max ? 0 : n;
 }
 
@@ -669,25 +863,61 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Address& o, std::uint8_t* p) noe
   if (!o.street.empty()) {
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.street.size());
-    std::memcpy(p, o.street.data(), o.street.size());
-    p += o.street.size();
+    p = vexlin::put_bytes(p, o.street.data(), o.street.size());
   }
   if (!o.city.empty()) {
     *p++ = 0x01;
     p = vexlin::put_varint(p, o.city.size());
-    std::memcpy(p, o.city.data(), o.city.size());
-    p += o.city.size();
+    p = vexlin::put_bytes(p, o.city.data(), o.city.size());
   }
   if (!o.zip.empty()) {
     *p++ = 0x02;
     p = vexlin::put_varint(p, o.zip.size());
-    std::memcpy(p, o.zip.data(), o.zip.size());
-    p += o.zip.size();
+    p = vexlin::put_bytes(p, o.zip.data(), o.zip.size());
   }
   *p++ = 0x7F;
   return p;
 }
 
+// The checked pass returns nullptr where a limit is broken or the record may
+// not fit before end. reserve is the most that the record's headers, counts
+// and fixed-size fields take: end - p holds it on entry, and every text,
+// list and nested record is written only where reserve bytes stay after it,
+// so that nothing else needs a check.
+std::uint8_t* vexlin_put([[maybe_unused]] const Address& o, std::uint8_t* p, const std::uint8_t* end,
+                         [[maybe_unused]] std::size_t depth) noexcept {
+  [[maybe_unused]] constexpr std::size_t reserve = 34;
+  if (depth > ::school::depth_max || end < p || static_cast<std::size_t>(end - p) < reserve) return nullptr;
+  std::uint8_t* const start = p;
+  if (!o.street.empty()) {
+    if (!vexlin::fits(p, end, o.street.size(), reserve)) return nullptr;
+    *p++ = 0x00;
+    p = vexlin::put_varint(p, o.street.size());
+    p = vexlin::put_bytes(p, o.street.data(), o.street.size());
+  }
+  if (!o.city.empty()) {
+    if (!vexlin::fits(p, end, o.city.size(), reserve)) return nullptr;
+    *p++ = 0x01;
+    p = vexlin::put_varint(p, o.city.size());
+    p = vexlin::put_bytes(p, o.city.data(), o.city.size());
+  }
+  if (!o.zip.empty()) {
+    if (!vexlin::fits(p, end, o.zip.size(), reserve)) return nullptr;
+    *p++ = 0x02;
+    p = vexlin::put_varint(p, o.zip.size());
+    p = vexlin::put_bytes(p, o.zip.data(), o.zip.size());
+  }
+  *p++ = 0x7F;
+  return static_cast<std::size_t>(p - start) > ::school::size_max ? nullptr : p;
+}
+
+// vexlin_clear gives o the zero value in place, keeping the blocks of its
+// texts and lists.
+void vexlin_clear([[maybe_unused]] Address& o) noexcept {
+  o.street.clear();
+  o.city.clear();
+  o.zip.clear();
+}
 vexlin::Result vexlin_get([[maybe_unused]] Address& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
                           [[maybe_unused]] vexlin::Budget& budget) {
   if (depth > ::school::depth_max) return vexlin::limit();
@@ -733,6 +963,16 @@ std::size_t Course::encode_to(std::uint8_t* _buf) const noexcept {
   return static_cast<std::size_t>(::school::vexlin_put(*this, _buf) - _buf);
 }
 
+std::size_t Course::encode_to(std::uint8_t* _buf, std::size_t _capacity) const noexcept {
+  const std::uint8_t* const _end = ::school::vexlin_put(*this, _buf, _buf + _capacity, 0);
+  if (_end != nullptr) return static_cast<std::size_t>(_end - _buf);
+  // A limit is broken, or the record may not fit: the sizing pass tells
+  // which, and a record that fits after all is written unchecked.
+  const std::size_t _n = encoded_size();
+  if (_n != 0 && _n <= _capacity) encode_to(_buf);
+  return _n;
+}
+
 std::vector<std::uint8_t> Course::encode() const {
   std::vector<std::uint8_t> _out;
   const std::size_t _n = encoded_size();
@@ -754,6 +994,16 @@ std::size_t Student::encode_to(std::uint8_t* _buf) const noexcept {
   return static_cast<std::size_t>(::school::vexlin_put(*this, _buf) - _buf);
 }
 
+std::size_t Student::encode_to(std::uint8_t* _buf, std::size_t _capacity) const noexcept {
+  const std::uint8_t* const _end = ::school::vexlin_put(*this, _buf, _buf + _capacity, 0);
+  if (_end != nullptr) return static_cast<std::size_t>(_end - _buf);
+  // A limit is broken, or the record may not fit: the sizing pass tells
+  // which, and a record that fits after all is written unchecked.
+  const std::size_t _n = encoded_size();
+  if (_n != 0 && _n <= _capacity) encode_to(_buf);
+  return _n;
+}
+
 std::vector<std::uint8_t> Student::encode() const {
   std::vector<std::uint8_t> _out;
   const std::size_t _n = encoded_size();
@@ -773,6 +1023,16 @@ std::size_t Address::encoded_size() const noexcept { return ::school::vexlin_siz
 
 std::size_t Address::encode_to(std::uint8_t* _buf) const noexcept {
   return static_cast<std::size_t>(::school::vexlin_put(*this, _buf) - _buf);
+}
+
+std::size_t Address::encode_to(std::uint8_t* _buf, std::size_t _capacity) const noexcept {
+  const std::uint8_t* const _end = ::school::vexlin_put(*this, _buf, _buf + _capacity, 0);
+  if (_end != nullptr) return static_cast<std::size_t>(_end - _buf);
+  // A limit is broken, or the record may not fit: the sizing pass tells
+  // which, and a record that fits after all is written unchecked.
+  const std::size_t _n = encoded_size();
+  if (_n != 0 && _n <= _capacity) encode_to(_buf);
+  return _n;
 }
 
 std::vector<std::uint8_t> Address::encode() const {
@@ -802,10 +1062,7 @@ std::size_t vexlin_size([[maybe_unused]] const Order& o, std::size_t depth) noex
     std::uint32_t ns = 0;
     n += vexlin::seconds(o.placed, ns) < 0x100000000U ? 9U : 13U;
   }
-  if (!o.customer.empty()) {
-    const std::size_t m = o.customer.size();
-    if (m > ::shop::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
+  if (!o.customer.empty()) n += 1 + vexlin::varint_len(o.customer.size()) + o.customer.size();
   if (!o.lines.empty()) {
     if (o.lines.size() > ::shop::list_max || !vexlin::add(n, 1 + vexlin::varint_len(o.lines.size()))) return 0;
     for (const auto& e : o.lines) {
@@ -853,8 +1110,7 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Order& o, std::uint8_t* p) noexc
   if (!o.customer.empty()) {
     *p++ = 0x02;
     p = vexlin::put_varint(p, o.customer.size());
-    std::memcpy(p, o.customer.data(), o.customer.size());
-    p += o.customer.size();
+    p = vexlin::put_bytes(p, o.customer.data(), o.customer.size());
   }
   if (!o.lines.empty()) {
     *p++ = 0x03;
@@ -866,8 +1122,7 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Order& o, std::uint8_t* p) noexc
     p = vexlin::put_varint(p, o.notes.size());
     for (const auto& e : o.notes) {
       p = vexlin::put_varint(p, e.size());
-      if (!e.empty()) std::memcpy(p, e.data(), e.size());
-      p += e.size();
+      p = vexlin::put_bytes(p, e.data(), e.size());
     }
   }
   if (o.paid) *p++ = 0x05;
@@ -883,6 +1138,75 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Order& o, std::uint8_t* p) noexc
   return p;
 }
 
+// The checked pass returns nullptr where a limit is broken or the record may
+// not fit before end. reserve is the most that the record's headers, counts
+// and fixed-size fields take: end - p holds it on entry, and every text,
+// list and nested record is written only where reserve bytes stay after it,
+// so that nothing else needs a check.
+std::uint8_t* vexlin_put([[maybe_unused]] const Order& o, std::uint8_t* p, const std::uint8_t* end,
+                         [[maybe_unused]] std::size_t depth) noexcept {
+  [[maybe_unused]] constexpr std::size_t reserve = 71;
+  if (depth > ::shop::depth_max || end < p || static_cast<std::size_t>(end - p) < reserve) return nullptr;
+  std::uint8_t* const start = p;
+  if (o.id != 0) {
+    if (o.id < 0x2000000000000U) {
+      *p++ = 0x00;
+      p = vexlin::put_varint(p, o.id);
+    } else {
+      *p++ = 0x80;
+      p = vexlin::put_be64(p, o.id);
+    }
+  }
+  if (!vexlin::zero(o.placed)) {
+    std::uint32_t ns = 0;
+    const std::uint64_t s = vexlin::seconds(o.placed, ns);
+    if (s < 0x100000000U) {
+      *p++ = 0x01;
+      p = vexlin::put_be32(p, static_cast<std::uint32_t>(s));
+    } else {
+      *p++ = 0x81;
+      p = vexlin::put_be64(p, s);
+    }
+    p = vexlin::put_be32(p, ns);
+  }
+  if (!o.customer.empty()) {
+    if (!vexlin::fits(p, end, o.customer.size(), reserve)) return nullptr;
+    *p++ = 0x02;
+    p = vexlin::put_varint(p, o.customer.size());
+    p = vexlin::put_bytes(p, o.customer.data(), o.customer.size());
+  }
+  if (!o.lines.empty()) {
+    if (o.lines.size() > ::shop::list_max) return nullptr;
+    *p++ = 0x03;
+    p = vexlin::put_varint(p, o.lines.size());
+    for (const auto& e : o.lines) {
+      p = ::shop::vexlin_put(e, p, end - reserve, depth + 1);
+      if (p == nullptr) return nullptr;
+    }
+  }
+  if (!o.notes.empty()) {
+    if (o.notes.size() > ::shop::list_max) return nullptr;
+    *p++ = 0x04;
+    p = vexlin::put_varint(p, o.notes.size());
+    for (const auto& e : o.notes) {
+      if (e.size() > ::shop::size_max || !vexlin::fits(p, end, 10 + e.size(), reserve)) return nullptr;
+      p = vexlin::put_varint(p, e.size());
+      p = vexlin::put_bytes(p, e.data(), e.size());
+    }
+  }
+  if (o.paid) *p++ = 0x05;
+  if (o.total != 0) {
+    *p++ = 0x06;
+    p = vexlin::put_f64(p, o.total);
+  }
+  if (o.ship) {
+    *p++ = 0x07;
+    p = ::school::vexlin_put(*o.ship, p, end - reserve, depth + 1);
+    if (p == nullptr) return nullptr;
+  }
+  *p++ = 0x7F;
+  return static_cast<std::size_t>(p - start) > ::shop::size_max ? nullptr : p;
+}
 vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
                           [[maybe_unused]] vexlin::Budget& budget) {
   if (depth > ::shop::depth_max) return vexlin::limit();
@@ -926,23 +1250,33 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
     std::size_t n = 0;
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
     if (n > ::shop::list_max) return vexlin::limit();
-    // The list takes over the old one's block, so that decoding into the same
-    // value again allocates nothing more for it.
-    std::vector<::shop::Line> list = std::move(o.lines);
-    list.clear();
+    // The elements already there are emptied in place and read into, so
+    // that decoding into the same value again reuses their blocks.
+    std::vector<::shop::Line>& list = o.lines;
+    const std::size_t had = list.size();
     std::size_t c = budget.left(data + i) / sizeof(::shop::Line);
     c = n < c ? n : c;
     c = c < len - i ? c : len - i;
     budget.charged += c * sizeof(::shop::Line);
     list.reserve(c);
     for (std::size_t k = 0; k < n; k++) {
-      if (k >= c && !budget.charge(data + i, sizeof(::shop::Line))) return vexlin::limit();
-      list.emplace_back();
-      const vexlin::Result r = ::shop::vexlin_get(list.back(), data + i, len - i, depth + 1, budget);
-      if (!r) return vexlin::nested(r, len, ::shop::size_max);
+      if (k >= c && !budget.charge(data + i, sizeof(::shop::Line))) {
+        list.resize(k);
+        return vexlin::limit();
+      }
+      if (k < had) {
+        ::shop::vexlin_clear(list[k]);
+      } else {
+        list.emplace_back();
+      }
+      const vexlin::Result r = ::shop::vexlin_get(list[k], data + i, len - i, depth + 1, budget);
+      if (!r) {
+        list.resize(k + 1);
+        return vexlin::nested(r, len, ::shop::size_max);
+      }
       i += r.size;
     }
-    o.lines = std::move(list);
+    list.resize(n);
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     h = data[i++];
   }
@@ -975,9 +1309,10 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
   }
   if (h == 0x07) {
     if (!budget.charge(data + i, sizeof(::school::Address))) return vexlin::limit();
-    // A value already there is emptied in place rather than allocated anew.
+    // A value already there is emptied in place, keeping its blocks, rather
+    // than allocated anew.
     if (o.ship) {
-      *o.ship = ::school::Address{};
+      ::school::vexlin_clear(*o.ship);
     } else {
       o.ship.emplace();
     }
@@ -995,17 +1330,11 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
 std::size_t vexlin_size([[maybe_unused]] const Line& o, std::size_t depth) noexcept {
   if (depth > ::shop::depth_max) return 0;
   std::size_t n = 1;
-  if (!o.sku.empty()) {
-    const std::size_t m = o.sku.size();
-    if (m > ::shop::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
+  if (!o.sku.empty()) n += 1 + vexlin::varint_len(o.sku.size()) + o.sku.size();
   if (o.count != 0) n += o.count < 0x200000U ? 1 + vexlin::varint_len(o.count) : 5U;
   if (o.price != 0) n += 1 + vexlin::varint64_len(vexlin::magnitude(o.price));
   if (o.discount != 0) n += 5;
-  if (!o.image.empty()) {
-    const std::size_t m = o.image.size();
-    if (m > ::shop::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
+  if (!o.image.empty()) n += 1 + vexlin::varint_len(o.image.size()) + o.image.size();
   return n > ::shop::size_max ? 0 : n;
 }
 
@@ -1013,8 +1342,7 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Line& o, std::uint8_t* p) noexce
   if (!o.sku.empty()) {
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.sku.size());
-    std::memcpy(p, o.sku.data(), o.sku.size());
-    p += o.sku.size();
+    p = vexlin::put_bytes(p, o.sku.data(), o.sku.size());
   }
   if (o.count != 0) {
     if (o.count < 0x200000U) {
@@ -1039,13 +1367,67 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Line& o, std::uint8_t* p) noexce
   if (!o.image.empty()) {
     *p++ = 0x04;
     p = vexlin::put_varint(p, o.image.size());
-    std::memcpy(p, o.image.data(), o.image.size());
-    p += o.image.size();
+    p = vexlin::put_bytes(p, o.image.data(), o.image.size());
   }
   *p++ = 0x7F;
   return p;
 }
 
+// The checked pass returns nullptr where a limit is broken or the record may
+// not fit before end. reserve is the most that the record's headers, counts
+// and fixed-size fields take: end - p holds it on entry, and every text,
+// list and nested record is written only where reserve bytes stay after it,
+// so that nothing else needs a check.
+std::uint8_t* vexlin_put([[maybe_unused]] const Line& o, std::uint8_t* p, const std::uint8_t* end,
+                         [[maybe_unused]] std::size_t depth) noexcept {
+  [[maybe_unused]] constexpr std::size_t reserve = 56;
+  if (depth > ::shop::depth_max || end < p || static_cast<std::size_t>(end - p) < reserve) return nullptr;
+  std::uint8_t* const start = p;
+  if (!o.sku.empty()) {
+    if (!vexlin::fits(p, end, o.sku.size(), reserve)) return nullptr;
+    *p++ = 0x00;
+    p = vexlin::put_varint(p, o.sku.size());
+    p = vexlin::put_bytes(p, o.sku.data(), o.sku.size());
+  }
+  if (o.count != 0) {
+    if (o.count < 0x200000U) {
+      *p++ = 0x01;
+      p = vexlin::put_varint(p, o.count);
+    } else {
+      *p++ = 0x81;
+      p = vexlin::put_be32(p, o.count);
+    }
+  }
+  if (o.price < 0) {
+    *p++ = 0x82;
+    p = vexlin::put_varint64(p, vexlin::magnitude(o.price));
+  } else if (o.price != 0) {
+    *p++ = 0x02;
+    p = vexlin::put_varint64(p, vexlin::magnitude(o.price));
+  }
+  if (o.discount != 0) {
+    *p++ = 0x03;
+    p = vexlin::put_f32(p, o.discount);
+  }
+  if (!o.image.empty()) {
+    if (!vexlin::fits(p, end, o.image.size(), reserve)) return nullptr;
+    *p++ = 0x04;
+    p = vexlin::put_varint(p, o.image.size());
+    p = vexlin::put_bytes(p, o.image.data(), o.image.size());
+  }
+  *p++ = 0x7F;
+  return static_cast<std::size_t>(p - start) > ::shop::size_max ? nullptr : p;
+}
+
+// vexlin_clear gives o the zero value in place, keeping the blocks of its
+// texts and lists.
+void vexlin_clear([[maybe_unused]] Line& o) noexcept {
+  o.sku.clear();
+  o.count = 0;
+  o.price = 0;
+  o.discount = 0;
+  o.image.clear();
+}
 vexlin::Result vexlin_get([[maybe_unused]] Line& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
                           [[maybe_unused]] vexlin::Budget& budget) {
   if (depth > ::shop::depth_max) return vexlin::limit();
@@ -1105,6 +1487,16 @@ std::size_t Order::encode_to(std::uint8_t* _buf) const noexcept {
   return static_cast<std::size_t>(::shop::vexlin_put(*this, _buf) - _buf);
 }
 
+std::size_t Order::encode_to(std::uint8_t* _buf, std::size_t _capacity) const noexcept {
+  const std::uint8_t* const _end = ::shop::vexlin_put(*this, _buf, _buf + _capacity, 0);
+  if (_end != nullptr) return static_cast<std::size_t>(_end - _buf);
+  // A limit is broken, or the record may not fit: the sizing pass tells
+  // which, and a record that fits after all is written unchecked.
+  const std::size_t _n = encoded_size();
+  if (_n != 0 && _n <= _capacity) encode_to(_buf);
+  return _n;
+}
+
 std::vector<std::uint8_t> Order::encode() const {
   std::vector<std::uint8_t> _out;
   const std::size_t _n = encoded_size();
@@ -1124,6 +1516,16 @@ std::size_t Line::encoded_size() const noexcept { return ::shop::vexlin_size(*th
 
 std::size_t Line::encode_to(std::uint8_t* _buf) const noexcept {
   return static_cast<std::size_t>(::shop::vexlin_put(*this, _buf) - _buf);
+}
+
+std::size_t Line::encode_to(std::uint8_t* _buf, std::size_t _capacity) const noexcept {
+  const std::uint8_t* const _end = ::shop::vexlin_put(*this, _buf, _buf + _capacity, 0);
+  if (_end != nullptr) return static_cast<std::size_t>(_end - _buf);
+  // A limit is broken, or the record may not fit: the sizing pass tells
+  // which, and a record that fits after all is written unchecked.
+  const std::size_t _n = encoded_size();
+  if (_n != 0 && _n <= _capacity) encode_to(_buf);
+  return _n;
 }
 
 std::vector<std::uint8_t> Line::encode() const {

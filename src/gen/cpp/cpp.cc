@@ -140,6 +140,11 @@ struct Code {
   std::vector<std::pair<std::string, std::string>> vars;
   // helpers names the helpers of kHelpers that the texts call.
   std::vector<std::string_view> helpers;
+  // cput is the checked encoding, clear the reset in place, and reserve the
+  // most bytes that the field takes beyond its texts, lists and nested
+  // records.
+  std::string_view cput{}, clear{};
+  std::size_t reserve = 0;
 };
 
 // typeName is a struct's type as declarations in package from name it.
@@ -154,7 +159,7 @@ std::string hex(std::uint64_t v) {
   return buf;
 }
 
-Code codeOf(const Field& f) {
+Code baseCode(const Field& f) {
   const KindTraits& t = Traits(f.Kind);
   const std::string w = std::to_string(t.width);
   const std::string bits = std::to_string(t.bits);
@@ -218,7 +223,7 @@ Code codeOf(const Field& f) {
       }
       return {type, "", kSizeBytes, kPutBytes, kGetBytes,
               {{"first", first}, {"last", text ? "n" : "data + i + n"}},
-              {"add", "varint_len", "put_varint", "get_len", "past"}};
+              {"varint_len", "put_varint", "get_len", "past"}};
     }
     case Kind::Struct: {
       const Struct& r = *f.TypeRef;
@@ -233,6 +238,60 @@ Code codeOf(const Field& f) {
     }
   }
   throw gen::UnhandledKind(f, kLanguage);
+}
+
+// The longest varint of a count or length.
+constexpr std::size_t kVarintMax = 10;
+
+Code codeOf(const Field& f) {
+  Code c = baseCode(f);
+  c.cput = c.put;
+  c.clear = kClearContainer;
+  const bool list = f.TypeList;
+  switch (f.Kind) {
+    case Kind::Bool:
+      c.clear = kClearBool;
+      c.reserve = 1;
+      return c;
+    case Kind::Timestamp:
+      c.clear = kClearTimestamp;
+      c.reserve = 13;
+      return c;
+    case Kind::Text:
+    case Kind::Binary:
+      c.cput = list ? kCPutBytesList : kCPutBytes;
+      c.reserve = 1 + kVarintMax;
+      c.helpers.emplace_back("put_bytes");
+      c.helpers.emplace_back("fits");
+      return c;
+    case Kind::Struct:
+      c.cput = list ? kCPutRefList : kCPutRef;
+      if (!list) c.clear = kClearRef;
+      c.reserve = list ? 1 + kVarintMax : 1;
+      return c;
+    default:
+      break;
+  }
+  if (list) {
+    c.cput = kCPutFloatList;
+    c.reserve = 1 + kVarintMax;
+    c.helpers.emplace_back("fits");
+    c.helpers.emplace_back(Wide(f.Kind) ? "append_f64s" : "append_f32s");
+    return c;
+  }
+  // A number: its header and at most its width, or a varint of up to 10
+  // bytes.
+  c.clear = kClearZero;
+  c.reserve = 1 + kVarintMax;
+  return c;
+}
+
+// reserveOf is the most that a struct's record takes beyond its texts,
+// lists and nested records, its closing byte included.
+std::size_t reserveOf(const Struct& s) {
+  std::size_t n = 1;
+  for (auto& f : s.Fields) n += codeOf(*f).reserve;
+  return n;
 }
 
 // FieldCode holds a field's code and the slots of its texts.
@@ -330,6 +389,7 @@ const std::map<std::string_view, std::vector<std::string_view>>& helperDeps() {
       {"put_f32s", {"kBigEndian", "swaps"}}, {"put_f64s", {"kBigEndian", "swaps"}},
       {"get_f32s", {"kBigEndian", "swaps"}}, {"get_f64s", {"kBigEndian", "swaps"}},
       {"nested", {"limit"}},            {"seconds", {}},
+      {"append_f32s", {"get_f32s"}},     {"append_f64s", {"get_f64s"}},
   };
   return deps;
 }
@@ -365,10 +425,24 @@ std::string renderSource(const Packages& pkgs) {
     if (need.count(h.name)) p.Emit(h.text);
   }
   p.Emit(kHelpersEnd);
+  // Only the structs that others hold are decoded into in place.
+  std::set<const Struct*> held;
+  for (Package* pkg : pkgs) {
+    for (auto& s : pkg->Structs) {
+      for (auto& f : s->Fields) {
+        if (f->Kind == Kind::Struct) held.insert(f->TypeRef);
+      }
+    }
+  }
+  auto clearOf = [&p, &held](const Struct& s, std::string_view text) -> Printer::Callback {
+    return [&p, &held, &s, text] {
+      if (held.count(&s)) p.Emit(text, {{"T", s.NameNative}, {"clear", fieldsOf(p, s, &Code::clear)}});
+    };
+  };
   for (Package* pkg : pkgs) {
     p.Emit(kNamespaceOpen, {{"ns", pkg->NameNative}});
     p.Emit(kInternalsOpen);
-    for (auto& s : pkg->Structs) p.Emit(kInternals, {{"T", s->NameNative}});
+    for (auto& s : pkg->Structs) p.Emit(kInternals, {{"T", s->NameNative}, {"clear_decl", clearOf(*s, kClearDecl)}});
     p.Emit(kInternalsClose);
     p.Emit(kNamespaceClose, {{"ns", pkg->NameNative}});
   }
@@ -379,8 +453,11 @@ std::string renderSource(const Packages& pkgs) {
     for (auto& s : pkg->Structs) {
       p.Emit(kStructCode, {{"T", s->NameNative},
                            {"ns", ns},
+                           {"reserve", std::to_string(reserveOf(*s))},
                            {"size", fieldsOf(p, *s, &Code::size)},
                            {"put", fieldsOf(p, *s, &Code::put)},
+                           {"cput", fieldsOf(p, *s, &Code::cput)},
+                           {"clear_def", clearOf(*s, kClearDef)},
                            {"get", fieldsOf(p, *s, &Code::get)}});
     }
     p.Emit(kInternalsClose);

@@ -220,6 +220,15 @@ inline constexpr std::string_view kMethods = R"c(
 // value unchanged since, and encoded_size() must not have returned 0.
 std::size_t encode_to(std::uint8_t* buf) const noexcept;
 
+// encode_to writes the record of this value into the capacity bytes at buf,
+// checking the room and the limits as it goes, and returns the record's
+// length: the record is in buf when the length is at most capacity. A
+// length above capacity is the room that the record needs (buf then holds
+// no record, and its bytes may have changed); 0 is a limit breach, as with
+// encoded_size(). One pass over the value, where encoded_size() and the
+// other encode_to take two.
+[[nodiscard]] std::size_t encode_to(std::uint8_t* buf, std::size_t capacity) const noexcept;
+
 // encode returns the record of this value in a vector of exactly its size,
 // or an empty vector when encoded_size() returns 0.
 [[nodiscard]] std::vector<std::uint8_t> encode() const;
@@ -227,7 +236,10 @@ std::size_t encode_to(std::uint8_t* buf) const noexcept;
 // decode reads one record from the start of the size bytes at data into this
 // value; bytes after the record are not read. Only the fields that the record
 // holds are assigned, the others keep their values, so a fresh value gives
-// the record alone. On failure this value holds what was read up to it.
+// the record alone. Texts, binaries, lists and nested values that the record
+// holds are read into the blocks that this value already has where they are
+// large enough, so that decoding into one value again and again allocates
+// little. On failure this value holds what was read up to it.
 [[nodiscard]] vexlin::Result decode(const std::uint8_t* data, std::size_t size);
 )c";
 
@@ -240,6 +252,7 @@ inline constexpr std::string_view kSourceTop = R"c(
 $sources$
 #include "Vexlin.hpp"
 
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -332,10 +345,18 @@ constexpr Result nested(Result r, std::size_t len, std::size_t size_max) noexcep
 )c"},
     {"varint_len", R"c(
 
+// varint_len is the length of the varint of x: its significant bits in
+// groups of 7, which (bits * 9 + 64) / 64 counts without a branch for 1 to
+// 64 bits.
 inline std::size_t varint_len(std::uint64_t x) noexcept {
+#if defined(__GNUC__)
+  const auto bits = static_cast<std::size_t>(64 - __builtin_clzll(x | 1));
+  return (bits * 9 + 64) / 64;
+#else
   std::size_t n = 1;
   for (; x >= 0x80; x >>= 7) n++;
   return n;
+#endif
 }
 )c"},
     {"varint64_len", R"c(
@@ -360,6 +381,38 @@ inline std::uint8_t* put_varint64(std::uint8_t* p, std::uint64_t x) noexcept {
   for (int i = 0; i < 8 && x >= 0x80; i++, x >>= 7) *p++ = static_cast<std::uint8_t>(x | 0x80);
   *p++ = static_cast<std::uint8_t>(x);
   return p;
+}
+)c"},
+    {"put_bytes", R"c(
+
+// put_bytes copies the n bytes at src to p: up to 16 of them in two
+// overlapping copies of a fixed size, which compile to a few moves where a
+// call of memcpy would cost more than the copy, longer ones by memcpy.
+inline std::uint8_t* put_bytes(std::uint8_t* p, const void* src, std::size_t n) noexcept {
+  const auto* s = static_cast<const std::uint8_t*>(src);
+  if (n > 16) {
+    std::memcpy(p, s, n);
+  } else if (n >= 8) {
+    std::memcpy(p, s, 8);
+    std::memcpy(p + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, s, 4);
+    std::memcpy(p + n - 4, s + n - 4, 4);
+  } else if (n != 0) {
+    p[0] = s[0];
+    p[n / 2] = s[n / 2];
+    p[n - 1] = s[n - 1];
+  }
+  return p + n;
+}
+)c"},
+    {"fits", R"c(
+
+// fits tells whether m bytes, and reserve bytes after them, fit between p
+// and end. A size of something in memory is below PTRDIFF_MAX, so the sum
+// cannot overflow.
+inline bool fits(const std::uint8_t* p, const std::uint8_t* end, std::size_t m, std::size_t reserve) noexcept {
+  return m + reserve <= static_cast<std::size_t>(end - p);
 }
 )c"},
     {"put_be16", R"c(
@@ -546,6 +599,33 @@ inline void get_f64s(double* v, const std::uint8_t* p, std::size_t n) noexcept {
   }
 }
 )c"},
+    {"append_f32s", R"c(
+
+// append_f32s and append_f64s append the n values at p to v, which has none
+// yet, through a buffer on the stack, so that the elements are written once
+// and not zero-filled first as resize would.
+inline void append_f32s(std::vector<float>& v, const std::uint8_t* p, std::size_t n) {
+  std::array<float, 1024> buf;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+  v.reserve(n);
+  for (std::size_t k = 0; k < n; k += buf.size()) {
+    const std::size_t c = n - k < buf.size() ? n - k : buf.size();
+    get_f32s(buf.data(), p + 4 * k, c);
+    v.insert(v.end(), buf.data(), buf.data() + c);
+  }
+}
+)c"},
+    {"append_f64s", R"c(
+
+inline void append_f64s(std::vector<double>& v, const std::uint8_t* p, std::size_t n) {
+  std::array<double, 512> buf;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+  v.reserve(n);
+  for (std::size_t k = 0; k < n; k += buf.size()) {
+    const std::size_t c = n - k < buf.size() ? n - k : buf.size();
+    get_f64s(buf.data(), p + 8 * k, c);
+    v.insert(v.end(), buf.data(), buf.data() + c);
+  }
+}
+)c"},
     {"i32", R"c(
 
 // i32 and i64 read two's-complement bits as a signed value, with no
@@ -648,7 +728,8 @@ inline constexpr std::string_view kHelpersEnd = R"c(
 inline constexpr std::string_view kInternals = R"c(
 std::size_t vexlin_size(const $T$& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const $T$& o, std::uint8_t* p) noexcept;
-vexlin::Result vexlin_get($T$& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
+std::uint8_t* vexlin_put(const $T$& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
+$clear_decl$vexlin::Result vexlin_get($T$& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
 )c";
 
 inline constexpr std::string_view kInternalsOpen = "namespace {\n";
@@ -671,6 +752,21 @@ std::uint8_t* vexlin_put([[maybe_unused]] const $T$& o, std::uint8_t* p) noexcep
   return p;
 }
 
+// The checked pass returns nullptr where a limit is broken or the record may
+// not fit before end. reserve is the most that the record's headers, counts
+// and fixed-size fields take: end - p holds it on entry, and every text,
+// list and nested record is written only where reserve bytes stay after it,
+// so that nothing else needs a check.
+std::uint8_t* vexlin_put([[maybe_unused]] const $T$& o, std::uint8_t* p, const std::uint8_t* end,
+                         [[maybe_unused]] std::size_t depth) noexcept {
+  [[maybe_unused]] constexpr std::size_t reserve = $reserve$;
+  if (depth > $ns$::depth_max || end < p || static_cast<std::size_t>(end - p) < reserve) return nullptr;
+  std::uint8_t* const start = p;
+  $cput$
+  *p++ = 0x7F;
+  return static_cast<std::size_t>(p - start) > $ns$::size_max ? nullptr : p;
+}
+$clear_def$
 vexlin::Result vexlin_get([[maybe_unused]] $T$& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
                           [[maybe_unused]] vexlin::Budget& budget) {
   if (depth > $ns$::depth_max) return vexlin::limit();
@@ -692,6 +788,16 @@ std::size_t $T$::encoded_size() const noexcept { return $ns$::vexlin_size(*this,
 
 std::size_t $T$::encode_to(std::uint8_t* _buf) const noexcept {
   return static_cast<std::size_t>($ns$::vexlin_put(*this, _buf) - _buf);
+}
+
+std::size_t $T$::encode_to(std::uint8_t* _buf, std::size_t _capacity) const noexcept {
+  const std::uint8_t* const _end = $ns$::vexlin_put(*this, _buf, _buf + _capacity, 0);
+  if (_end != nullptr) return static_cast<std::size_t>(_end - _buf);
+  // A limit is broken, or the record may not fit: the sizing pass tells
+  // which, and a record that fits after all is written unchecked.
+  const std::size_t _n = encoded_size();
+  if (_n != 0 && _n <= _capacity) encode_to(_buf);
+  return _n;
 }
 
 std::vector<std::uint8_t> $T$::encode() const {
@@ -729,11 +835,11 @@ if (!vexlin::zero(o.$f$)) {
 }
 )c";
 
+// A text or binary longer than size_max makes the record longer too, so the
+// record's final check covers it; its bytes lie in memory, so the sum of
+// their lengths cannot come near the top of std::size_t.
 inline constexpr std::string_view kSizeBytes = R"c(
-if (!o.$f$.empty()) {
-  const std::size_t m = o.$f$.size();
-  if (m > $ns$::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-}
+if (!o.$f$.empty()) n += 1 + vexlin::varint_len(o.$f$.size()) + o.$f$.size();
 )c";
 
 inline constexpr std::string_view kSizeFloatList = R"c(
@@ -840,8 +946,7 @@ inline constexpr std::string_view kPutBytes = R"c(
 if (!o.$f$.empty()) {
   *p++ = $header$;
   p = vexlin::put_varint(p, o.$f$.size());
-  std::memcpy(p, o.$f$.data(), o.$f$.size());
-  p += o.$f$.size();
+  p = vexlin::put_bytes(p, o.$f$.data(), o.$f$.size());
 }
 )c";
 
@@ -859,8 +964,7 @@ if (!o.$f$.empty()) {
   p = vexlin::put_varint(p, o.$f$.size());
   for (const auto& e : o.$f$) {
     p = vexlin::put_varint(p, e.size());
-    if (!e.empty()) std::memcpy(p, e.data(), e.size());
-    p += e.size();
+    p = vexlin::put_bytes(p, e.data(), e.size());
   }
 }
 )c";
@@ -879,6 +983,84 @@ if (!o.$f$.empty()) {
   for (const auto& e : o.$f$) p = $tns$::vexlin_put(e, p);
 }
 )c";
+
+// ---- per field: checked encoding ----
+// Fields of a fixed size take the unchecked texts above; the room for them
+// is in reserve.
+
+inline constexpr std::string_view kCPutBytes = R"c(
+if (!o.$f$.empty()) {
+  if (!vexlin::fits(p, end, o.$f$.size(), reserve)) return nullptr;
+  *p++ = $header$;
+  p = vexlin::put_varint(p, o.$f$.size());
+  p = vexlin::put_bytes(p, o.$f$.data(), o.$f$.size());
+}
+)c";
+
+inline constexpr std::string_view kCPutFloatList = R"c(
+if (!o.$f$.empty()) {
+  const std::size_t m = o.$f$.size();
+  if (m > $ns$::list_max || !vexlin::fits(p, end, m * $w$, reserve)) return nullptr;
+  *p++ = $header$;
+  p = vexlin::put_varint(p, m);
+  p = vexlin::put_f$bits$s(p, o.$f$.data(), m);
+}
+)c";
+
+// An element's count takes at most 10 bytes.
+inline constexpr std::string_view kCPutBytesList = R"c(
+if (!o.$f$.empty()) {
+  if (o.$f$.size() > $ns$::list_max) return nullptr;
+  *p++ = $header$;
+  p = vexlin::put_varint(p, o.$f$.size());
+  for (const auto& e : o.$f$) {
+    if (e.size() > $ns$::size_max || !vexlin::fits(p, end, 10 + e.size(), reserve)) return nullptr;
+    p = vexlin::put_varint(p, e.size());
+    p = vexlin::put_bytes(p, e.data(), e.size());
+  }
+}
+)c";
+
+// A nested record ends reserve bytes before end, which keeps the room for
+// the rest of this one.
+inline constexpr std::string_view kCPutRef = R"c(
+if (o.$f$) {
+  *p++ = $header$;
+  p = $tns$::vexlin_put(*o.$f$, p, end - reserve, depth + 1);
+  if (p == nullptr) return nullptr;
+}
+)c";
+
+inline constexpr std::string_view kCPutRefList = R"c(
+if (!o.$f$.empty()) {
+  if (o.$f$.size() > $ns$::list_max) return nullptr;
+  *p++ = $header$;
+  p = vexlin::put_varint(p, o.$f$.size());
+  for (const auto& e : o.$f$) {
+    p = $tns$::vexlin_put(e, p, end - reserve, depth + 1);
+    if (p == nullptr) return nullptr;
+  }
+}
+)c";
+
+// ---- clearing, for the structs that others hold ----
+
+inline constexpr std::string_view kClearDecl = "void vexlin_clear($T$& o) noexcept;\n";
+
+inline constexpr std::string_view kClearDef = R"c(
+
+// vexlin_clear gives o the zero value in place, keeping the blocks of its
+// texts and lists.
+void vexlin_clear([[maybe_unused]] $T$& o) noexcept {
+  $clear$
+}
+)c";
+
+inline constexpr std::string_view kClearZero = "o.$f$ = 0;\n";
+inline constexpr std::string_view kClearBool = "o.$f$ = false;\n";
+inline constexpr std::string_view kClearTimestamp = "o.$f$ = vexlin::Timestamp{};\n";
+inline constexpr std::string_view kClearContainer = "o.$f$.clear();\n";
+inline constexpr std::string_view kClearRef = "o.$f$.reset();\n";
 
 // ---- per field: decoding ----
 // Every block checks that the bytes it reads and the next header byte lie
@@ -994,8 +1176,15 @@ if (h == $header$) {
   if (n > (len - i) / $w$ || n * $w$ >= len - i) {
     return vexlin::ended(n > (std::numeric_limits<std::size_t>::max() - i) / $w$ ? std::numeric_limits<std::size_t>::max() : i + n * $w$, $ns$::size_max);
   }
-  o.$f$.resize(n);
-  vexlin::get_f$bits$s(o.$f$.data(), data + i, n);
+  // Elements already there are overwritten; new ones are appended once,
+  // without the zero fill of resize.
+  if (n <= o.$f$.size()) {
+    o.$f$.resize(n);
+    vexlin::get_f$bits$s(o.$f$.data(), data + i, n);
+  } else {
+    o.$f$.clear();
+    vexlin::append_f$bits$s(o.$f$, data + i, n);
+  }
   i += n * $w$;
   h = data[i++];
 }
@@ -1031,23 +1220,33 @@ if (h == $header$) {
   std::size_t n = 0;
   if (!vexlin::get_len(data, len, i, n)) $ended$
   if (n > $ns$::list_max) return vexlin::limit();
-  // The list takes over the old one's block, so that decoding into the same
-  // value again allocates nothing more for it.
-  std::vector<$R$> list = std::move(o.$f$);
-  list.clear();
+  // The elements already there are emptied in place and read into, so
+  // that decoding into the same value again reuses their blocks.
+  std::vector<$R$>& list = o.$f$;
+  const std::size_t had = list.size();
   std::size_t c = budget.left(data + i) / sizeof($R$);
   c = n < c ? n : c;
   c = c < len - i ? c : len - i;
   budget.charged += c * sizeof($R$);
   list.reserve(c);
   for (std::size_t k = 0; k < n; k++) {
-    if (k >= c && !budget.charge(data + i, sizeof($R$))) return vexlin::limit();
-    list.emplace_back();
-    const vexlin::Result r = $tns$::vexlin_get(list.back(), data + i, len - i, depth + 1, budget);
-    if (!r) return vexlin::nested(r, len, $ns$::size_max);
+    if (k >= c && !budget.charge(data + i, sizeof($R$))) {
+      list.resize(k);
+      return vexlin::limit();
+    }
+    if (k < had) {
+      $tns$::vexlin_clear(list[k]);
+    } else {
+      list.emplace_back();
+    }
+    const vexlin::Result r = $tns$::vexlin_get(list[k], data + i, len - i, depth + 1, budget);
+    if (!r) {
+      list.resize(k + 1);
+      return vexlin::nested(r, len, $ns$::size_max);
+    }
     i += r.size;
   }
-  o.$f$ = std::move(list);
+  list.resize(n);
   $next_check$
 }
 )c";
@@ -1055,9 +1254,10 @@ if (h == $header$) {
 inline constexpr std::string_view kGetRef = R"c(
 if (h == $header$) {
   if (!budget.charge(data + i, sizeof($R$))) return vexlin::limit();
-  // A value already there is emptied in place rather than allocated anew.
+  // A value already there is emptied in place, keeping its blocks, rather
+  // than allocated anew.
   if (o.$f$) {
-    *o.$f$ = $R${};
+    $tns$::vexlin_clear(*o.$f$);
   } else {
     o.$f$.emplace();
   }
