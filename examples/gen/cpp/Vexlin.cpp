@@ -101,10 +101,11 @@ inline std::uint8_t* put_varint64(std::uint8_t* p, std::uint64_t x) noexcept {
   return p;
 }
 
-// put_bytes copies the n bytes at src to p: up to 16 of them in two
+// copy_bytes copies the n bytes at src to dst: up to 16 of them in two
 // overlapping copies of a fixed size, which compile to a few moves where a
 // call of memcpy would cost more than the copy, longer ones by memcpy.
-inline std::uint8_t* put_bytes(std::uint8_t* p, const void* src, std::size_t n) noexcept {
+inline void copy_bytes(void* dst, const void* src, std::size_t n) noexcept {
+  auto* p = static_cast<std::uint8_t*>(dst);
   const auto* s = static_cast<const std::uint8_t*>(src);
   if (n > 16) {
     std::memcpy(p, s, n);
@@ -119,7 +120,20 @@ inline std::uint8_t* put_bytes(std::uint8_t* p, const void* src, std::size_t n) 
     p[n / 2] = s[n / 2];
     p[n - 1] = s[n - 1];
   }
-  return p + n;
+}
+
+// read_bytes sets s to the n bytes at p: over the bytes that s holds where
+// it holds as many or more, which needs no call and no allocation, as a
+// value decoded into again does, and by assign otherwise.
+template <typename S>
+inline void read_bytes(S& s, const std::uint8_t* p, std::size_t n) {
+  if (n <= s.size()) {
+    s.resize(n);
+    copy_bytes(s.data(), p, n);
+  } else {
+    using C = typename S::value_type;
+    s.assign(reinterpret_cast<const C*>(p), reinterpret_cast<const C*>(p + n));
+  }
 }
 
 // fits tells whether m bytes, and reserve bytes after them, fit between p
@@ -201,28 +215,40 @@ void swaps_plain(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__clang__) || __GNUC__ >= 12)
 // On x86, gcc and clang swap 32 bytes at a time in AVX2 byte shuffles where
-// the processor has them, which it is asked for at run time; two shuffles a
+// the processor has them, which it is asked for at run time; four shuffles a
 // round overlap the unaligned loads and stores.
 using V32 = std::uint8_t __attribute__((vector_size(32)));
 
 template <std::size_t W>
+__attribute__((target("avx2"))) inline V32 swapped(V32 a) noexcept {
+  if constexpr (W == 4) {
+    return __builtin_shufflevector(a, a, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+  } else {
+    return __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
+  }
+}
+
+template <std::size_t W>
 __attribute__((target("avx2"))) void swaps_avx2(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept {
-  constexpr std::size_t per = 64 / W;
+  constexpr std::size_t per = 128 / W;
   std::size_t k = 0;
   for (; k + per <= n; k += per) {
     V32 a;
     V32 b;
+    V32 c;
+    V32 e;
     std::memcpy(&a, s + W * k, 32);
     std::memcpy(&b, s + W * k + 32, 32);
-    if constexpr (W == 4) {
-      a = __builtin_shufflevector(a, a, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
-      b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
-    } else {
-      a = __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
-      b = __builtin_shufflevector(b, b, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
-    }
+    std::memcpy(&c, s + W * k + 64, 32);
+    std::memcpy(&e, s + W * k + 96, 32);
+    a = swapped<W>(a);
+    b = swapped<W>(b);
+    c = swapped<W>(c);
+    e = swapped<W>(e);
     std::memcpy(d + W * k, &a, 32);
     std::memcpy(d + W * k + 32, &b, 32);
+    std::memcpy(d + W * k + 64, &c, 32);
+    std::memcpy(d + W * k + 96, &e, 32);
   }
   swaps_plain<W>(d + W * k, s + W * k, n - k);
 }
@@ -454,7 +480,8 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Course& o, std::uint8_t* p) noex
   if (!o.title.empty()) {
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.title.size());
-    p = vexlin::put_bytes(p, o.title.data(), o.title.size());
+    vexlin::copy_bytes(p, o.title.data(), o.title.size());
+    p += o.title.size();
   }
   if (o.code != 0) {
     if (o.code < 256) {
@@ -496,7 +523,8 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Course& o, std::uint8_t* p) noex
     p = vexlin::put_varint(p, o.syllabus.size());
     for (const auto& e : o.syllabus) {
       p = vexlin::put_varint(p, e.size());
-      p = vexlin::put_bytes(p, e.data(), e.size());
+      vexlin::copy_bytes(p, e.data(), e.size());
+      p += e.size();
     }
   }
   *p++ = 0x7F;
@@ -517,7 +545,8 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Course& o, std::uint8_t* p, cons
     if (!vexlin::fits(p, end, o.title.size(), reserve)) return nullptr;
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.title.size());
-    p = vexlin::put_bytes(p, o.title.data(), o.title.size());
+    vexlin::copy_bytes(p, o.title.data(), o.title.size());
+    p += o.title.size();
   }
   if (o.code != 0) {
     if (o.code < 256) {
@@ -567,7 +596,8 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Course& o, std::uint8_t* p, cons
     for (const auto& e : o.syllabus) {
       if (e.size() > ::school::size_max || !vexlin::fits(p, end, 10 + e.size(), reserve)) return nullptr;
       p = vexlin::put_varint(p, e.size());
-      p = vexlin::put_bytes(p, e.data(), e.size());
+      vexlin::copy_bytes(p, e.data(), e.size());
+      p += e.size();
     }
   }
   *p++ = 0x7F;
@@ -584,7 +614,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
-    o.title.assign(reinterpret_cast<const char*>(data + i), n);
+    vexlin::read_bytes(o.title, data + i, n);
     i += n;
     h = data[i++];
   }
@@ -681,7 +711,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
       if (!vexlin::get_len(data, len, i, m)) return vexlin::ended(i, ::school::size_max);
       if (m > ::school::size_max) return vexlin::limit();
       if (m >= len - i) return vexlin::ended(vexlin::past(i, m), ::school::size_max);
-      o.syllabus[k].assign(data + i, data + i + m);
+      vexlin::read_bytes(o.syllabus[k], data + i, m);
       i += m;
     }
     if (i >= len) return vexlin::ended(i, ::school::size_max);
@@ -713,7 +743,8 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Student& o, std::uint8_t* p) noe
   if (!o.name.empty()) {
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.name.size());
-    p = vexlin::put_bytes(p, o.name.data(), o.name.size());
+    vexlin::copy_bytes(p, o.name.data(), o.name.size());
+    p += o.name.size();
   }
   if (o.number < 0) {
     *p++ = 0x81;
@@ -750,7 +781,8 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Student& o, std::uint8_t* p, con
     if (!vexlin::fits(p, end, o.name.size(), reserve)) return nullptr;
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.name.size());
-    p = vexlin::put_bytes(p, o.name.data(), o.name.size());
+    vexlin::copy_bytes(p, o.name.data(), o.name.size());
+    p += o.name.size();
   }
   if (o.number < 0) {
     *p++ = 0x81;
@@ -796,7 +828,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data,
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
-    o.name.assign(reinterpret_cast<const char*>(data + i), n);
+    vexlin::read_bytes(o.name, data + i, n);
     i += n;
     h = data[i++];
   }
@@ -863,17 +895,20 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Address& o, std::uint8_t* p) noe
   if (!o.street.empty()) {
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.street.size());
-    p = vexlin::put_bytes(p, o.street.data(), o.street.size());
+    vexlin::copy_bytes(p, o.street.data(), o.street.size());
+    p += o.street.size();
   }
   if (!o.city.empty()) {
     *p++ = 0x01;
     p = vexlin::put_varint(p, o.city.size());
-    p = vexlin::put_bytes(p, o.city.data(), o.city.size());
+    vexlin::copy_bytes(p, o.city.data(), o.city.size());
+    p += o.city.size();
   }
   if (!o.zip.empty()) {
     *p++ = 0x02;
     p = vexlin::put_varint(p, o.zip.size());
-    p = vexlin::put_bytes(p, o.zip.data(), o.zip.size());
+    vexlin::copy_bytes(p, o.zip.data(), o.zip.size());
+    p += o.zip.size();
   }
   *p++ = 0x7F;
   return p;
@@ -893,19 +928,22 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Address& o, std::uint8_t* p, con
     if (!vexlin::fits(p, end, o.street.size(), reserve)) return nullptr;
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.street.size());
-    p = vexlin::put_bytes(p, o.street.data(), o.street.size());
+    vexlin::copy_bytes(p, o.street.data(), o.street.size());
+    p += o.street.size();
   }
   if (!o.city.empty()) {
     if (!vexlin::fits(p, end, o.city.size(), reserve)) return nullptr;
     *p++ = 0x01;
     p = vexlin::put_varint(p, o.city.size());
-    p = vexlin::put_bytes(p, o.city.data(), o.city.size());
+    vexlin::copy_bytes(p, o.city.data(), o.city.size());
+    p += o.city.size();
   }
   if (!o.zip.empty()) {
     if (!vexlin::fits(p, end, o.zip.size(), reserve)) return nullptr;
     *p++ = 0x02;
     p = vexlin::put_varint(p, o.zip.size());
-    p = vexlin::put_bytes(p, o.zip.data(), o.zip.size());
+    vexlin::copy_bytes(p, o.zip.data(), o.zip.size());
+    p += o.zip.size();
   }
   *p++ = 0x7F;
   return static_cast<std::size_t>(p - start) > ::school::size_max ? nullptr : p;
@@ -929,7 +967,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Address& o, const std::uint8_t* data,
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
-    o.street.assign(reinterpret_cast<const char*>(data + i), n);
+    vexlin::read_bytes(o.street, data + i, n);
     i += n;
     h = data[i++];
   }
@@ -938,7 +976,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Address& o, const std::uint8_t* data,
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
-    o.city.assign(reinterpret_cast<const char*>(data + i), n);
+    vexlin::read_bytes(o.city, data + i, n);
     i += n;
     h = data[i++];
   }
@@ -947,7 +985,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Address& o, const std::uint8_t* data,
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
-    o.zip.assign(reinterpret_cast<const char*>(data + i), n);
+    vexlin::read_bytes(o.zip, data + i, n);
     i += n;
     h = data[i++];
   }
@@ -1110,7 +1148,8 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Order& o, std::uint8_t* p) noexc
   if (!o.customer.empty()) {
     *p++ = 0x02;
     p = vexlin::put_varint(p, o.customer.size());
-    p = vexlin::put_bytes(p, o.customer.data(), o.customer.size());
+    vexlin::copy_bytes(p, o.customer.data(), o.customer.size());
+    p += o.customer.size();
   }
   if (!o.lines.empty()) {
     *p++ = 0x03;
@@ -1122,7 +1161,8 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Order& o, std::uint8_t* p) noexc
     p = vexlin::put_varint(p, o.notes.size());
     for (const auto& e : o.notes) {
       p = vexlin::put_varint(p, e.size());
-      p = vexlin::put_bytes(p, e.data(), e.size());
+      vexlin::copy_bytes(p, e.data(), e.size());
+      p += e.size();
     }
   }
   if (o.paid) *p++ = 0x05;
@@ -1173,7 +1213,8 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Order& o, std::uint8_t* p, const
     if (!vexlin::fits(p, end, o.customer.size(), reserve)) return nullptr;
     *p++ = 0x02;
     p = vexlin::put_varint(p, o.customer.size());
-    p = vexlin::put_bytes(p, o.customer.data(), o.customer.size());
+    vexlin::copy_bytes(p, o.customer.data(), o.customer.size());
+    p += o.customer.size();
   }
   if (!o.lines.empty()) {
     if (o.lines.size() > ::shop::list_max) return nullptr;
@@ -1191,7 +1232,8 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Order& o, std::uint8_t* p, const
     for (const auto& e : o.notes) {
       if (e.size() > ::shop::size_max || !vexlin::fits(p, end, 10 + e.size(), reserve)) return nullptr;
       p = vexlin::put_varint(p, e.size());
-      p = vexlin::put_bytes(p, e.data(), e.size());
+      vexlin::copy_bytes(p, e.data(), e.size());
+      p += e.size();
     }
   }
   if (o.paid) *p++ = 0x05;
@@ -1242,7 +1284,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
     if (n > ::shop::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::shop::size_max);
-    o.customer.assign(reinterpret_cast<const char*>(data + i), n);
+    vexlin::read_bytes(o.customer, data + i, n);
     i += n;
     h = data[i++];
   }
@@ -1290,7 +1332,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
       if (!vexlin::get_len(data, len, i, m)) return vexlin::ended(i, ::shop::size_max);
       if (m > ::shop::size_max) return vexlin::limit();
       if (m >= len - i) return vexlin::ended(vexlin::past(i, m), ::shop::size_max);
-      o.notes[k].assign(reinterpret_cast<const char*>(data + i), m);
+      vexlin::read_bytes(o.notes[k], data + i, m);
       i += m;
     }
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
@@ -1342,7 +1384,8 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Line& o, std::uint8_t* p) noexce
   if (!o.sku.empty()) {
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.sku.size());
-    p = vexlin::put_bytes(p, o.sku.data(), o.sku.size());
+    vexlin::copy_bytes(p, o.sku.data(), o.sku.size());
+    p += o.sku.size();
   }
   if (o.count != 0) {
     if (o.count < 0x200000U) {
@@ -1367,7 +1410,8 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Line& o, std::uint8_t* p) noexce
   if (!o.image.empty()) {
     *p++ = 0x04;
     p = vexlin::put_varint(p, o.image.size());
-    p = vexlin::put_bytes(p, o.image.data(), o.image.size());
+    vexlin::copy_bytes(p, o.image.data(), o.image.size());
+    p += o.image.size();
   }
   *p++ = 0x7F;
   return p;
@@ -1387,7 +1431,8 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Line& o, std::uint8_t* p, const 
     if (!vexlin::fits(p, end, o.sku.size(), reserve)) return nullptr;
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.sku.size());
-    p = vexlin::put_bytes(p, o.sku.data(), o.sku.size());
+    vexlin::copy_bytes(p, o.sku.data(), o.sku.size());
+    p += o.sku.size();
   }
   if (o.count != 0) {
     if (o.count < 0x200000U) {
@@ -1413,7 +1458,8 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Line& o, std::uint8_t* p, const 
     if (!vexlin::fits(p, end, o.image.size(), reserve)) return nullptr;
     *p++ = 0x04;
     p = vexlin::put_varint(p, o.image.size());
-    p = vexlin::put_bytes(p, o.image.data(), o.image.size());
+    vexlin::copy_bytes(p, o.image.data(), o.image.size());
+    p += o.image.size();
   }
   *p++ = 0x7F;
   return static_cast<std::size_t>(p - start) > ::shop::size_max ? nullptr : p;
@@ -1439,7 +1485,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Line& o, const std::uint8_t* data, st
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
     if (n > ::shop::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::shop::size_max);
-    o.sku.assign(reinterpret_cast<const char*>(data + i), n);
+    vexlin::read_bytes(o.sku, data + i, n);
     i += n;
     h = data[i++];
   }
@@ -1471,7 +1517,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Line& o, const std::uint8_t* data, st
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
     if (n > ::shop::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::shop::size_max);
-    o.image.assign(data + i, data + i + n);
+    vexlin::read_bytes(o.image, data + i, n);
     i += n;
     h = data[i++];
   }

@@ -211,19 +211,12 @@ Code baseCode(const Field& f) {
               {"zero", "seconds", "put_be64", "get_be64", "i64"}};
     case Kind::Text:
     case Kind::Binary: {
-      // A text's bytes are chars to std::string, which has no constructor
-      // from unsigned bytes.
-      const bool text = f.Kind == Kind::Text;
-      const std::string type = text ? "std::string" : "std::vector<std::uint8_t>";
-      const std::string first = text ? "reinterpret_cast<const char*>(data + i)" : "data + i";
+      const std::string type = f.Kind == Kind::Text ? "std::string" : "std::vector<std::uint8_t>";
       if (f.TypeList) {
-        return {"std::vector<" + type + ">", "", kSizeBytesList, kPutBytesList, kGetBytesList,
-                {{"efirst", first}, {"elast", text ? "m" : "data + i + m"}},
+        return {"std::vector<" + type + ">", "", kSizeBytesList, kPutBytesList, kGetBytesList, {},
                 {"add", "varint_len", "put_varint", "get_len", "past"}};
       }
-      return {type, "", kSizeBytes, kPutBytes, kGetBytes,
-              {{"first", first}, {"last", text ? "n" : "data + i + n"}},
-              {"varint_len", "put_varint", "get_len", "past"}};
+      return {type, "", kSizeBytes, kPutBytes, kGetBytes, {}, {"varint_len", "put_varint", "get_len", "past"}};
     }
     case Kind::Struct: {
       const Struct& r = *f.TypeRef;
@@ -261,7 +254,8 @@ Code codeOf(const Field& f) {
     case Kind::Binary:
       c.cput = list ? kCPutBytesList : kCPutBytes;
       c.reserve = 1 + kVarintMax;
-      c.helpers.emplace_back("put_bytes");
+      c.helpers.emplace_back("copy_bytes");
+      c.helpers.emplace_back("read_bytes");
       c.helpers.emplace_back("fits");
       return c;
     case Kind::Struct:
@@ -390,6 +384,7 @@ const std::map<std::string_view, std::vector<std::string_view>>& helperDeps() {
       {"get_f32s", {"kBigEndian", "swaps"}}, {"get_f64s", {"kBigEndian", "swaps"}},
       {"nested", {"limit"}},            {"seconds", {}},
       {"append_f32s", {"get_f32s"}},     {"append_f64s", {"get_f64s"}},
+      {"read_bytes", {"copy_bytes"}},
   };
   return deps;
 }

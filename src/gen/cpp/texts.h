@@ -383,12 +383,13 @@ inline std::uint8_t* put_varint64(std::uint8_t* p, std::uint64_t x) noexcept {
   return p;
 }
 )c"},
-    {"put_bytes", R"c(
+    {"copy_bytes", R"c(
 
-// put_bytes copies the n bytes at src to p: up to 16 of them in two
+// copy_bytes copies the n bytes at src to dst: up to 16 of them in two
 // overlapping copies of a fixed size, which compile to a few moves where a
 // call of memcpy would cost more than the copy, longer ones by memcpy.
-inline std::uint8_t* put_bytes(std::uint8_t* p, const void* src, std::size_t n) noexcept {
+inline void copy_bytes(void* dst, const void* src, std::size_t n) noexcept {
+  auto* p = static_cast<std::uint8_t*>(dst);
   const auto* s = static_cast<const std::uint8_t*>(src);
   if (n > 16) {
     std::memcpy(p, s, n);
@@ -403,7 +404,22 @@ inline std::uint8_t* put_bytes(std::uint8_t* p, const void* src, std::size_t n) 
     p[n / 2] = s[n / 2];
     p[n - 1] = s[n - 1];
   }
-  return p + n;
+}
+)c"},
+    {"read_bytes", R"c(
+
+// read_bytes sets s to the n bytes at p: over the bytes that s holds where
+// it holds as many or more, which needs no call and no allocation, as a
+// value decoded into again does, and by assign otherwise.
+template <typename S>
+inline void read_bytes(S& s, const std::uint8_t* p, std::size_t n) {
+  if (n <= s.size()) {
+    s.resize(n);
+    copy_bytes(s.data(), p, n);
+  } else {
+    using C = typename S::value_type;
+    s.assign(reinterpret_cast<const C*>(p), reinterpret_cast<const C*>(p + n));
+  }
 }
 )c"},
     {"fits", R"c(
@@ -509,28 +525,40 @@ void swaps_plain(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__clang__) || __GNUC__ >= 12)
 // On x86, gcc and clang swap 32 bytes at a time in AVX2 byte shuffles where
-// the processor has them, which it is asked for at run time; two shuffles a
+// the processor has them, which it is asked for at run time; four shuffles a
 // round overlap the unaligned loads and stores.
 using V32 = std::uint8_t __attribute__((vector_size(32)));
 
 template <std::size_t W>
+__attribute__((target("avx2"))) inline V32 swapped(V32 a) noexcept {
+  if constexpr (W == 4) {
+    return __builtin_shufflevector(a, a, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+  } else {
+    return __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
+  }
+}
+
+template <std::size_t W>
 __attribute__((target("avx2"))) void swaps_avx2(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept {
-  constexpr std::size_t per = 64 / W;
+  constexpr std::size_t per = 128 / W;
   std::size_t k = 0;
   for (; k + per <= n; k += per) {
     V32 a;
     V32 b;
+    V32 c;
+    V32 e;
     std::memcpy(&a, s + W * k, 32);
     std::memcpy(&b, s + W * k + 32, 32);
-    if constexpr (W == 4) {
-      a = __builtin_shufflevector(a, a, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
-      b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
-    } else {
-      a = __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
-      b = __builtin_shufflevector(b, b, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
-    }
+    std::memcpy(&c, s + W * k + 64, 32);
+    std::memcpy(&e, s + W * k + 96, 32);
+    a = swapped<W>(a);
+    b = swapped<W>(b);
+    c = swapped<W>(c);
+    e = swapped<W>(e);
     std::memcpy(d + W * k, &a, 32);
     std::memcpy(d + W * k + 32, &b, 32);
+    std::memcpy(d + W * k + 64, &c, 32);
+    std::memcpy(d + W * k + 96, &e, 32);
   }
   swaps_plain<W>(d + W * k, s + W * k, n - k);
 }
@@ -946,7 +974,8 @@ inline constexpr std::string_view kPutBytes = R"c(
 if (!o.$f$.empty()) {
   *p++ = $header$;
   p = vexlin::put_varint(p, o.$f$.size());
-  p = vexlin::put_bytes(p, o.$f$.data(), o.$f$.size());
+  vexlin::copy_bytes(p, o.$f$.data(), o.$f$.size());
+  p += o.$f$.size();
 }
 )c";
 
@@ -964,7 +993,8 @@ if (!o.$f$.empty()) {
   p = vexlin::put_varint(p, o.$f$.size());
   for (const auto& e : o.$f$) {
     p = vexlin::put_varint(p, e.size());
-    p = vexlin::put_bytes(p, e.data(), e.size());
+    vexlin::copy_bytes(p, e.data(), e.size());
+    p += e.size();
   }
 }
 )c";
@@ -993,7 +1023,8 @@ if (!o.$f$.empty()) {
   if (!vexlin::fits(p, end, o.$f$.size(), reserve)) return nullptr;
   *p++ = $header$;
   p = vexlin::put_varint(p, o.$f$.size());
-  p = vexlin::put_bytes(p, o.$f$.data(), o.$f$.size());
+  vexlin::copy_bytes(p, o.$f$.data(), o.$f$.size());
+  p += o.$f$.size();
 }
 )c";
 
@@ -1016,7 +1047,8 @@ if (!o.$f$.empty()) {
   for (const auto& e : o.$f$) {
     if (e.size() > $ns$::size_max || !vexlin::fits(p, end, 10 + e.size(), reserve)) return nullptr;
     p = vexlin::put_varint(p, e.size());
-    p = vexlin::put_bytes(p, e.data(), e.size());
+    vexlin::copy_bytes(p, e.data(), e.size());
+    p += e.size();
   }
 }
 )c";
@@ -1162,7 +1194,7 @@ if (h == $header$) {
   if (!vexlin::get_len(data, len, i, n)) $ended$
   if (n > $ns$::size_max) return vexlin::limit();
   if (n >= len - i) return vexlin::ended(vexlin::past(i, n), $ns$::size_max);
-  o.$f$.assign($first$, $last$);
+  vexlin::read_bytes(o.$f$, data + i, n);
   i += n;
   h = data[i++];
 }
@@ -1205,7 +1237,7 @@ if (h == $header$) {
     if (!vexlin::get_len(data, len, i, m)) $ended$
     if (m > $ns$::size_max) return vexlin::limit();
     if (m >= len - i) return vexlin::ended(vexlin::past(i, m), $ns$::size_max);
-    o.$f$[k].assign($efirst$, $elast$);
+    vexlin::read_bytes(o.$f$[k], data + i, m);
     i += m;
   }
   $next_check$
