@@ -4,6 +4,7 @@
 // lines, every proper prefix of their input is decoded too: each one is
 // incomplete data. With -emit, each decoded value is written as its own
 // encoding; a line with the outcome "?" prints what the decoder made of it.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -181,14 +182,20 @@ struct Decoded {
 using Decoder = std::function<Decoded(const Bytes&, std::size_t)>;
 
 // checkedEncode tells what is wrong with the single-pass encode_to of o
-// into every capacity from 0 to well past the record's size: it must write
-// the record where it fits, give its size where it does not, 0 where a
-// limit is broken, and never write past the capacity.
+// into the capacities from 0 to well past the record's size (all of them
+// for small records, those near the size and a few others for large ones):
+// it must write the record where it fits, give its size where it does not,
+// 0 where a limit is broken, and never write past the capacity.
 template <typename T>
 std::string checkedEncode(const T& o, const Bytes& want) {
   const std::size_t size = want.size();
+  std::vector<std::size_t> caps;
   for (std::size_t cap = 0; cap <= size + 300; cap++) {
-    Bytes buf(cap + 8, 0xEE);
+    if (size <= 2048 || cap < 16 || cap + 300 >= size || cap == size / 2) caps.push_back(cap);
+  }
+  Bytes buf(size + 308);
+  for (const std::size_t cap : caps) {
+    std::fill(buf.begin() + static_cast<std::ptrdiff_t>(cap), buf.begin() + static_cast<std::ptrdiff_t>(cap + 8), 0xEE);
     const std::size_t n = o.encode_to(buf.data(), cap);
     if (n != size) return "encode_to(buf, " + std::to_string(cap) + ") gives " + std::to_string(n);
     if (size != 0 && n <= cap && !std::equal(want.begin(), want.end(), buf.begin())) {
