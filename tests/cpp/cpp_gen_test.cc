@@ -59,7 +59,7 @@ TEST(GenerateCpp, FieldNames) {
       {"CLOCK_REALTIME", "CLOCK_REALTIME_"}, {"linux", "linux_"}, {"std", "std_"},
       {"vexlin", "vexlin_"},         {"encode", "encode_"},   {"decode", "decode_"},
       {"encodedSize", "encoded_size_"}, {"encode_to", "encode_to_"}, {"size_max", "size_max_"},
-      {"vexlin_get", "vexlin_get_"}, {"vexlin_clear", "vexlin_clear_"}, {"size", "size"},        {"uint8_t", "uint8_t_"},
+      {"vexlin_get", "vexlin_get_"}, {"size", "size"},        {"uint8_t", "uint8_t_"},
       {"text", "text"},              {"_", "_"},              {"1st", "_1st"},
       {"名前", "名前"},              {"e\u0301t\u00E9", "\u00E9t\u00E9"},
   };

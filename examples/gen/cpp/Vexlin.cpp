@@ -415,17 +415,18 @@ namespace {
 std::size_t vexlin_size(const Course& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Course& o, std::uint8_t* p) noexcept;
 std::uint8_t* vexlin_put(const Course& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
-vexlin::Result vexlin_get(Course& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
+vexlin::Result vexlin_get(Course& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget,
+                          bool reset);
 std::size_t vexlin_size(const Student& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Student& o, std::uint8_t* p) noexcept;
 std::uint8_t* vexlin_put(const Student& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
-void vexlin_clear(Student& o) noexcept;
-vexlin::Result vexlin_get(Student& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
+vexlin::Result vexlin_get(Student& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget,
+                          bool reset);
 std::size_t vexlin_size(const Address& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Address& o, std::uint8_t* p) noexcept;
 std::uint8_t* vexlin_put(const Address& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
-void vexlin_clear(Address& o) noexcept;
-vexlin::Result vexlin_get(Address& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
+vexlin::Result vexlin_get(Address& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget,
+                          bool reset);
 }  // namespace
 }  // namespace school
 
@@ -434,12 +435,13 @@ namespace {
 std::size_t vexlin_size(const Order& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Order& o, std::uint8_t* p) noexcept;
 std::uint8_t* vexlin_put(const Order& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
-vexlin::Result vexlin_get(Order& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
+vexlin::Result vexlin_get(Order& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget,
+                          bool reset);
 std::size_t vexlin_size(const Line& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Line& o, std::uint8_t* p) noexcept;
 std::uint8_t* vexlin_put(const Line& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
-void vexlin_clear(Line& o) noexcept;
-vexlin::Result vexlin_get(Line& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
+vexlin::Result vexlin_get(Line& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget,
+                          bool reset);
 }  // namespace
 }  // namespace shop
 
@@ -603,8 +605,12 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Course& o, std::uint8_t* p, cons
   *p++ = 0x7F;
   return static_cast<std::size_t>(p - start) > ::school::size_max ? nullptr : p;
 }
+
+// With reset, every field that the record does not hold gets its zero value
+// as the decoder passes it, so that a value read into again holds the
+// record alone and keeps the blocks of its texts and lists.
 vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
-                          [[maybe_unused]] vexlin::Budget& budget) {
+                          [[maybe_unused]] vexlin::Budget& budget, [[maybe_unused]] bool reset) {
   if (depth > ::school::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
   unsigned h = data[0];
@@ -617,6 +623,8 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     vexlin::read_bytes(o.title, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.title.clear();
   }
   if (h == 0x01) {
     i += 2;
@@ -628,12 +636,16 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     o.code = data[i - 1];
     h = data[i++];
+  } else if (reset) {
+    o.code = 0;
   }
   if (h == 0x02) {
     i += 1;
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     o.credits = data[i - 1];
     h = data[i++];
+  } else if (reset) {
+    o.credits = 0;
   }
   if (h == 0x03) {
     i += 8;
@@ -647,13 +659,15 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     o.start.seconds = vexlin::i64(vexlin::get_be64(data + i - 12));
     o.start.nanos = vexlin::get_be32(data + i - 4);
     h = data[i++];
+  } else if (reset) {
+    o.start = vexlin::Timestamp{};
   }
   if (h == 0x04) {
     std::size_t n = 0;
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::list_max) return vexlin::limit();
-    // The elements already there are emptied in place and read into, so
-    // that decoding into the same value again reuses their blocks.
+    // The elements already there are read into with reset, so that decoding
+    // into the same value again reuses their blocks.
     std::vector<::school::Student>& list = o.students;
     const std::size_t had = list.size();
     std::size_t c = budget.left(data + i) / sizeof(::school::Student);
@@ -666,12 +680,9 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
         list.resize(k);
         return vexlin::limit();
       }
-      if (k < had) {
-        ::school::vexlin_clear(list[k]);
-      } else {
-        list.emplace_back();
-      }
-      const vexlin::Result r = ::school::vexlin_get(list[k], data + i, len - i, depth + 1, budget);
+      const bool again = k < had;
+      if (!again) list.emplace_back();
+      const vexlin::Result r = ::school::vexlin_get(list[k], data + i, len - i, depth + 1, budget, again);
       if (!r) {
         list.resize(k + 1);
         return vexlin::nested(r, len, ::school::size_max);
@@ -681,6 +692,8 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     list.resize(n);
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     h = data[i++];
+  } else if (reset) {
+    o.students.clear();
   }
   if (h == 0x05) {
     std::size_t n = 0;
@@ -700,6 +713,8 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     }
     i += n * 8;
     h = data[i++];
+  } else if (reset) {
+    o.weights.clear();
   }
   if (h == 0x06) {
     std::size_t n = 0;
@@ -716,6 +731,8 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     }
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     h = data[i++];
+  } else if (reset) {
+    o.syllabus.clear();
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::school::size_max) return vexlin::limit();
@@ -808,17 +825,11 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Student& o, std::uint8_t* p, con
   return static_cast<std::size_t>(p - start) > ::school::size_max ? nullptr : p;
 }
 
-// vexlin_clear gives o the zero value in place, keeping the blocks of its
-// texts and lists.
-void vexlin_clear([[maybe_unused]] Student& o) noexcept {
-  o.name.clear();
-  o.number = 0;
-  o.home.reset();
-  o.grades.clear();
-  o.retired = false;
-}
+// With reset, every field that the record does not hold gets its zero value
+// as the decoder passes it, so that a value read into again holds the
+// record alone and keeps the blocks of its texts and lists.
 vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
-                          [[maybe_unused]] vexlin::Budget& budget) {
+                          [[maybe_unused]] vexlin::Budget& budget, [[maybe_unused]] bool reset) {
   if (depth > ::school::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
   unsigned h = data[0];
@@ -831,27 +842,30 @@ vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data,
     vexlin::read_bytes(o.name, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.name.clear();
   }
   if (h == 0x01 || h == 0x81) {
     std::uint32_t v = 0;
     if (!vexlin::get_uint(data, len, i, v)) return vexlin::ended(i, ::school::size_max);
     o.number = vexlin::i32(h == 0x81 ? 0U - v : v);
     h = data[i++];
+  } else if (reset) {
+    o.number = 0;
   }
   if (h == 0x02) {
     if (!budget.charge(data + i, sizeof(::school::Address))) return vexlin::limit();
-    // A value already there is emptied in place, keeping its blocks, rather
-    // than allocated anew.
-    if (o.home) {
-      ::school::vexlin_clear(*o.home);
-    } else {
-      o.home.emplace();
-    }
-    const vexlin::Result r = ::school::vexlin_get(*o.home, data + i, len - i, depth + 1, budget);
+    // A value already there is read into with reset, keeping its blocks,
+    // rather than allocated anew.
+    const bool again = o.home.has_value();
+    if (!again) o.home.emplace();
+    const vexlin::Result r = ::school::vexlin_get(*o.home, data + i, len - i, depth + 1, budget, again);
     if (!r) return vexlin::nested(r, len, ::school::size_max);
     i += r.size;
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     h = data[i++];
+  } else if (reset) {
+    o.home.reset();
   }
   if (h == 0x03) {
     std::size_t n = 0;
@@ -871,11 +885,15 @@ vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data,
     }
     i += n * 4;
     h = data[i++];
+  } else if (reset) {
+    o.grades.clear();
   }
   if (h == 0x04) {
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     o.retired = true;
     h = data[i++];
+  } else if (reset) {
+    o.retired = false;
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::school::size_max) return vexlin::limit();
@@ -949,15 +967,11 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Address& o, std::uint8_t* p, con
   return static_cast<std::size_t>(p - start) > ::school::size_max ? nullptr : p;
 }
 
-// vexlin_clear gives o the zero value in place, keeping the blocks of its
-// texts and lists.
-void vexlin_clear([[maybe_unused]] Address& o) noexcept {
-  o.street.clear();
-  o.city.clear();
-  o.zip.clear();
-}
+// With reset, every field that the record does not hold gets its zero value
+// as the decoder passes it, so that a value read into again holds the
+// record alone and keeps the blocks of its texts and lists.
 vexlin::Result vexlin_get([[maybe_unused]] Address& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
-                          [[maybe_unused]] vexlin::Budget& budget) {
+                          [[maybe_unused]] vexlin::Budget& budget, [[maybe_unused]] bool reset) {
   if (depth > ::school::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
   unsigned h = data[0];
@@ -970,6 +984,8 @@ vexlin::Result vexlin_get([[maybe_unused]] Address& o, const std::uint8_t* data,
     vexlin::read_bytes(o.street, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.street.clear();
   }
   if (h == 0x01) {
     std::size_t n = 0;
@@ -979,6 +995,8 @@ vexlin::Result vexlin_get([[maybe_unused]] Address& o, const std::uint8_t* data,
     vexlin::read_bytes(o.city, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.city.clear();
   }
   if (h == 0x02) {
     std::size_t n = 0;
@@ -988,6 +1006,8 @@ vexlin::Result vexlin_get([[maybe_unused]] Address& o, const std::uint8_t* data,
     vexlin::read_bytes(o.zip, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.zip.clear();
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::school::size_max) return vexlin::limit();
@@ -1023,7 +1043,7 @@ std::vector<std::uint8_t> Course::encode() const {
 
 vexlin::Result Course::decode(const std::uint8_t* _data, std::size_t _size) {
   vexlin::Budget _budget{_data, 0};
-  return ::school::vexlin_get(*this, _data, _size, 0, _budget);
+  return ::school::vexlin_get(*this, _data, _size, 0, _budget, false);
 }
 
 std::size_t Student::encoded_size() const noexcept { return ::school::vexlin_size(*this, 0); }
@@ -1054,7 +1074,7 @@ std::vector<std::uint8_t> Student::encode() const {
 
 vexlin::Result Student::decode(const std::uint8_t* _data, std::size_t _size) {
   vexlin::Budget _budget{_data, 0};
-  return ::school::vexlin_get(*this, _data, _size, 0, _budget);
+  return ::school::vexlin_get(*this, _data, _size, 0, _budget, false);
 }
 
 std::size_t Address::encoded_size() const noexcept { return ::school::vexlin_size(*this, 0); }
@@ -1085,7 +1105,7 @@ std::vector<std::uint8_t> Address::encode() const {
 
 vexlin::Result Address::decode(const std::uint8_t* _data, std::size_t _size) {
   vexlin::Budget _budget{_data, 0};
-  return ::school::vexlin_get(*this, _data, _size, 0, _budget);
+  return ::school::vexlin_get(*this, _data, _size, 0, _budget, false);
 }
 }  // namespace school
 
@@ -1249,8 +1269,12 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Order& o, std::uint8_t* p, const
   *p++ = 0x7F;
   return static_cast<std::size_t>(p - start) > ::shop::size_max ? nullptr : p;
 }
+
+// With reset, every field that the record does not hold gets its zero value
+// as the decoder passes it, so that a value read into again holds the
+// record alone and keeps the blocks of its texts and lists.
 vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
-                          [[maybe_unused]] vexlin::Budget& budget) {
+                          [[maybe_unused]] vexlin::Budget& budget, [[maybe_unused]] bool reset) {
   if (depth > ::shop::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
   unsigned h = data[0];
@@ -1265,6 +1289,8 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.id = vexlin::get_be64(data + i - 8);
     h = data[i++];
+  } else if (reset) {
+    o.id = 0;
   }
   if (h == 0x01) {
     i += 8;
@@ -1278,6 +1304,8 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
     o.placed.seconds = vexlin::i64(vexlin::get_be64(data + i - 12));
     o.placed.nanos = vexlin::get_be32(data + i - 4);
     h = data[i++];
+  } else if (reset) {
+    o.placed = vexlin::Timestamp{};
   }
   if (h == 0x02) {
     std::size_t n = 0;
@@ -1287,13 +1315,15 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
     vexlin::read_bytes(o.customer, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.customer.clear();
   }
   if (h == 0x03) {
     std::size_t n = 0;
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
     if (n > ::shop::list_max) return vexlin::limit();
-    // The elements already there are emptied in place and read into, so
-    // that decoding into the same value again reuses their blocks.
+    // The elements already there are read into with reset, so that decoding
+    // into the same value again reuses their blocks.
     std::vector<::shop::Line>& list = o.lines;
     const std::size_t had = list.size();
     std::size_t c = budget.left(data + i) / sizeof(::shop::Line);
@@ -1306,12 +1336,9 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
         list.resize(k);
         return vexlin::limit();
       }
-      if (k < had) {
-        ::shop::vexlin_clear(list[k]);
-      } else {
-        list.emplace_back();
-      }
-      const vexlin::Result r = ::shop::vexlin_get(list[k], data + i, len - i, depth + 1, budget);
+      const bool again = k < had;
+      if (!again) list.emplace_back();
+      const vexlin::Result r = ::shop::vexlin_get(list[k], data + i, len - i, depth + 1, budget, again);
       if (!r) {
         list.resize(k + 1);
         return vexlin::nested(r, len, ::shop::size_max);
@@ -1321,6 +1348,8 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
     list.resize(n);
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     h = data[i++];
+  } else if (reset) {
+    o.lines.clear();
   }
   if (h == 0x04) {
     std::size_t n = 0;
@@ -1337,32 +1366,37 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
     }
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     h = data[i++];
+  } else if (reset) {
+    o.notes.clear();
   }
   if (h == 0x05) {
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.paid = true;
     h = data[i++];
+  } else if (reset) {
+    o.paid = false;
   }
   if (h == 0x06) {
     i += 8;
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.total = vexlin::get_f64(data + i - 8);
     h = data[i++];
+  } else if (reset) {
+    o.total = 0;
   }
   if (h == 0x07) {
     if (!budget.charge(data + i, sizeof(::school::Address))) return vexlin::limit();
-    // A value already there is emptied in place, keeping its blocks, rather
-    // than allocated anew.
-    if (o.ship) {
-      ::school::vexlin_clear(*o.ship);
-    } else {
-      o.ship.emplace();
-    }
-    const vexlin::Result r = ::school::vexlin_get(*o.ship, data + i, len - i, depth + 1, budget);
+    // A value already there is read into with reset, keeping its blocks,
+    // rather than allocated anew.
+    const bool again = o.ship.has_value();
+    if (!again) o.ship.emplace();
+    const vexlin::Result r = ::school::vexlin_get(*o.ship, data + i, len - i, depth + 1, budget, again);
     if (!r) return vexlin::nested(r, len, ::shop::size_max);
     i += r.size;
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     h = data[i++];
+  } else if (reset) {
+    o.ship.reset();
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::shop::size_max) return vexlin::limit();
@@ -1465,17 +1499,11 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Line& o, std::uint8_t* p, const 
   return static_cast<std::size_t>(p - start) > ::shop::size_max ? nullptr : p;
 }
 
-// vexlin_clear gives o the zero value in place, keeping the blocks of its
-// texts and lists.
-void vexlin_clear([[maybe_unused]] Line& o) noexcept {
-  o.sku.clear();
-  o.count = 0;
-  o.price = 0;
-  o.discount = 0;
-  o.image.clear();
-}
+// With reset, every field that the record does not hold gets its zero value
+// as the decoder passes it, so that a value read into again holds the
+// record alone and keeps the blocks of its texts and lists.
 vexlin::Result vexlin_get([[maybe_unused]] Line& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
-                          [[maybe_unused]] vexlin::Budget& budget) {
+                          [[maybe_unused]] vexlin::Budget& budget, [[maybe_unused]] bool reset) {
   if (depth > ::shop::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
   unsigned h = data[0];
@@ -1488,6 +1516,8 @@ vexlin::Result vexlin_get([[maybe_unused]] Line& o, const std::uint8_t* data, st
     vexlin::read_bytes(o.sku, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.sku.clear();
   }
   if (h == 0x01) {
     std::uint32_t v = 0;
@@ -1499,18 +1529,24 @@ vexlin::Result vexlin_get([[maybe_unused]] Line& o, const std::uint8_t* data, st
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.count = vexlin::get_be32(data + i - 4);
     h = data[i++];
+  } else if (reset) {
+    o.count = 0;
   }
   if (h == 0x02 || h == 0x82) {
     std::uint64_t v = 0;
     if (!vexlin::get_uint(data, len, i, v)) return vexlin::ended(i, ::shop::size_max);
     o.price = vexlin::i64(h == 0x82 ? 0U - v : v);
     h = data[i++];
+  } else if (reset) {
+    o.price = 0;
   }
   if (h == 0x03) {
     i += 4;
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.discount = vexlin::get_f32(data + i - 4);
     h = data[i++];
+  } else if (reset) {
+    o.discount = 0;
   }
   if (h == 0x04) {
     std::size_t n = 0;
@@ -1520,6 +1556,8 @@ vexlin::Result vexlin_get([[maybe_unused]] Line& o, const std::uint8_t* data, st
     vexlin::read_bytes(o.image, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.image.clear();
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::shop::size_max) return vexlin::limit();
@@ -1555,7 +1593,7 @@ std::vector<std::uint8_t> Order::encode() const {
 
 vexlin::Result Order::decode(const std::uint8_t* _data, std::size_t _size) {
   vexlin::Budget _budget{_data, 0};
-  return ::shop::vexlin_get(*this, _data, _size, 0, _budget);
+  return ::shop::vexlin_get(*this, _data, _size, 0, _budget, false);
 }
 
 std::size_t Line::encoded_size() const noexcept { return ::shop::vexlin_size(*this, 0); }
@@ -1586,6 +1624,6 @@ std::vector<std::uint8_t> Line::encode() const {
 
 vexlin::Result Line::decode(const std::uint8_t* _data, std::size_t _size) {
   vexlin::Budget _budget{_data, 0};
-  return ::shop::vexlin_get(*this, _data, _size, 0, _budget);
+  return ::shop::vexlin_get(*this, _data, _size, 0, _budget, false);
 }
 }  // namespace shop

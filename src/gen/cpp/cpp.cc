@@ -373,6 +373,23 @@ Printer::Callback fieldsOf(Printer& p, const Struct& s, std::string_view Code::*
   };
 }
 
+// getsOf prints the decoder's per-field code, each block followed by what a
+// reset decode does where the record does not hold the field.
+Printer::Callback getsOf(Printer& p, const Struct& s) {
+  return [&p, &s] {
+    for (auto& f : s.Fields) {
+      FieldCode fc(*f, p);
+      std::string text(fc.code().get);
+      std::string clear(fc.code().clear);
+      clear.pop_back();
+      // Every block ends with the closing brace of its last branch.
+      text.erase(text.rfind('}'));
+      text += "} else if (reset) {\n  " + clear + "\n}\n";
+      fc.Emit(text);
+    }
+  };
+}
+
 // helperDeps lists the helpers that a helper calls.
 const std::map<std::string_view, std::vector<std::string_view>>& helperDeps() {
   static const std::map<std::string_view, std::vector<std::string_view>> deps = {
@@ -420,24 +437,10 @@ std::string renderSource(const Packages& pkgs) {
     if (need.count(h.name)) p.Emit(h.text);
   }
   p.Emit(kHelpersEnd);
-  // Only the structs that others hold are decoded into in place.
-  std::set<const Struct*> held;
-  for (Package* pkg : pkgs) {
-    for (auto& s : pkg->Structs) {
-      for (auto& f : s->Fields) {
-        if (f->Kind == Kind::Struct) held.insert(f->TypeRef);
-      }
-    }
-  }
-  auto clearOf = [&p, &held](const Struct& s, std::string_view text) -> Printer::Callback {
-    return [&p, &held, &s, text] {
-      if (held.count(&s)) p.Emit(text, {{"T", s.NameNative}, {"clear", fieldsOf(p, s, &Code::clear)}});
-    };
-  };
   for (Package* pkg : pkgs) {
     p.Emit(kNamespaceOpen, {{"ns", pkg->NameNative}});
     p.Emit(kInternalsOpen);
-    for (auto& s : pkg->Structs) p.Emit(kInternals, {{"T", s->NameNative}, {"clear_decl", clearOf(*s, kClearDecl)}});
+    for (auto& s : pkg->Structs) p.Emit(kInternals, {{"T", s->NameNative}});
     p.Emit(kInternalsClose);
     p.Emit(kNamespaceClose, {{"ns", pkg->NameNative}});
   }
@@ -452,8 +455,7 @@ std::string renderSource(const Packages& pkgs) {
                            {"size", fieldsOf(p, *s, &Code::size)},
                            {"put", fieldsOf(p, *s, &Code::put)},
                            {"cput", fieldsOf(p, *s, &Code::cput)},
-                           {"clear_def", clearOf(*s, kClearDef)},
-                           {"get", fieldsOf(p, *s, &Code::get)}});
+                           {"get", getsOf(p, *s)}});
     }
     p.Emit(kInternalsClose);
     for (auto& s : pkg->Structs) p.Emit(kMethodCode, {{"T", s->NameNative}, {"ns", ns}});

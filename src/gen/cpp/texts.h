@@ -757,7 +757,8 @@ inline constexpr std::string_view kInternals = R"c(
 std::size_t vexlin_size(const $T$& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const $T$& o, std::uint8_t* p) noexcept;
 std::uint8_t* vexlin_put(const $T$& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
-$clear_decl$vexlin::Result vexlin_get($T$& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
+vexlin::Result vexlin_get($T$& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget,
+                          bool reset);
 )c";
 
 inline constexpr std::string_view kInternalsOpen = "namespace {\n";
@@ -794,9 +795,12 @@ std::uint8_t* vexlin_put([[maybe_unused]] const $T$& o, std::uint8_t* p, const s
   *p++ = 0x7F;
   return static_cast<std::size_t>(p - start) > $ns$::size_max ? nullptr : p;
 }
-$clear_def$
+
+// With reset, every field that the record does not hold gets its zero value
+// as the decoder passes it, so that a value read into again holds the
+// record alone and keeps the blocks of its texts and lists.
 vexlin::Result vexlin_get([[maybe_unused]] $T$& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
-                          [[maybe_unused]] vexlin::Budget& budget) {
+                          [[maybe_unused]] vexlin::Budget& budget, [[maybe_unused]] bool reset) {
   if (depth > $ns$::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
   unsigned h = data[0];
@@ -840,7 +844,7 @@ std::vector<std::uint8_t> $T$::encode() const {
 
 vexlin::Result $T$::decode(const std::uint8_t* _data, std::size_t _size) {
   vexlin::Budget _budget{_data, 0};
-  return $ns$::vexlin_get(*this, _data, _size, 0, _budget);
+  return $ns$::vexlin_get(*this, _data, _size, 0, _budget, false);
 }
 )c";
 
@@ -1075,18 +1079,8 @@ if (!o.$f$.empty()) {
 }
 )c";
 
-// ---- clearing, for the structs that others hold ----
-
-inline constexpr std::string_view kClearDecl = "void vexlin_clear($T$& o) noexcept;\n";
-
-inline constexpr std::string_view kClearDef = R"c(
-
-// vexlin_clear gives o the zero value in place, keeping the blocks of its
-// texts and lists.
-void vexlin_clear([[maybe_unused]] $T$& o) noexcept {
-  $clear$
-}
-)c";
+// ---- per field: clearing ----
+// What a reset decode does with a field that the record does not hold.
 
 inline constexpr std::string_view kClearZero = "o.$f$ = 0;\n";
 inline constexpr std::string_view kClearBool = "o.$f$ = false;\n";
@@ -1252,8 +1246,8 @@ if (h == $header$) {
   std::size_t n = 0;
   if (!vexlin::get_len(data, len, i, n)) $ended$
   if (n > $ns$::list_max) return vexlin::limit();
-  // The elements already there are emptied in place and read into, so
-  // that decoding into the same value again reuses their blocks.
+  // The elements already there are read into with reset, so that decoding
+  // into the same value again reuses their blocks.
   std::vector<$R$>& list = o.$f$;
   const std::size_t had = list.size();
   std::size_t c = budget.left(data + i) / sizeof($R$);
@@ -1266,12 +1260,9 @@ if (h == $header$) {
       list.resize(k);
       return vexlin::limit();
     }
-    if (k < had) {
-      $tns$::vexlin_clear(list[k]);
-    } else {
-      list.emplace_back();
-    }
-    const vexlin::Result r = $tns$::vexlin_get(list[k], data + i, len - i, depth + 1, budget);
+    const bool again = k < had;
+    if (!again) list.emplace_back();
+    const vexlin::Result r = $tns$::vexlin_get(list[k], data + i, len - i, depth + 1, budget, again);
     if (!r) {
       list.resize(k + 1);
       return vexlin::nested(r, len, $ns$::size_max);
@@ -1286,14 +1277,11 @@ if (h == $header$) {
 inline constexpr std::string_view kGetRef = R"c(
 if (h == $header$) {
   if (!budget.charge(data + i, sizeof($R$))) return vexlin::limit();
-  // A value already there is emptied in place, keeping its blocks, rather
-  // than allocated anew.
-  if (o.$f$) {
-    $tns$::vexlin_clear(*o.$f$);
-  } else {
-    o.$f$.emplace();
-  }
-  const vexlin::Result r = $tns$::vexlin_get(*o.$f$, data + i, len - i, depth + 1, budget);
+  // A value already there is read into with reset, keeping its blocks,
+  // rather than allocated anew.
+  const bool again = o.$f$.has_value();
+  if (!again) o.$f$.emplace();
+  const vexlin::Result r = $tns$::vexlin_get(*o.$f$, data + i, len - i, depth + 1, budget, again);
   if (!r) return vexlin::nested(r, len, $ns$::size_max);
   i += r.size;
   $next_check$
