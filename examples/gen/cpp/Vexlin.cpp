@@ -128,7 +128,7 @@ inline void copy_bytes(void* dst, const void* src, std::size_t n) noexcept {
 template <typename S>
 inline void read_bytes(S& s, const std::uint8_t* p, std::size_t n) {
   if (n <= s.size()) {
-    s.resize(n);
+    if (n != s.size()) s.resize(n);
     copy_bytes(s.data(), p, n);
   } else {
     using C = typename S::value_type;
@@ -249,6 +249,13 @@ __attribute__((target("avx2"))) void swaps_avx2(std::uint8_t* d, const std::uint
     std::memcpy(d + W * k + 32, &b, 32);
     std::memcpy(d + W * k + 64, &c, 32);
     std::memcpy(d + W * k + 96, &e, 32);
+  }
+  // Short lists and the rest of long ones, 32 bytes at a time.
+  for (; k + 32 / W <= n; k += 32 / W) {
+    V32 a;
+    std::memcpy(&a, s + W * k, 32);
+    a = swapped<W>(a);
+    std::memcpy(d + W * k, &a, 32);
   }
   swaps_plain<W>(d + W * k, s + W * k, n - k);
 }
