@@ -316,25 +316,16 @@ inline void get_f64s(double* v, const std::uint8_t* p, std::size_t n) noexcept {
   }
 }
 
-// append_f32s and append_f64s append the n values at p to v, which has none
-// yet, through a buffer on the stack, so that the elements are written once
-// and not zero-filled first as resize would.
-inline void append_f32s(std::vector<float>& v, const std::uint8_t* p, std::size_t n) {
-  std::array<float, 1024> buf;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+// append_floats appends the n values at p, which get reads, to v, which
+// has none yet, through a buffer on the stack, so that the elements are
+// written once and not zero-filled first as resize would.
+template <typename T, typename Get>
+inline void append_floats(std::vector<T>& v, const std::uint8_t* p, std::size_t n, Get get) {
+  std::array<T, 4096 / sizeof(T)> buf;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
   v.reserve(n);
   for (std::size_t k = 0; k < n; k += buf.size()) {
     const std::size_t c = n - k < buf.size() ? n - k : buf.size();
-    get_f32s(buf.data(), p + 4 * k, c);
-    v.insert(v.end(), buf.data(), buf.data() + c);
-  }
-}
-
-inline void append_f64s(std::vector<double>& v, const std::uint8_t* p, std::size_t n) {
-  std::array<double, 512> buf;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
-  v.reserve(n);
-  for (std::size_t k = 0; k < n; k += buf.size()) {
-    const std::size_t c = n - k < buf.size() ? n - k : buf.size();
-    get_f64s(buf.data(), p + 8 * k, c);
+    get(buf.data(), p + sizeof(T) * k, c);
     v.insert(v.end(), buf.data(), buf.data() + c);
   }
 }
@@ -716,7 +707,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
       vexlin::get_f64s(o.weights.data(), data + i, n);
     } else {
       o.weights.clear();
-      vexlin::append_f64s(o.weights, data + i, n);
+      vexlin::append_floats(o.weights, data + i, n, vexlin::get_f64s);
     }
     i += n * 8;
     h = data[i++];
@@ -888,7 +879,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data,
       vexlin::get_f32s(o.grades.data(), data + i, n);
     } else {
       o.grades.clear();
-      vexlin::append_f32s(o.grades, data + i, n);
+      vexlin::append_floats(o.grades, data + i, n, vexlin::get_f32s);
     }
     i += n * 4;
     h = data[i++];

@@ -270,7 +270,7 @@ Code codeOf(const Field& f) {
     c.cput = kCPutFloatList;
     c.reserve = 1 + kVarintMax;
     c.helpers.emplace_back("fits");
-    c.helpers.emplace_back(Wide(f.Kind) ? "append_f64s" : "append_f32s");
+    c.helpers.emplace_back("append_floats");
     return c;
   }
   // A number: its header and at most its width, or a varint of up to 10
@@ -400,7 +400,6 @@ const std::map<std::string_view, std::vector<std::string_view>>& helperDeps() {
       {"put_f32s", {"kBigEndian", "swaps"}}, {"put_f64s", {"kBigEndian", "swaps"}},
       {"get_f32s", {"kBigEndian", "swaps"}}, {"get_f64s", {"kBigEndian", "swaps"}},
       {"nested", {"limit"}},            {"seconds", {}},
-      {"append_f32s", {"get_f32s"}},     {"append_f64s", {"get_f64s"}},
       {"read_bytes", {"copy_bytes"}},
   };
   return deps;

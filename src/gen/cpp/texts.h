@@ -634,29 +634,18 @@ inline void get_f64s(double* v, const std::uint8_t* p, std::size_t n) noexcept {
   }
 }
 )c"},
-    {"append_f32s", R"c(
+    {"append_floats", R"c(
 
-// append_f32s and append_f64s append the n values at p to v, which has none
-// yet, through a buffer on the stack, so that the elements are written once
-// and not zero-filled first as resize would.
-inline void append_f32s(std::vector<float>& v, const std::uint8_t* p, std::size_t n) {
-  std::array<float, 1024> buf;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+// append_floats appends the n values at p, which get reads, to v, which
+// has none yet, through a buffer on the stack, so that the elements are
+// written once and not zero-filled first as resize would.
+template <typename T, typename Get>
+inline void append_floats(std::vector<T>& v, const std::uint8_t* p, std::size_t n, Get get) {
+  std::array<T, 4096 / sizeof(T)> buf;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
   v.reserve(n);
   for (std::size_t k = 0; k < n; k += buf.size()) {
     const std::size_t c = n - k < buf.size() ? n - k : buf.size();
-    get_f32s(buf.data(), p + 4 * k, c);
-    v.insert(v.end(), buf.data(), buf.data() + c);
-  }
-}
-)c"},
-    {"append_f64s", R"c(
-
-inline void append_f64s(std::vector<double>& v, const std::uint8_t* p, std::size_t n) {
-  std::array<double, 512> buf;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
-  v.reserve(n);
-  for (std::size_t k = 0; k < n; k += buf.size()) {
-    const std::size_t c = n - k < buf.size() ? n - k : buf.size();
-    get_f64s(buf.data(), p + 8 * k, c);
+    get(buf.data(), p + sizeof(T) * k, c);
     v.insert(v.end(), buf.data(), buf.data() + c);
   }
 }
@@ -1216,7 +1205,7 @@ if (h == $header$) {
     vexlin::get_f$bits$s(o.$f$.data(), data + i, n);
   } else {
     o.$f$.clear();
-    vexlin::append_f$bits$s(o.$f$, data + i, n);
+    vexlin::append_floats(o.$f$, data + i, n, vexlin::get_f$bits$s);
   }
   i += n * $w$;
   h = data[i++];
