@@ -6,6 +6,7 @@
 // (namespaces shop::orders::names and shop::orders::other) and
 // tests/testdata/cpp_budget.vexl: three separate runs of vexl linked into
 // one program.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -170,6 +171,48 @@ void limits() {
   wire::depth_max = 100;
 }
 
+// The single-pass encode_to(buf, capacity): a breach gives 0 whatever the
+// room, a record that does not fit gives the room it needs, and a record
+// that fits exactly is written, also where the nesting leaves the checked
+// pass short of room.
+void checkedEncode() {
+  Bytes buf(512, 0xEE);
+  auto encodes = [&buf](const auto& o, std::size_t cap) {
+    std::fill(buf.begin(), buf.end(), 0xEE);
+    const std::size_t n = o.encode_to(buf.data(), cap);
+    const Bytes want = o.encode();
+    const bool untouched = std::all_of(buf.begin() + static_cast<std::ptrdiff_t>(cap), buf.end(),
+                                       [](std::uint8_t b) { return b == 0xEE; });
+    return untouched && n == want.size() && n != 0 && (n > cap || std::equal(want.begin(), want.end(), buf.begin()));
+  };
+  wire::Scalars o;
+  o.txt.assign(6, 'a');
+  wire::size_max = 8;
+  CHECK(o.encode_to(buf.data(), buf.size()) == 0);  // the text breaks the size limit
+  o.txt.pop_back();
+  CHECK(o.encode_to(buf.data(), 7) == 8 && o.encode_to(buf.data(), 8) == 8 && buf[7] == 0x7F);
+  wire::size_max = 16 * 1024 * 1024;
+  wire::list_max = 2;
+  o.pts = {wire::Point{}, wire::Point{}, wire::Point{}};
+  CHECK(o.encode_to(buf.data(), buf.size()) == 0);
+  CHECK(o.encode_to(nullptr, 0) == 0);
+  wire::list_max = 64 * 1024;
+  CHECK(encodes(o, 0) && encodes(o, 5) && encodes(o, 17) && encodes(o, 18));
+  // A breach in a nested value.
+  wire::size_max = 2;
+  wire::Shape nested;
+  nested.origin = wire::Point{5, 0};
+  CHECK(nested.encode_to(buf.data(), buf.size()) == 0);
+  wire::size_max = 16 * 1024 * 1024;
+
+  wire::Node head;
+  wire::Node* at = &head;
+  for (int i = 0; i < 100; i++) at = &at->next.emplace();
+  CHECK(encodes(head, 200) && encodes(head, 201) && encodes(head, buf.size()));
+  at->next.emplace();
+  CHECK(head.encode_to(buf.data(), buf.size()) == 0);  // one level too deep
+}
+
 void decodeInto() {
   wire::Scalars o;
   CHECK(decode(o, bytes({0x00, 0x05, 0x0B, 0x01, 0x61, 0x0F, 0x01, 0, 0, 0, 0, 0x7F})).size == 12);
@@ -187,6 +230,34 @@ void decodeInto() {
   wire::Shape s;
   const vexlin::Result m = decode(s, bytes({0x08, 0x00, 0x03, 0x05, 0x7F, 0x7F}));
   CHECK(m.status == vexlin::Status::mismatch && m.size == 2);
+
+  // A nested value and list elements already there are read into in place:
+  // what the record holds replaces them whole, in the blocks they have.
+  wire::Shape a;
+  a.origin = wire::Point{3, -4};
+  a.path = {wire::Point{7, 8}, wire::Point{9, 10}, wire::Point{11, 12}};
+  a.tags = {"a long tag that is not held inline", "b"};
+  const wire::Point* origin = a.origin.get();
+  const wire::Point* path = a.path.data();
+  const char* tag = a.tags[0].data();
+  wire::Shape b;
+  b.origin = wire::Point{5, 0};
+  b.path = {wire::Point{0, 1}};
+  b.tags = {"short"};
+  CHECK(decode(a, b.encode()) && a.encode() == b.encode());
+  CHECK(a.origin->x == 5 && a.origin->y == 0 && a.path.size() == 1 && a.path[0].x == 0 && a.path[0].y == 1);
+  CHECK(a.origin.get() == origin && a.path.data() == path && a.tags.size() == 1 && a.tags[0].data() == tag);
+
+  // Float lists too, longer or shorter than the one there.
+  wire::Scalars f;
+  f.f64s.assign(10, 1.5);
+  const double* block = f.f64s.data();
+  wire::Scalars shorter;
+  shorter.f64s = {1, 2, 3, 4};
+  CHECK(decode(f, shorter.encode()) && f.f64s == shorter.f64s && f.f64s.data() == block);
+  wire::Scalars longer;
+  longer.f64s.assign(9, -2);
+  CHECK(decode(f, longer.encode()) && f.f64s == longer.f64s && f.f64s.data() == block);
 }
 
 // Float lists long enough for the whole-register steps of the byte swaps
@@ -268,6 +339,7 @@ int main() {
   timestamps();
   copies();
   limits();
+  checkedEncode();
   decodeInto();
   floatLists();
   memory();

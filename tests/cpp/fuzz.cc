@@ -4,6 +4,7 @@
 // the decoder ends in one of its outcomes or reads a record that ends at a
 // closing byte; the value it reads then encodes to bytes that decode to a
 // value that encodes to the same bytes.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,17 @@ void check(const std::uint8_t* data, std::size_t size) {
   // A carried nanosecond count may make the value's record longer than the
   // size limit that the record read stayed in.
   const std::vector<std::uint8_t> first = a.encode();
+  // The single pass agrees with the two: 0 for a breach, the size where the
+  // record does not fit, and the same bytes where it does.
+  std::vector<std::uint8_t> buf(first.size() + 64);
+  if (a.encode_to(buf.data(), buf.size()) != first.size()) stop("encode_to(buf, capacity) gives another length");
+  if (!std::equal(first.begin(), first.end(), buf.begin())) stop("encode_to(buf, capacity) writes other bytes");
+  if (!first.empty() && a.encode_to(buf.data(), first.size() - 1) != first.size()) {
+    stop("encode_to(buf, capacity) of a record that does not fit");
+  }
+  // Decoding the same input again into the value read gives the same value.
+  const vexlin::Result twice = a.decode(data, size);
+  if (twice.status != r.status || twice.size != r.size || a.encode() != first) stop("a second decode into the same value differs");
   if (first.empty()) return;
   T b;
   const vexlin::Result again = b.decode(first.data(), first.size());

@@ -4,6 +4,7 @@
 // lines, every proper prefix of their input is decoded too: each one is
 // incomplete data. With -emit, each decoded value is written as its own
 // encoding; a line with the outcome "?" prints what the decoder made of it.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -180,13 +181,41 @@ struct Decoded {
 
 using Decoder = std::function<Decoded(const Bytes&, std::size_t)>;
 
+// checkedEncode tells what is wrong with the single-pass encode_to of o
+// into the capacities from 0 to well past the record's size (all of them
+// for small records, those near the size and a few others for large ones):
+// it must write the record where it fits, give its size where it does not,
+// 0 where a limit is broken, and never write past the capacity.
+template <typename T>
+std::string checkedEncode(const T& o, const Bytes& want) {
+  const std::size_t size = want.size();
+  std::vector<std::size_t> caps;
+  for (std::size_t cap = 0; cap <= size + 300; cap++) {
+    if (size <= 2048 || cap < 16 || cap + 300 >= size || cap == size / 2) caps.push_back(cap);
+  }
+  Bytes buf(size + 308);
+  for (const std::size_t cap : caps) {
+    std::fill(buf.begin() + static_cast<std::ptrdiff_t>(cap), buf.begin() + static_cast<std::ptrdiff_t>(cap + 8), 0xEE);
+    const std::size_t n = o.encode_to(buf.data(), cap);
+    if (n != size) return "encode_to(buf, " + std::to_string(cap) + ") gives " + std::to_string(n);
+    if (size != 0 && n <= cap && !std::equal(want.begin(), want.end(), buf.begin())) {
+      return "encode_to(buf, " + std::to_string(cap) + ") writes other bytes";
+    }
+    for (std::size_t k = cap; k < cap + 8; k++) {
+      if (buf[k] != 0xEE) return "encode_to(buf, " + std::to_string(cap) + ") writes past the capacity";
+    }
+  }
+  return "";
+}
+
 template <typename T>
 Decoded decodeAs(const Bytes& data, std::size_t len) {
   T o;
   Decoded d;
   d.result = o.decode(len == 0 ? nullptr : data.data(), len);
   if (d.result) {
-    d.dump = dump(o);
+    const std::string first = dump(o);
+    d.dump = first;
     d.size = o.encoded_size();
     d.encoding = o.encode();
     if (d.size != 0) {
@@ -195,6 +224,14 @@ Decoded decodeAs(const Bytes& data, std::size_t len) {
           again[d.size] != 0xEE) {
         d.dump = "encode_to and encode disagree";
       }
+    }
+    const std::string checked = checkedEncode(o, d.encoding);
+    if (!checked.empty()) d.dump = checked;
+    // Decoding the record again into the value that holds it, which reads
+    // into the blocks it has, gives the same value.
+    const vexlin::Result again = o.decode(data.data(), len);
+    if (again.status != d.result.status || again.size != d.result.size || dump(o) != first) {
+      d.dump = "a second decode into the same value differs";
     }
   }
   return d;

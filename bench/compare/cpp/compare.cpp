@@ -2,8 +2,13 @@
 // peers, with the values of bench/compare/VALUES.md, in one process: protobuf
 // C++ on the heap and on an arena (protobuf.cpp), FlatBuffers and Cap'n Proto
 // (../peers/), and msgpack-c++ (msgpack.cpp). ../peers/harness.c times them.
+// vexl's encode is the single pass encode_to(buf, capacity) into the reused
+// buffer, its decode one into a fresh value; the two-pass encode
+// (encoded_size, then encode_to(buf)) and the decode into one value reused
+// from call to call are timed as vexl's other forms ("sized", "reuse").
 //
 // Usage: compare [LABEL [ROUNDS]]. LABEL is the first word of every line.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -14,8 +19,8 @@
 #include "reader.h"
 #include "values.h"
 
-extern "C" const compare_peer compare_peer_protobuf, compare_peer_protobuf_arena, compare_peer_flatbuffers,
-    compare_peer_capnp, compare_peer_msgpack_cxx;
+extern "C" const compare_peer compare_peer_protobuf, compare_peer_protobuf_arena, compare_peer_protobuf_reuse,
+    compare_peer_flatbuffers, compare_peer_capnp, compare_peer_msgpack_cxx;
 
 namespace {
 
@@ -33,6 +38,13 @@ void build() {
 
 template <typename T>
 std::size_t encode(const T& v) {
+	const std::size_t len = v.encode_to(out.data(), out.size());
+	if (len == 0 || len > out.size()) compare_fail("vexl", "encode failed");
+	return len;
+}
+
+template <typename T>
+std::size_t encode_sized(const T& v) {
 	std::size_t len = v.encoded_size();
 	return v.encode_to(out.data()) + len;
 }
@@ -45,7 +57,18 @@ std::size_t decode(const std::vector<std::uint8_t>& b) {
 	return res.size;
 }
 
-// encoded_size + encode_to into the reused buffer; decode into a fresh value,
+// Values that the "reuse" form decodes into, again and again.
+compare::Mixed reused_mixed;
+compare::Floats reused_floats;
+
+template <typename T>
+std::size_t decode_into(T& v, const std::vector<std::uint8_t>& b) {
+	vexlin::Result res = v.decode(b.data(), b.size());
+	if (!res) compare_fail("vexl", "decode failed");
+	return res.size;
+}
+
+// encode_to(buf, capacity) into the reused buffer; decode into a fresh value,
 // released when it goes out of scope.
 std::size_t run(int record, int op, long n) {
 	std::size_t acc = 0;
@@ -82,17 +105,51 @@ std::size_t copy(int record, int op, long n) {
 	return acc;
 }
 
-int read(int record, compare_reader* r) {
+// The other forms: encoded_size + encode_to(buf); decode into the values
+// above.
+std::size_t run_other(int record, int op, long n) {
+	std::size_t acc = 0;
+	for (long i = 0; i < n; i++) {
+		switch (op * 2 + record) {
+		case 0:
+			acc += encode_sized(mixed);
+			break;
+		case 1:
+			acc += encode_sized(floats);
+			break;
+		case 2:
+			acc += decode_into(reused_mixed, bytes[0]);
+			break;
+		default:
+			acc += decode_into(reused_floats, bytes[1]);
+		}
+	}
+	return acc;
+}
+
+int read_values(int record, compare_reader* r, compare::Mixed& m, compare::Floats& f) {
 	if (record == 1) {
-		compare::Floats f;
 		if (!f.decode(bytes[1].data(), bytes[1].size())) return 0;
 		plain::read_floats(f.values, r);
 		return 1;
 	}
-	compare::Mixed m;
 	if (!m.decode(bytes[0].data(), bytes[0].size()) || !m.origin) return 0;
 	plain::read(m, *m.origin, m.created.seconds, m.created.nanos, r);
 	return 1;
+}
+
+int read(int record, compare_reader* r) {
+	compare::Mixed m;
+	compare::Floats f;
+	return read_values(record, r, m, f);
+}
+
+// Decodes twice into the reused values, so that the second read meets the
+// blocks of the first.
+int read_reused(int record, compare_reader* r) {
+	compare_reader ignore = {0, nullptr};
+	return read_values(record, &ignore, reused_mixed, reused_floats) &&
+	       read_values(record, r, reused_mixed, reused_floats);
 }
 
 // Builds the values, encodes them once and checks vexl's own round trip.
@@ -109,6 +166,12 @@ void setup() {
 		compare_fail("vexl", "mixed round trip differs");
 	if (!f.decode(bytes[1].data(), bytes[1].size()) || f.encode() != bytes[1])
 		compare_fail("vexl", "floats round trip differs");
+	// The single pass writes the same bytes as the two passes.
+	for (int r = 0; r < 2; r++) {
+		const std::size_t len = r == 0 ? mixed.encode_to(out.data(), out.size()) : floats.encode_to(out.data(), out.size());
+		if (len != bytes[r].size() || !std::equal(bytes[r].begin(), bytes[r].end(), out.begin()))
+			compare_fail("vexl", "encode_to(buf, capacity) differs");
+	}
 }
 
 std::size_t size_of(int record) {
@@ -116,13 +179,17 @@ std::size_t size_of(int record) {
 }
 
 const compare_peer vexl = {"vexl", "", setup, size_of, run, read};
+const compare_peer vexl_sized = {"sized", "", setup, size_of, run_other, read};
+const compare_peer vexl_reuse = {"reuse", "", setup, size_of, run_other, read_reused};
 
 }  // namespace
 
 int main(int argc, char** argv) {
 	static const compare_peer* const peers[] = {&compare_peer_protobuf, &compare_peer_protobuf_arena,
-	                                            &compare_peer_flatbuffers, &compare_peer_capnp,
-	                                            &compare_peer_msgpack_cxx};
+	                                            &compare_peer_protobuf_reuse, &compare_peer_flatbuffers,
+	                                            &compare_peer_capnp, &compare_peer_msgpack_cxx};
+	compare_variant(0, &vexl_sized);
+	compare_variant(1, &vexl_reuse);
 	compare_main(argc > 1 ? argv[1] : "cpp", argc > 2 ? std::atoi(argv[2]) : 31, &vexl, copy, peers,
 	             static_cast<int>(sizeof peers / sizeof *peers));
 	return 0;

@@ -2,7 +2,9 @@
 // package renamed compare.pb so that it cannot meet vexl's namespace compare).
 // Encode: ByteSizeLong, then SerializeWithCachedSizesToArray into the reused
 // output buffer. Decode: ParseFromArray into a fresh message on the heap
-// ("protobuf") or into one created on a fresh Arena ("protobuf-arena").
+// ("protobuf"), into one created on a fresh Arena ("protobuf-arena"), or
+// Clear and ParseFromArray into one message reused from call to call, which
+// keeps the blocks of its strings and repeated fields ("protobuf-reuse").
 #include <google/protobuf/arena.h>
 
 #include <cstdint>
@@ -175,8 +177,40 @@ size_t run_arena(int record, int op, long n) {
 	return acc;
 }
 
+pb::Mixed reused_mixed;
+pb::Floats reused_floats;
+
+template <typename T>
+size_t parse_into(T& m, const std::string& b) {
+	m.Clear();
+	if (!m.ParseFromArray(b.data(), static_cast<int>(b.size()))) fail();
+	return count(m);
+}
+
+size_t run_reuse(int record, int op, long n) {
+	if (op == 0) return encode(record, n);
+	size_t acc = 0;
+	for (long i = 0; i < n; i++)
+		acc += record == 0 ? parse_into(reused_mixed, bytes[0]) : parse_into(reused_floats, bytes[1]);
+	return acc;
+}
+
+int read_reuse(int record, compare_reader* r) {
+	if (record == 1) {
+		parse_into(reused_floats, bytes[1]);
+		rd_u(r, static_cast<uint64_t>(reused_floats.values_size()));
+		for (double x : reused_floats.values()) rd_f(r, x);
+		return 1;
+	}
+	parse_into(reused_mixed, bytes[0]);
+	read_mixed(reused_mixed, r);
+	return 1;
+}
+
 }  // namespace
 
 extern "C" const compare_peer compare_peer_protobuf = {"protobuf", "", setup, size_of, run, read};
 extern "C" const compare_peer compare_peer_protobuf_arena = {"protobuf-arena", "", setup, size_of,
                                                              run_arena, read};
+extern "C" const compare_peer compare_peer_protobuf_reuse = {"protobuf-reuse", "", setup, size_of,
+                                                             run_reuse, read_reuse};

@@ -3,6 +3,7 @@
 // The compiler used schema file shop.vexl for package shop.
 #include "Vexlin.hpp"
 
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -68,10 +69,18 @@ constexpr Result nested(Result r, std::size_t len, std::size_t size_max) noexcep
   return r.status == Status::end_of_data && len >= size_max ? limit() : r;
 }
 
+// varint_len is the length of the varint of x: its significant bits in
+// groups of 7, which (bits * 9 + 64) / 64 counts without a branch for 1 to
+// 64 bits.
 inline std::size_t varint_len(std::uint64_t x) noexcept {
+#if defined(__GNUC__)
+  const auto bits = static_cast<std::size_t>(64 - __builtin_clzll(x | 1));
+  return (bits * 9 + 64) / 64;
+#else
   std::size_t n = 1;
   for (; x >= 0x80; x >>= 7) n++;
   return n;
+#endif
 }
 
 // The ninth byte of a 64-bit varint holds 8 bits, so none is longer.
@@ -90,6 +99,48 @@ inline std::uint8_t* put_varint64(std::uint8_t* p, std::uint64_t x) noexcept {
   for (int i = 0; i < 8 && x >= 0x80; i++, x >>= 7) *p++ = static_cast<std::uint8_t>(x | 0x80);
   *p++ = static_cast<std::uint8_t>(x);
   return p;
+}
+
+// copy_bytes copies the n bytes at src to dst: up to 16 of them in two
+// overlapping copies of a fixed size, which compile to a few moves where a
+// call of memcpy would cost more than the copy, longer ones by memcpy.
+inline void copy_bytes(void* dst, const void* src, std::size_t n) noexcept {
+  auto* p = static_cast<std::uint8_t*>(dst);
+  const auto* s = static_cast<const std::uint8_t*>(src);
+  if (n > 16) {
+    std::memcpy(p, s, n);
+  } else if (n >= 8) {
+    std::memcpy(p, s, 8);
+    std::memcpy(p + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, s, 4);
+    std::memcpy(p + n - 4, s + n - 4, 4);
+  } else if (n != 0) {
+    p[0] = s[0];
+    p[n / 2] = s[n / 2];
+    p[n - 1] = s[n - 1];
+  }
+}
+
+// read_bytes sets s to the n bytes at p: over the bytes that s holds where
+// it holds as many or more, which needs no call and no allocation, as a
+// value decoded into again does, and by assign otherwise.
+template <typename S>
+inline void read_bytes(S& s, const std::uint8_t* p, std::size_t n) {
+  if (n <= s.size()) {
+    if (n != s.size()) s.resize(n);
+    copy_bytes(s.data(), p, n);
+  } else {
+    using C = typename S::value_type;
+    s.assign(reinterpret_cast<const C*>(p), reinterpret_cast<const C*>(p + n));
+  }
+}
+
+// fits tells whether m bytes, and reserve bytes after them, fit between p
+// and end. A size of something in memory is below PTRDIFF_MAX, so the sum
+// cannot overflow.
+inline bool fits(const std::uint8_t* p, const std::uint8_t* end, std::size_t m, std::size_t reserve) noexcept {
+  return m + reserve <= static_cast<std::size_t>(end - p);
 }
 
 // The byte-order helpers use shifts, which gcc and clang compile to one
@@ -164,28 +215,47 @@ void swaps_plain(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__clang__) || __GNUC__ >= 12)
 // On x86, gcc and clang swap 32 bytes at a time in AVX2 byte shuffles where
-// the processor has them, which it is asked for at run time; two shuffles a
+// the processor has them, which it is asked for at run time; four shuffles a
 // round overlap the unaligned loads and stores.
 using V32 = std::uint8_t __attribute__((vector_size(32)));
 
 template <std::size_t W>
+__attribute__((target("avx2"))) inline V32 swapped(V32 a) noexcept {
+  if constexpr (W == 4) {
+    return __builtin_shufflevector(a, a, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+  } else {
+    return __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
+  }
+}
+
+template <std::size_t W>
 __attribute__((target("avx2"))) void swaps_avx2(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept {
-  constexpr std::size_t per = 64 / W;
+  constexpr std::size_t per = 128 / W;
   std::size_t k = 0;
   for (; k + per <= n; k += per) {
     V32 a;
     V32 b;
+    V32 c;
+    V32 e;
     std::memcpy(&a, s + W * k, 32);
     std::memcpy(&b, s + W * k + 32, 32);
-    if constexpr (W == 4) {
-      a = __builtin_shufflevector(a, a, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
-      b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
-    } else {
-      a = __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
-      b = __builtin_shufflevector(b, b, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
-    }
+    std::memcpy(&c, s + W * k + 64, 32);
+    std::memcpy(&e, s + W * k + 96, 32);
+    a = swapped<W>(a);
+    b = swapped<W>(b);
+    c = swapped<W>(c);
+    e = swapped<W>(e);
     std::memcpy(d + W * k, &a, 32);
     std::memcpy(d + W * k + 32, &b, 32);
+    std::memcpy(d + W * k + 64, &c, 32);
+    std::memcpy(d + W * k + 96, &e, 32);
+  }
+  // Short lists and the rest of long ones, 32 bytes at a time.
+  for (; k + 32 / W <= n; k += 32 / W) {
+    V32 a;
+    std::memcpy(&a, s + W * k, 32);
+    a = swapped<W>(a);
+    std::memcpy(d + W * k, &a, 32);
   }
   swaps_plain<W>(d + W * k, s + W * k, n - k);
 }
@@ -243,6 +313,20 @@ inline void get_f64s(double* v, const std::uint8_t* p, std::size_t n) noexcept {
     if (n != 0) std::memcpy(v, p, n * 8);
   } else {
     swaps<8>(v, p, n);
+  }
+}
+
+// append_floats appends the n values at p, which get reads, to v, which
+// has none yet, through a buffer on the stack, so that the elements are
+// written once and not zero-filled first as resize would.
+template <typename T, typename Get>
+inline void append_floats(std::vector<T>& v, const std::uint8_t* p, std::size_t n, Get get) {
+  std::array<T, 4096 / sizeof(T)> buf;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+  v.reserve(n);
+  for (std::size_t k = 0; k < n; k += buf.size()) {
+    const std::size_t c = n - k < buf.size() ? n - k : buf.size();
+    get(buf.data(), p + sizeof(T) * k, c);
+    v.insert(v.end(), buf.data(), buf.data() + c);
   }
 }
 
@@ -328,13 +412,19 @@ namespace school {
 namespace {
 std::size_t vexlin_size(const Course& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Course& o, std::uint8_t* p) noexcept;
-vexlin::Result vexlin_get(Course& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
+std::uint8_t* vexlin_put(const Course& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
+vexlin::Result vexlin_get(Course& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget,
+                          bool reset);
 std::size_t vexlin_size(const Student& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Student& o, std::uint8_t* p) noexcept;
-vexlin::Result vexlin_get(Student& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
+std::uint8_t* vexlin_put(const Student& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
+vexlin::Result vexlin_get(Student& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget,
+                          bool reset);
 std::size_t vexlin_size(const Address& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Address& o, std::uint8_t* p) noexcept;
-vexlin::Result vexlin_get(Address& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
+std::uint8_t* vexlin_put(const Address& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
+vexlin::Result vexlin_get(Address& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget,
+                          bool reset);
 }  // namespace
 }  // namespace school
 
@@ -342,10 +432,14 @@ namespace shop {
 namespace {
 std::size_t vexlin_size(const Order& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Order& o, std::uint8_t* p) noexcept;
-vexlin::Result vexlin_get(Order& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
+std::uint8_t* vexlin_put(const Order& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
+vexlin::Result vexlin_get(Order& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget,
+                          bool reset);
 std::size_t vexlin_size(const Line& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const Line& o, std::uint8_t* p) noexcept;
-vexlin::Result vexlin_get(Line& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
+std::uint8_t* vexlin_put(const Line& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
+vexlin::Result vexlin_get(Line& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget,
+                          bool reset);
 }  // namespace
 }  // namespace shop
 
@@ -355,10 +449,7 @@ namespace {
 std::size_t vexlin_size([[maybe_unused]] const Course& o, std::size_t depth) noexcept {
   if (depth > ::school::depth_max) return 0;
   std::size_t n = 1;
-  if (!o.title.empty()) {
-    const std::size_t m = o.title.size();
-    if (m > ::school::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
+  if (!o.title.empty()) n += 1 + vexlin::varint_len(o.title.size()) + o.title.size();
   if (o.code != 0) n += o.code < 256 ? 2U : 3U;
   if (o.credits != 0) n += 2;
   if (!vexlin::zero(o.start)) {
@@ -389,7 +480,7 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Course& o, std::uint8_t* p) noex
   if (!o.title.empty()) {
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.title.size());
-    std::memcpy(p, o.title.data(), o.title.size());
+    vexlin::copy_bytes(p, o.title.data(), o.title.size());
     p += o.title.size();
   }
   if (o.code != 0) {
@@ -432,7 +523,7 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Course& o, std::uint8_t* p) noex
     p = vexlin::put_varint(p, o.syllabus.size());
     for (const auto& e : o.syllabus) {
       p = vexlin::put_varint(p, e.size());
-      if (!e.empty()) std::memcpy(p, e.data(), e.size());
+      vexlin::copy_bytes(p, e.data(), e.size());
       p += e.size();
     }
   }
@@ -440,8 +531,84 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Course& o, std::uint8_t* p) noex
   return p;
 }
 
+// The checked pass returns nullptr where a limit is broken or the record may
+// not fit before end. reserve is the most that the record's headers, counts
+// and fixed-size fields take: end - p holds it on entry, and every text,
+// list and nested record is written only where reserve bytes stay after it,
+// so that nothing else needs a check.
+std::uint8_t* vexlin_put([[maybe_unused]] const Course& o, std::uint8_t* p, const std::uint8_t* end,
+                         [[maybe_unused]] std::size_t depth) noexcept {
+  [[maybe_unused]] constexpr std::size_t reserve = 80;
+  if (depth > ::school::depth_max || end < p || static_cast<std::size_t>(end - p) < reserve) return nullptr;
+  std::uint8_t* const start = p;
+  if (!o.title.empty()) {
+    if (!vexlin::fits(p, end, o.title.size(), reserve)) return nullptr;
+    *p++ = 0x00;
+    p = vexlin::put_varint(p, o.title.size());
+    vexlin::copy_bytes(p, o.title.data(), o.title.size());
+    p += o.title.size();
+  }
+  if (o.code != 0) {
+    if (o.code < 256) {
+      *p++ = 0x81;
+      *p++ = static_cast<std::uint8_t>(o.code);
+    } else {
+      *p++ = 0x01;
+      p = vexlin::put_be16(p, o.code);
+    }
+  }
+  if (o.credits != 0) {
+    *p++ = 0x02;
+    *p++ = o.credits;
+  }
+  if (!vexlin::zero(o.start)) {
+    std::uint32_t ns = 0;
+    const std::uint64_t s = vexlin::seconds(o.start, ns);
+    if (s < 0x100000000U) {
+      *p++ = 0x03;
+      p = vexlin::put_be32(p, static_cast<std::uint32_t>(s));
+    } else {
+      *p++ = 0x83;
+      p = vexlin::put_be64(p, s);
+    }
+    p = vexlin::put_be32(p, ns);
+  }
+  if (!o.students.empty()) {
+    if (o.students.size() > ::school::list_max) return nullptr;
+    *p++ = 0x04;
+    p = vexlin::put_varint(p, o.students.size());
+    for (const auto& e : o.students) {
+      p = ::school::vexlin_put(e, p, end - reserve, depth + 1);
+      if (p == nullptr) return nullptr;
+    }
+  }
+  if (!o.weights.empty()) {
+    const std::size_t m = o.weights.size();
+    if (m > ::school::list_max || !vexlin::fits(p, end, m * 8, reserve)) return nullptr;
+    *p++ = 0x05;
+    p = vexlin::put_varint(p, m);
+    p = vexlin::put_f64s(p, o.weights.data(), m);
+  }
+  if (!o.syllabus.empty()) {
+    if (o.syllabus.size() > ::school::list_max) return nullptr;
+    *p++ = 0x06;
+    p = vexlin::put_varint(p, o.syllabus.size());
+    for (const auto& e : o.syllabus) {
+      if (e.size() > ::school::size_max || !vexlin::fits(p, end, 10 + e.size(), reserve)) return nullptr;
+      p = vexlin::put_varint(p, e.size());
+      vexlin::copy_bytes(p, e.data(), e.size());
+      p += e.size();
+    }
+  }
+  *p++ = 0x7F;
+  return static_cast<std::size_t>(p - start) > ::school::size_max ? nullptr : p;
+}
+
+// With reset, every field that the record does not hold gets its zero value
+// as the decoder passes it, so that a value read into again holds the
+// record alone and keeps the blocks of its texts and lists.
 vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
-                          [[maybe_unused]] vexlin::Budget& budget) {
+                          [[maybe_unused]] vexlin::Budget& budget, [[maybe_unused]] bool reset) {
   if (depth > ::school::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
   unsigned h = data[0];
@@ -451,9 +618,11 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
-    o.title.assign(reinterpret_cast<const char*>(data + i), n);
+    vexlin::read_bytes(o.title, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.title.clear();
   }
   if (h == 0x01) {
     i += 2;
@@ -465,12 +634,16 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     o.code = data[i - 1];
     h = data[i++];
+  } else if (reset) {
+    o.code = 0;
   }
   if (h == 0x02) {
     i += 1;
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     o.credits = data[i - 1];
     h = data[i++];
+  } else if (reset) {
+    o.credits = 0;
   }
   if (h == 0x03) {
     i += 8;
@@ -484,30 +657,41 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     o.start.seconds = vexlin::i64(vexlin::get_be64(data + i - 12));
     o.start.nanos = vexlin::get_be32(data + i - 4);
     h = data[i++];
+  } else if (reset) {
+    o.start = vexlin::Timestamp{};
   }
   if (h == 0x04) {
     std::size_t n = 0;
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::list_max) return vexlin::limit();
-    // The list takes over the old one's block, so that decoding into the same
-    // value again allocates nothing more for it.
-    std::vector<::school::Student> list = std::move(o.students);
-    list.clear();
+    // The elements already there are read into with reset, so that decoding
+    // into the same value again reuses their blocks.
+    std::vector<::school::Student>& list = o.students;
+    const std::size_t had = list.size();
     std::size_t c = budget.left(data + i) / sizeof(::school::Student);
     c = n < c ? n : c;
     c = c < len - i ? c : len - i;
     budget.charged += c * sizeof(::school::Student);
     list.reserve(c);
     for (std::size_t k = 0; k < n; k++) {
-      if (k >= c && !budget.charge(data + i, sizeof(::school::Student))) return vexlin::limit();
-      list.emplace_back();
-      const vexlin::Result r = ::school::vexlin_get(list.back(), data + i, len - i, depth + 1, budget);
-      if (!r) return vexlin::nested(r, len, ::school::size_max);
+      if (k >= c && !budget.charge(data + i, sizeof(::school::Student))) {
+        list.resize(k);
+        return vexlin::limit();
+      }
+      const bool again = k < had;
+      if (!again) list.emplace_back();
+      const vexlin::Result r = ::school::vexlin_get(list[k], data + i, len - i, depth + 1, budget, again);
+      if (!r) {
+        list.resize(k + 1);
+        return vexlin::nested(r, len, ::school::size_max);
+      }
       i += r.size;
     }
-    o.students = std::move(list);
+    list.resize(n);
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     h = data[i++];
+  } else if (reset) {
+    o.students.clear();
   }
   if (h == 0x05) {
     std::size_t n = 0;
@@ -516,10 +700,19 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     if (n > (len - i) / 8 || n * 8 >= len - i) {
       return vexlin::ended(n > (std::numeric_limits<std::size_t>::max() - i) / 8 ? std::numeric_limits<std::size_t>::max() : i + n * 8, ::school::size_max);
     }
-    o.weights.resize(n);
-    vexlin::get_f64s(o.weights.data(), data + i, n);
+    // Elements already there are overwritten; new ones are appended once,
+    // without the zero fill of resize.
+    if (n <= o.weights.size()) {
+      o.weights.resize(n);
+      vexlin::get_f64s(o.weights.data(), data + i, n);
+    } else {
+      o.weights.clear();
+      vexlin::append_floats(o.weights, data + i, n, vexlin::get_f64s);
+    }
     i += n * 8;
     h = data[i++];
+  } else if (reset) {
+    o.weights.clear();
   }
   if (h == 0x06) {
     std::size_t n = 0;
@@ -531,11 +724,13 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
       if (!vexlin::get_len(data, len, i, m)) return vexlin::ended(i, ::school::size_max);
       if (m > ::school::size_max) return vexlin::limit();
       if (m >= len - i) return vexlin::ended(vexlin::past(i, m), ::school::size_max);
-      o.syllabus[k].assign(data + i, data + i + m);
+      vexlin::read_bytes(o.syllabus[k], data + i, m);
       i += m;
     }
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     h = data[i++];
+  } else if (reset) {
+    o.syllabus.clear();
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::school::size_max) return vexlin::limit();
@@ -545,10 +740,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
 std::size_t vexlin_size([[maybe_unused]] const Student& o, std::size_t depth) noexcept {
   if (depth > ::school::depth_max) return 0;
   std::size_t n = 1;
-  if (!o.name.empty()) {
-    const std::size_t m = o.name.size();
-    if (m > ::school::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
+  if (!o.name.empty()) n += 1 + vexlin::varint_len(o.name.size()) + o.name.size();
   if (o.number != 0) n += 1 + vexlin::varint_len(vexlin::magnitude(o.number));
   if (o.home) {
     const std::size_t m = ::school::vexlin_size(*o.home, depth + 1);
@@ -566,7 +758,7 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Student& o, std::uint8_t* p) noe
   if (!o.name.empty()) {
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.name.size());
-    std::memcpy(p, o.name.data(), o.name.size());
+    vexlin::copy_bytes(p, o.name.data(), o.name.size());
     p += o.name.size();
   }
   if (o.number < 0) {
@@ -590,8 +782,52 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Student& o, std::uint8_t* p) noe
   return p;
 }
 
+// The checked pass returns nullptr where a limit is broken or the record may
+// not fit before end. reserve is the most that the record's headers, counts
+// and fixed-size fields take: end - p holds it on entry, and every text,
+// list and nested record is written only where reserve bytes stay after it,
+// so that nothing else needs a check.
+std::uint8_t* vexlin_put([[maybe_unused]] const Student& o, std::uint8_t* p, const std::uint8_t* end,
+                         [[maybe_unused]] std::size_t depth) noexcept {
+  [[maybe_unused]] constexpr std::size_t reserve = 36;
+  if (depth > ::school::depth_max || end < p || static_cast<std::size_t>(end - p) < reserve) return nullptr;
+  std::uint8_t* const start = p;
+  if (!o.name.empty()) {
+    if (!vexlin::fits(p, end, o.name.size(), reserve)) return nullptr;
+    *p++ = 0x00;
+    p = vexlin::put_varint(p, o.name.size());
+    vexlin::copy_bytes(p, o.name.data(), o.name.size());
+    p += o.name.size();
+  }
+  if (o.number < 0) {
+    *p++ = 0x81;
+    p = vexlin::put_varint(p, vexlin::magnitude(o.number));
+  } else if (o.number != 0) {
+    *p++ = 0x01;
+    p = vexlin::put_varint(p, vexlin::magnitude(o.number));
+  }
+  if (o.home) {
+    *p++ = 0x02;
+    p = ::school::vexlin_put(*o.home, p, end - reserve, depth + 1);
+    if (p == nullptr) return nullptr;
+  }
+  if (!o.grades.empty()) {
+    const std::size_t m = o.grades.size();
+    if (m > ::school::list_max || !vexlin::fits(p, end, m * 4, reserve)) return nullptr;
+    *p++ = 0x03;
+    p = vexlin::put_varint(p, m);
+    p = vexlin::put_f32s(p, o.grades.data(), m);
+  }
+  if (o.retired) *p++ = 0x04;
+  *p++ = 0x7F;
+  return static_cast<std::size_t>(p - start) > ::school::size_max ? nullptr : p;
+}
+
+// With reset, every field that the record does not hold gets its zero value
+// as the decoder passes it, so that a value read into again holds the
+// record alone and keeps the blocks of its texts and lists.
 vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
-                          [[maybe_unused]] vexlin::Budget& budget) {
+                          [[maybe_unused]] vexlin::Budget& budget, [[maybe_unused]] bool reset) {
   if (depth > ::school::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
   unsigned h = data[0];
@@ -601,29 +837,33 @@ vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data,
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
-    o.name.assign(reinterpret_cast<const char*>(data + i), n);
+    vexlin::read_bytes(o.name, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.name.clear();
   }
   if (h == 0x01 || h == 0x81) {
     std::uint32_t v = 0;
     if (!vexlin::get_uint(data, len, i, v)) return vexlin::ended(i, ::school::size_max);
     o.number = vexlin::i32(h == 0x81 ? 0U - v : v);
     h = data[i++];
+  } else if (reset) {
+    o.number = 0;
   }
   if (h == 0x02) {
     if (!budget.charge(data + i, sizeof(::school::Address))) return vexlin::limit();
-    // A value already there is emptied in place rather than allocated anew.
-    if (o.home) {
-      *o.home = ::school::Address{};
-    } else {
-      o.home.emplace();
-    }
-    const vexlin::Result r = ::school::vexlin_get(*o.home, data + i, len - i, depth + 1, budget);
+    // A value already there is read into with reset, keeping its blocks,
+    // rather than allocated anew.
+    const bool again = o.home.has_value();
+    if (!again) o.home.emplace();
+    const vexlin::Result r = ::school::vexlin_get(*o.home, data + i, len - i, depth + 1, budget, again);
     if (!r) return vexlin::nested(r, len, ::school::size_max);
     i += r.size;
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     h = data[i++];
+  } else if (reset) {
+    o.home.reset();
   }
   if (h == 0x03) {
     std::size_t n = 0;
@@ -632,15 +872,26 @@ vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data,
     if (n > (len - i) / 4 || n * 4 >= len - i) {
       return vexlin::ended(n > (std::numeric_limits<std::size_t>::max() - i) / 4 ? std::numeric_limits<std::size_t>::max() : i + n * 4, ::school::size_max);
     }
-    o.grades.resize(n);
-    vexlin::get_f32s(o.grades.data(), data + i, n);
+    // Elements already there are overwritten; new ones are appended once,
+    // without the zero fill of resize.
+    if (n <= o.grades.size()) {
+      o.grades.resize(n);
+      vexlin::get_f32s(o.grades.data(), data + i, n);
+    } else {
+      o.grades.clear();
+      vexlin::append_floats(o.grades, data + i, n, vexlin::get_f32s);
+    }
     i += n * 4;
     h = data[i++];
+  } else if (reset) {
+    o.grades.clear();
   }
   if (h == 0x04) {
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     o.retired = true;
     h = data[i++];
+  } else if (reset) {
+    o.retired = false;
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::school::size_max) return vexlin::limit();
@@ -650,18 +901,9 @@ vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data,
 std::size_t vexlin_size([[maybe_unused]] const Address& o, std::size_t depth) noexcept {
   if (depth > ::school::depth_max) return 0;
   std::size_t n = 1;
-  if (!o.street.empty()) {
-    const std::size_t m = o.street.size();
-    if (m > ::school::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
-  if (!o.city.empty()) {
-    const std::size_t m = o.city.size();
-    if (m > ::school::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
-  if (!o.zip.empty()) {
-    const std::size_t m = o.zip.size();
-    if (m > ::school::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
+  if (!o.street.empty()) n += 1 + vexlin::varint_len(o.street.size()) + o.street.size();
+  if (!o.city.empty()) n += 1 + vexlin::varint_len(o.city.size()) + o.city.size();
+  if (!o.zip.empty()) n += 1 + vexlin::varint_len(o.zip.size()) + o.zip.size();
   return n > ::school::size_max ? 0 : n;
 }
 
@@ -669,27 +911,65 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Address& o, std::uint8_t* p) noe
   if (!o.street.empty()) {
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.street.size());
-    std::memcpy(p, o.street.data(), o.street.size());
+    vexlin::copy_bytes(p, o.street.data(), o.street.size());
     p += o.street.size();
   }
   if (!o.city.empty()) {
     *p++ = 0x01;
     p = vexlin::put_varint(p, o.city.size());
-    std::memcpy(p, o.city.data(), o.city.size());
+    vexlin::copy_bytes(p, o.city.data(), o.city.size());
     p += o.city.size();
   }
   if (!o.zip.empty()) {
     *p++ = 0x02;
     p = vexlin::put_varint(p, o.zip.size());
-    std::memcpy(p, o.zip.data(), o.zip.size());
+    vexlin::copy_bytes(p, o.zip.data(), o.zip.size());
     p += o.zip.size();
   }
   *p++ = 0x7F;
   return p;
 }
 
+// The checked pass returns nullptr where a limit is broken or the record may
+// not fit before end. reserve is the most that the record's headers, counts
+// and fixed-size fields take: end - p holds it on entry, and every text,
+// list and nested record is written only where reserve bytes stay after it,
+// so that nothing else needs a check.
+std::uint8_t* vexlin_put([[maybe_unused]] const Address& o, std::uint8_t* p, const std::uint8_t* end,
+                         [[maybe_unused]] std::size_t depth) noexcept {
+  [[maybe_unused]] constexpr std::size_t reserve = 34;
+  if (depth > ::school::depth_max || end < p || static_cast<std::size_t>(end - p) < reserve) return nullptr;
+  std::uint8_t* const start = p;
+  if (!o.street.empty()) {
+    if (!vexlin::fits(p, end, o.street.size(), reserve)) return nullptr;
+    *p++ = 0x00;
+    p = vexlin::put_varint(p, o.street.size());
+    vexlin::copy_bytes(p, o.street.data(), o.street.size());
+    p += o.street.size();
+  }
+  if (!o.city.empty()) {
+    if (!vexlin::fits(p, end, o.city.size(), reserve)) return nullptr;
+    *p++ = 0x01;
+    p = vexlin::put_varint(p, o.city.size());
+    vexlin::copy_bytes(p, o.city.data(), o.city.size());
+    p += o.city.size();
+  }
+  if (!o.zip.empty()) {
+    if (!vexlin::fits(p, end, o.zip.size(), reserve)) return nullptr;
+    *p++ = 0x02;
+    p = vexlin::put_varint(p, o.zip.size());
+    vexlin::copy_bytes(p, o.zip.data(), o.zip.size());
+    p += o.zip.size();
+  }
+  *p++ = 0x7F;
+  return static_cast<std::size_t>(p - start) > ::school::size_max ? nullptr : p;
+}
+
+// With reset, every field that the record does not hold gets its zero value
+// as the decoder passes it, so that a value read into again holds the
+// record alone and keeps the blocks of its texts and lists.
 vexlin::Result vexlin_get([[maybe_unused]] Address& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
-                          [[maybe_unused]] vexlin::Budget& budget) {
+                          [[maybe_unused]] vexlin::Budget& budget, [[maybe_unused]] bool reset) {
   if (depth > ::school::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
   unsigned h = data[0];
@@ -699,27 +979,33 @@ vexlin::Result vexlin_get([[maybe_unused]] Address& o, const std::uint8_t* data,
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
-    o.street.assign(reinterpret_cast<const char*>(data + i), n);
+    vexlin::read_bytes(o.street, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.street.clear();
   }
   if (h == 0x01) {
     std::size_t n = 0;
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
-    o.city.assign(reinterpret_cast<const char*>(data + i), n);
+    vexlin::read_bytes(o.city, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.city.clear();
   }
   if (h == 0x02) {
     std::size_t n = 0;
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
-    o.zip.assign(reinterpret_cast<const char*>(data + i), n);
+    vexlin::read_bytes(o.zip, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.zip.clear();
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::school::size_max) return vexlin::limit();
@@ -731,6 +1017,16 @@ std::size_t Course::encoded_size() const noexcept { return ::school::vexlin_size
 
 std::size_t Course::encode_to(std::uint8_t* _buf) const noexcept {
   return static_cast<std::size_t>(::school::vexlin_put(*this, _buf) - _buf);
+}
+
+std::size_t Course::encode_to(std::uint8_t* _buf, std::size_t _capacity) const noexcept {
+  const std::uint8_t* const _end = ::school::vexlin_put(*this, _buf, _buf + _capacity, 0);
+  if (_end != nullptr) return static_cast<std::size_t>(_end - _buf);
+  // A limit is broken, or the record may not fit: the sizing pass tells
+  // which, and a record that fits after all is written unchecked.
+  const std::size_t _n = encoded_size();
+  if (_n != 0 && _n <= _capacity) encode_to(_buf);
+  return _n;
 }
 
 std::vector<std::uint8_t> Course::encode() const {
@@ -745,13 +1041,23 @@ std::vector<std::uint8_t> Course::encode() const {
 
 vexlin::Result Course::decode(const std::uint8_t* _data, std::size_t _size) {
   vexlin::Budget _budget{_data, 0};
-  return ::school::vexlin_get(*this, _data, _size, 0, _budget);
+  return ::school::vexlin_get(*this, _data, _size, 0, _budget, false);
 }
 
 std::size_t Student::encoded_size() const noexcept { return ::school::vexlin_size(*this, 0); }
 
 std::size_t Student::encode_to(std::uint8_t* _buf) const noexcept {
   return static_cast<std::size_t>(::school::vexlin_put(*this, _buf) - _buf);
+}
+
+std::size_t Student::encode_to(std::uint8_t* _buf, std::size_t _capacity) const noexcept {
+  const std::uint8_t* const _end = ::school::vexlin_put(*this, _buf, _buf + _capacity, 0);
+  if (_end != nullptr) return static_cast<std::size_t>(_end - _buf);
+  // A limit is broken, or the record may not fit: the sizing pass tells
+  // which, and a record that fits after all is written unchecked.
+  const std::size_t _n = encoded_size();
+  if (_n != 0 && _n <= _capacity) encode_to(_buf);
+  return _n;
 }
 
 std::vector<std::uint8_t> Student::encode() const {
@@ -766,13 +1072,23 @@ std::vector<std::uint8_t> Student::encode() const {
 
 vexlin::Result Student::decode(const std::uint8_t* _data, std::size_t _size) {
   vexlin::Budget _budget{_data, 0};
-  return ::school::vexlin_get(*this, _data, _size, 0, _budget);
+  return ::school::vexlin_get(*this, _data, _size, 0, _budget, false);
 }
 
 std::size_t Address::encoded_size() const noexcept { return ::school::vexlin_size(*this, 0); }
 
 std::size_t Address::encode_to(std::uint8_t* _buf) const noexcept {
   return static_cast<std::size_t>(::school::vexlin_put(*this, _buf) - _buf);
+}
+
+std::size_t Address::encode_to(std::uint8_t* _buf, std::size_t _capacity) const noexcept {
+  const std::uint8_t* const _end = ::school::vexlin_put(*this, _buf, _buf + _capacity, 0);
+  if (_end != nullptr) return static_cast<std::size_t>(_end - _buf);
+  // A limit is broken, or the record may not fit: the sizing pass tells
+  // which, and a record that fits after all is written unchecked.
+  const std::size_t _n = encoded_size();
+  if (_n != 0 && _n <= _capacity) encode_to(_buf);
+  return _n;
 }
 
 std::vector<std::uint8_t> Address::encode() const {
@@ -787,7 +1103,7 @@ std::vector<std::uint8_t> Address::encode() const {
 
 vexlin::Result Address::decode(const std::uint8_t* _data, std::size_t _size) {
   vexlin::Budget _budget{_data, 0};
-  return ::school::vexlin_get(*this, _data, _size, 0, _budget);
+  return ::school::vexlin_get(*this, _data, _size, 0, _budget, false);
 }
 }  // namespace school
 
@@ -802,10 +1118,7 @@ std::size_t vexlin_size([[maybe_unused]] const Order& o, std::size_t depth) noex
     std::uint32_t ns = 0;
     n += vexlin::seconds(o.placed, ns) < 0x100000000U ? 9U : 13U;
   }
-  if (!o.customer.empty()) {
-    const std::size_t m = o.customer.size();
-    if (m > ::shop::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
+  if (!o.customer.empty()) n += 1 + vexlin::varint_len(o.customer.size()) + o.customer.size();
   if (!o.lines.empty()) {
     if (o.lines.size() > ::shop::list_max || !vexlin::add(n, 1 + vexlin::varint_len(o.lines.size()))) return 0;
     for (const auto& e : o.lines) {
@@ -853,7 +1166,7 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Order& o, std::uint8_t* p) noexc
   if (!o.customer.empty()) {
     *p++ = 0x02;
     p = vexlin::put_varint(p, o.customer.size());
-    std::memcpy(p, o.customer.data(), o.customer.size());
+    vexlin::copy_bytes(p, o.customer.data(), o.customer.size());
     p += o.customer.size();
   }
   if (!o.lines.empty()) {
@@ -866,7 +1179,7 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Order& o, std::uint8_t* p) noexc
     p = vexlin::put_varint(p, o.notes.size());
     for (const auto& e : o.notes) {
       p = vexlin::put_varint(p, e.size());
-      if (!e.empty()) std::memcpy(p, e.data(), e.size());
+      vexlin::copy_bytes(p, e.data(), e.size());
       p += e.size();
     }
   }
@@ -883,8 +1196,83 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Order& o, std::uint8_t* p) noexc
   return p;
 }
 
+// The checked pass returns nullptr where a limit is broken or the record may
+// not fit before end. reserve is the most that the record's headers, counts
+// and fixed-size fields take: end - p holds it on entry, and every text,
+// list and nested record is written only where reserve bytes stay after it,
+// so that nothing else needs a check.
+std::uint8_t* vexlin_put([[maybe_unused]] const Order& o, std::uint8_t* p, const std::uint8_t* end,
+                         [[maybe_unused]] std::size_t depth) noexcept {
+  [[maybe_unused]] constexpr std::size_t reserve = 71;
+  if (depth > ::shop::depth_max || end < p || static_cast<std::size_t>(end - p) < reserve) return nullptr;
+  std::uint8_t* const start = p;
+  if (o.id != 0) {
+    if (o.id < 0x2000000000000U) {
+      *p++ = 0x00;
+      p = vexlin::put_varint(p, o.id);
+    } else {
+      *p++ = 0x80;
+      p = vexlin::put_be64(p, o.id);
+    }
+  }
+  if (!vexlin::zero(o.placed)) {
+    std::uint32_t ns = 0;
+    const std::uint64_t s = vexlin::seconds(o.placed, ns);
+    if (s < 0x100000000U) {
+      *p++ = 0x01;
+      p = vexlin::put_be32(p, static_cast<std::uint32_t>(s));
+    } else {
+      *p++ = 0x81;
+      p = vexlin::put_be64(p, s);
+    }
+    p = vexlin::put_be32(p, ns);
+  }
+  if (!o.customer.empty()) {
+    if (!vexlin::fits(p, end, o.customer.size(), reserve)) return nullptr;
+    *p++ = 0x02;
+    p = vexlin::put_varint(p, o.customer.size());
+    vexlin::copy_bytes(p, o.customer.data(), o.customer.size());
+    p += o.customer.size();
+  }
+  if (!o.lines.empty()) {
+    if (o.lines.size() > ::shop::list_max) return nullptr;
+    *p++ = 0x03;
+    p = vexlin::put_varint(p, o.lines.size());
+    for (const auto& e : o.lines) {
+      p = ::shop::vexlin_put(e, p, end - reserve, depth + 1);
+      if (p == nullptr) return nullptr;
+    }
+  }
+  if (!o.notes.empty()) {
+    if (o.notes.size() > ::shop::list_max) return nullptr;
+    *p++ = 0x04;
+    p = vexlin::put_varint(p, o.notes.size());
+    for (const auto& e : o.notes) {
+      if (e.size() > ::shop::size_max || !vexlin::fits(p, end, 10 + e.size(), reserve)) return nullptr;
+      p = vexlin::put_varint(p, e.size());
+      vexlin::copy_bytes(p, e.data(), e.size());
+      p += e.size();
+    }
+  }
+  if (o.paid) *p++ = 0x05;
+  if (o.total != 0) {
+    *p++ = 0x06;
+    p = vexlin::put_f64(p, o.total);
+  }
+  if (o.ship) {
+    *p++ = 0x07;
+    p = ::school::vexlin_put(*o.ship, p, end - reserve, depth + 1);
+    if (p == nullptr) return nullptr;
+  }
+  *p++ = 0x7F;
+  return static_cast<std::size_t>(p - start) > ::shop::size_max ? nullptr : p;
+}
+
+// With reset, every field that the record does not hold gets its zero value
+// as the decoder passes it, so that a value read into again holds the
+// record alone and keeps the blocks of its texts and lists.
 vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
-                          [[maybe_unused]] vexlin::Budget& budget) {
+                          [[maybe_unused]] vexlin::Budget& budget, [[maybe_unused]] bool reset) {
   if (depth > ::shop::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
   unsigned h = data[0];
@@ -899,6 +1287,8 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.id = vexlin::get_be64(data + i - 8);
     h = data[i++];
+  } else if (reset) {
+    o.id = 0;
   }
   if (h == 0x01) {
     i += 8;
@@ -912,39 +1302,52 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
     o.placed.seconds = vexlin::i64(vexlin::get_be64(data + i - 12));
     o.placed.nanos = vexlin::get_be32(data + i - 4);
     h = data[i++];
+  } else if (reset) {
+    o.placed = vexlin::Timestamp{};
   }
   if (h == 0x02) {
     std::size_t n = 0;
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
     if (n > ::shop::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::shop::size_max);
-    o.customer.assign(reinterpret_cast<const char*>(data + i), n);
+    vexlin::read_bytes(o.customer, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.customer.clear();
   }
   if (h == 0x03) {
     std::size_t n = 0;
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
     if (n > ::shop::list_max) return vexlin::limit();
-    // The list takes over the old one's block, so that decoding into the same
-    // value again allocates nothing more for it.
-    std::vector<::shop::Line> list = std::move(o.lines);
-    list.clear();
+    // The elements already there are read into with reset, so that decoding
+    // into the same value again reuses their blocks.
+    std::vector<::shop::Line>& list = o.lines;
+    const std::size_t had = list.size();
     std::size_t c = budget.left(data + i) / sizeof(::shop::Line);
     c = n < c ? n : c;
     c = c < len - i ? c : len - i;
     budget.charged += c * sizeof(::shop::Line);
     list.reserve(c);
     for (std::size_t k = 0; k < n; k++) {
-      if (k >= c && !budget.charge(data + i, sizeof(::shop::Line))) return vexlin::limit();
-      list.emplace_back();
-      const vexlin::Result r = ::shop::vexlin_get(list.back(), data + i, len - i, depth + 1, budget);
-      if (!r) return vexlin::nested(r, len, ::shop::size_max);
+      if (k >= c && !budget.charge(data + i, sizeof(::shop::Line))) {
+        list.resize(k);
+        return vexlin::limit();
+      }
+      const bool again = k < had;
+      if (!again) list.emplace_back();
+      const vexlin::Result r = ::shop::vexlin_get(list[k], data + i, len - i, depth + 1, budget, again);
+      if (!r) {
+        list.resize(k + 1);
+        return vexlin::nested(r, len, ::shop::size_max);
+      }
       i += r.size;
     }
-    o.lines = std::move(list);
+    list.resize(n);
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     h = data[i++];
+  } else if (reset) {
+    o.lines.clear();
   }
   if (h == 0x04) {
     std::size_t n = 0;
@@ -956,36 +1359,42 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
       if (!vexlin::get_len(data, len, i, m)) return vexlin::ended(i, ::shop::size_max);
       if (m > ::shop::size_max) return vexlin::limit();
       if (m >= len - i) return vexlin::ended(vexlin::past(i, m), ::shop::size_max);
-      o.notes[k].assign(reinterpret_cast<const char*>(data + i), m);
+      vexlin::read_bytes(o.notes[k], data + i, m);
       i += m;
     }
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     h = data[i++];
+  } else if (reset) {
+    o.notes.clear();
   }
   if (h == 0x05) {
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.paid = true;
     h = data[i++];
+  } else if (reset) {
+    o.paid = false;
   }
   if (h == 0x06) {
     i += 8;
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.total = vexlin::get_f64(data + i - 8);
     h = data[i++];
+  } else if (reset) {
+    o.total = 0;
   }
   if (h == 0x07) {
     if (!budget.charge(data + i, sizeof(::school::Address))) return vexlin::limit();
-    // A value already there is emptied in place rather than allocated anew.
-    if (o.ship) {
-      *o.ship = ::school::Address{};
-    } else {
-      o.ship.emplace();
-    }
-    const vexlin::Result r = ::school::vexlin_get(*o.ship, data + i, len - i, depth + 1, budget);
+    // A value already there is read into with reset, keeping its blocks,
+    // rather than allocated anew.
+    const bool again = o.ship.has_value();
+    if (!again) o.ship.emplace();
+    const vexlin::Result r = ::school::vexlin_get(*o.ship, data + i, len - i, depth + 1, budget, again);
     if (!r) return vexlin::nested(r, len, ::shop::size_max);
     i += r.size;
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     h = data[i++];
+  } else if (reset) {
+    o.ship.reset();
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::shop::size_max) return vexlin::limit();
@@ -995,17 +1404,11 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
 std::size_t vexlin_size([[maybe_unused]] const Line& o, std::size_t depth) noexcept {
   if (depth > ::shop::depth_max) return 0;
   std::size_t n = 1;
-  if (!o.sku.empty()) {
-    const std::size_t m = o.sku.size();
-    if (m > ::shop::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
+  if (!o.sku.empty()) n += 1 + vexlin::varint_len(o.sku.size()) + o.sku.size();
   if (o.count != 0) n += o.count < 0x200000U ? 1 + vexlin::varint_len(o.count) : 5U;
   if (o.price != 0) n += 1 + vexlin::varint64_len(vexlin::magnitude(o.price));
   if (o.discount != 0) n += 5;
-  if (!o.image.empty()) {
-    const std::size_t m = o.image.size();
-    if (m > ::shop::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-  }
+  if (!o.image.empty()) n += 1 + vexlin::varint_len(o.image.size()) + o.image.size();
   return n > ::shop::size_max ? 0 : n;
 }
 
@@ -1013,7 +1416,7 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Line& o, std::uint8_t* p) noexce
   if (!o.sku.empty()) {
     *p++ = 0x00;
     p = vexlin::put_varint(p, o.sku.size());
-    std::memcpy(p, o.sku.data(), o.sku.size());
+    vexlin::copy_bytes(p, o.sku.data(), o.sku.size());
     p += o.sku.size();
   }
   if (o.count != 0) {
@@ -1039,15 +1442,66 @@ std::uint8_t* vexlin_put([[maybe_unused]] const Line& o, std::uint8_t* p) noexce
   if (!o.image.empty()) {
     *p++ = 0x04;
     p = vexlin::put_varint(p, o.image.size());
-    std::memcpy(p, o.image.data(), o.image.size());
+    vexlin::copy_bytes(p, o.image.data(), o.image.size());
     p += o.image.size();
   }
   *p++ = 0x7F;
   return p;
 }
 
+// The checked pass returns nullptr where a limit is broken or the record may
+// not fit before end. reserve is the most that the record's headers, counts
+// and fixed-size fields take: end - p holds it on entry, and every text,
+// list and nested record is written only where reserve bytes stay after it,
+// so that nothing else needs a check.
+std::uint8_t* vexlin_put([[maybe_unused]] const Line& o, std::uint8_t* p, const std::uint8_t* end,
+                         [[maybe_unused]] std::size_t depth) noexcept {
+  [[maybe_unused]] constexpr std::size_t reserve = 56;
+  if (depth > ::shop::depth_max || end < p || static_cast<std::size_t>(end - p) < reserve) return nullptr;
+  std::uint8_t* const start = p;
+  if (!o.sku.empty()) {
+    if (!vexlin::fits(p, end, o.sku.size(), reserve)) return nullptr;
+    *p++ = 0x00;
+    p = vexlin::put_varint(p, o.sku.size());
+    vexlin::copy_bytes(p, o.sku.data(), o.sku.size());
+    p += o.sku.size();
+  }
+  if (o.count != 0) {
+    if (o.count < 0x200000U) {
+      *p++ = 0x01;
+      p = vexlin::put_varint(p, o.count);
+    } else {
+      *p++ = 0x81;
+      p = vexlin::put_be32(p, o.count);
+    }
+  }
+  if (o.price < 0) {
+    *p++ = 0x82;
+    p = vexlin::put_varint64(p, vexlin::magnitude(o.price));
+  } else if (o.price != 0) {
+    *p++ = 0x02;
+    p = vexlin::put_varint64(p, vexlin::magnitude(o.price));
+  }
+  if (o.discount != 0) {
+    *p++ = 0x03;
+    p = vexlin::put_f32(p, o.discount);
+  }
+  if (!o.image.empty()) {
+    if (!vexlin::fits(p, end, o.image.size(), reserve)) return nullptr;
+    *p++ = 0x04;
+    p = vexlin::put_varint(p, o.image.size());
+    vexlin::copy_bytes(p, o.image.data(), o.image.size());
+    p += o.image.size();
+  }
+  *p++ = 0x7F;
+  return static_cast<std::size_t>(p - start) > ::shop::size_max ? nullptr : p;
+}
+
+// With reset, every field that the record does not hold gets its zero value
+// as the decoder passes it, so that a value read into again holds the
+// record alone and keeps the blocks of its texts and lists.
 vexlin::Result vexlin_get([[maybe_unused]] Line& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
-                          [[maybe_unused]] vexlin::Budget& budget) {
+                          [[maybe_unused]] vexlin::Budget& budget, [[maybe_unused]] bool reset) {
   if (depth > ::shop::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
   unsigned h = data[0];
@@ -1057,9 +1511,11 @@ vexlin::Result vexlin_get([[maybe_unused]] Line& o, const std::uint8_t* data, st
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
     if (n > ::shop::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::shop::size_max);
-    o.sku.assign(reinterpret_cast<const char*>(data + i), n);
+    vexlin::read_bytes(o.sku, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.sku.clear();
   }
   if (h == 0x01) {
     std::uint32_t v = 0;
@@ -1071,27 +1527,35 @@ vexlin::Result vexlin_get([[maybe_unused]] Line& o, const std::uint8_t* data, st
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.count = vexlin::get_be32(data + i - 4);
     h = data[i++];
+  } else if (reset) {
+    o.count = 0;
   }
   if (h == 0x02 || h == 0x82) {
     std::uint64_t v = 0;
     if (!vexlin::get_uint(data, len, i, v)) return vexlin::ended(i, ::shop::size_max);
     o.price = vexlin::i64(h == 0x82 ? 0U - v : v);
     h = data[i++];
+  } else if (reset) {
+    o.price = 0;
   }
   if (h == 0x03) {
     i += 4;
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.discount = vexlin::get_f32(data + i - 4);
     h = data[i++];
+  } else if (reset) {
+    o.discount = 0;
   }
   if (h == 0x04) {
     std::size_t n = 0;
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
     if (n > ::shop::size_max) return vexlin::limit();
     if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::shop::size_max);
-    o.image.assign(data + i, data + i + n);
+    vexlin::read_bytes(o.image, data + i, n);
     i += n;
     h = data[i++];
+  } else if (reset) {
+    o.image.clear();
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::shop::size_max) return vexlin::limit();
@@ -1103,6 +1567,16 @@ std::size_t Order::encoded_size() const noexcept { return ::shop::vexlin_size(*t
 
 std::size_t Order::encode_to(std::uint8_t* _buf) const noexcept {
   return static_cast<std::size_t>(::shop::vexlin_put(*this, _buf) - _buf);
+}
+
+std::size_t Order::encode_to(std::uint8_t* _buf, std::size_t _capacity) const noexcept {
+  const std::uint8_t* const _end = ::shop::vexlin_put(*this, _buf, _buf + _capacity, 0);
+  if (_end != nullptr) return static_cast<std::size_t>(_end - _buf);
+  // A limit is broken, or the record may not fit: the sizing pass tells
+  // which, and a record that fits after all is written unchecked.
+  const std::size_t _n = encoded_size();
+  if (_n != 0 && _n <= _capacity) encode_to(_buf);
+  return _n;
 }
 
 std::vector<std::uint8_t> Order::encode() const {
@@ -1117,13 +1591,23 @@ std::vector<std::uint8_t> Order::encode() const {
 
 vexlin::Result Order::decode(const std::uint8_t* _data, std::size_t _size) {
   vexlin::Budget _budget{_data, 0};
-  return ::shop::vexlin_get(*this, _data, _size, 0, _budget);
+  return ::shop::vexlin_get(*this, _data, _size, 0, _budget, false);
 }
 
 std::size_t Line::encoded_size() const noexcept { return ::shop::vexlin_size(*this, 0); }
 
 std::size_t Line::encode_to(std::uint8_t* _buf) const noexcept {
   return static_cast<std::size_t>(::shop::vexlin_put(*this, _buf) - _buf);
+}
+
+std::size_t Line::encode_to(std::uint8_t* _buf, std::size_t _capacity) const noexcept {
+  const std::uint8_t* const _end = ::shop::vexlin_put(*this, _buf, _buf + _capacity, 0);
+  if (_end != nullptr) return static_cast<std::size_t>(_end - _buf);
+  // A limit is broken, or the record may not fit: the sizing pass tells
+  // which, and a record that fits after all is written unchecked.
+  const std::size_t _n = encoded_size();
+  if (_n != 0 && _n <= _capacity) encode_to(_buf);
+  return _n;
 }
 
 std::vector<std::uint8_t> Line::encode() const {
@@ -1138,6 +1622,6 @@ std::vector<std::uint8_t> Line::encode() const {
 
 vexlin::Result Line::decode(const std::uint8_t* _data, std::size_t _size) {
   vexlin::Budget _budget{_data, 0};
-  return ::shop::vexlin_get(*this, _data, _size, 0, _budget);
+  return ::shop::vexlin_get(*this, _data, _size, 0, _budget, false);
 }
 }  // namespace shop

@@ -204,6 +204,15 @@ struct Course {
   // value unchanged since, and encoded_size() must not have returned 0.
   std::size_t encode_to(std::uint8_t* buf) const noexcept;
 
+  // encode_to writes the record of this value into the capacity bytes at buf,
+  // checking the room and the limits as it goes, and returns the record's
+  // length: the record is in buf when the length is at most capacity. A
+  // length above capacity is the room that the record needs (buf then holds
+  // no record, and its bytes may have changed); 0 is a limit breach, as with
+  // encoded_size(). One pass over the value, where encoded_size() and the
+  // other encode_to take two.
+  [[nodiscard]] std::size_t encode_to(std::uint8_t* buf, std::size_t capacity) const noexcept;
+
   // encode returns the record of this value in a vector of exactly its size,
   // or an empty vector when encoded_size() returns 0.
   [[nodiscard]] std::vector<std::uint8_t> encode() const;
@@ -211,7 +220,10 @@ struct Course {
   // decode reads one record from the start of the size bytes at data into this
   // value; bytes after the record are not read. Only the fields that the record
   // holds are assigned, the others keep their values, so a fresh value gives
-  // the record alone. On failure this value holds what was read up to it.
+  // the record alone. Texts, binaries, lists and nested values that the record
+  // holds are read into the blocks that this value already has where they are
+  // large enough, so that decoding into one value again and again allocates
+  // little. On failure this value holds what was read up to it.
   [[nodiscard]] vexlin::Result decode(const std::uint8_t* data, std::size_t size);
 };
 
@@ -234,6 +246,15 @@ struct Student {
   // value unchanged since, and encoded_size() must not have returned 0.
   std::size_t encode_to(std::uint8_t* buf) const noexcept;
 
+  // encode_to writes the record of this value into the capacity bytes at buf,
+  // checking the room and the limits as it goes, and returns the record's
+  // length: the record is in buf when the length is at most capacity. A
+  // length above capacity is the room that the record needs (buf then holds
+  // no record, and its bytes may have changed); 0 is a limit breach, as with
+  // encoded_size(). One pass over the value, where encoded_size() and the
+  // other encode_to take two.
+  [[nodiscard]] std::size_t encode_to(std::uint8_t* buf, std::size_t capacity) const noexcept;
+
   // encode returns the record of this value in a vector of exactly its size,
   // or an empty vector when encoded_size() returns 0.
   [[nodiscard]] std::vector<std::uint8_t> encode() const;
@@ -241,7 +262,10 @@ struct Student {
   // decode reads one record from the start of the size bytes at data into this
   // value; bytes after the record are not read. Only the fields that the record
   // holds are assigned, the others keep their values, so a fresh value gives
-  // the record alone. On failure this value holds what was read up to it.
+  // the record alone. Texts, binaries, lists and nested values that the record
+  // holds are read into the blocks that this value already has where they are
+  // large enough, so that decoding into one value again and again allocates
+  // little. On failure this value holds what was read up to it.
   [[nodiscard]] vexlin::Result decode(const std::uint8_t* data, std::size_t size);
 };
 
@@ -262,6 +286,15 @@ struct Address {
   // value unchanged since, and encoded_size() must not have returned 0.
   std::size_t encode_to(std::uint8_t* buf) const noexcept;
 
+  // encode_to writes the record of this value into the capacity bytes at buf,
+  // checking the room and the limits as it goes, and returns the record's
+  // length: the record is in buf when the length is at most capacity. A
+  // length above capacity is the room that the record needs (buf then holds
+  // no record, and its bytes may have changed); 0 is a limit breach, as with
+  // encoded_size(). One pass over the value, where encoded_size() and the
+  // other encode_to take two.
+  [[nodiscard]] std::size_t encode_to(std::uint8_t* buf, std::size_t capacity) const noexcept;
+
   // encode returns the record of this value in a vector of exactly its size,
   // or an empty vector when encoded_size() returns 0.
   [[nodiscard]] std::vector<std::uint8_t> encode() const;
@@ -269,7 +302,10 @@ struct Address {
   // decode reads one record from the start of the size bytes at data into this
   // value; bytes after the record are not read. Only the fields that the record
   // holds are assigned, the others keep their values, so a fresh value gives
-  // the record alone. On failure this value holds what was read up to it.
+  // the record alone. Texts, binaries, lists and nested values that the record
+  // holds are read into the blocks that this value already has where they are
+  // large enough, so that decoding into one value again and again allocates
+  // little. On failure this value holds what was read up to it.
   [[nodiscard]] vexlin::Result decode(const std::uint8_t* data, std::size_t size);
 };
 }  // namespace school
@@ -300,6 +336,15 @@ struct Order {
   // value unchanged since, and encoded_size() must not have returned 0.
   std::size_t encode_to(std::uint8_t* buf) const noexcept;
 
+  // encode_to writes the record of this value into the capacity bytes at buf,
+  // checking the room and the limits as it goes, and returns the record's
+  // length: the record is in buf when the length is at most capacity. A
+  // length above capacity is the room that the record needs (buf then holds
+  // no record, and its bytes may have changed); 0 is a limit breach, as with
+  // encoded_size(). One pass over the value, where encoded_size() and the
+  // other encode_to take two.
+  [[nodiscard]] std::size_t encode_to(std::uint8_t* buf, std::size_t capacity) const noexcept;
+
   // encode returns the record of this value in a vector of exactly its size,
   // or an empty vector when encoded_size() returns 0.
   [[nodiscard]] std::vector<std::uint8_t> encode() const;
@@ -307,7 +352,10 @@ struct Order {
   // decode reads one record from the start of the size bytes at data into this
   // value; bytes after the record are not read. Only the fields that the record
   // holds are assigned, the others keep their values, so a fresh value gives
-  // the record alone. On failure this value holds what was read up to it.
+  // the record alone. Texts, binaries, lists and nested values that the record
+  // holds are read into the blocks that this value already has where they are
+  // large enough, so that decoding into one value again and again allocates
+  // little. On failure this value holds what was read up to it.
   [[nodiscard]] vexlin::Result decode(const std::uint8_t* data, std::size_t size);
 };
 
@@ -330,6 +378,15 @@ struct Line {
   // value unchanged since, and encoded_size() must not have returned 0.
   std::size_t encode_to(std::uint8_t* buf) const noexcept;
 
+  // encode_to writes the record of this value into the capacity bytes at buf,
+  // checking the room and the limits as it goes, and returns the record's
+  // length: the record is in buf when the length is at most capacity. A
+  // length above capacity is the room that the record needs (buf then holds
+  // no record, and its bytes may have changed); 0 is a limit breach, as with
+  // encoded_size(). One pass over the value, where encoded_size() and the
+  // other encode_to take two.
+  [[nodiscard]] std::size_t encode_to(std::uint8_t* buf, std::size_t capacity) const noexcept;
+
   // encode returns the record of this value in a vector of exactly its size,
   // or an empty vector when encoded_size() returns 0.
   [[nodiscard]] std::vector<std::uint8_t> encode() const;
@@ -337,7 +394,10 @@ struct Line {
   // decode reads one record from the start of the size bytes at data into this
   // value; bytes after the record are not read. Only the fields that the record
   // holds are assigned, the others keep their values, so a fresh value gives
-  // the record alone. On failure this value holds what was read up to it.
+  // the record alone. Texts, binaries, lists and nested values that the record
+  // holds are read into the blocks that this value already has where they are
+  // large enough, so that decoding into one value again and again allocates
+  // little. On failure this value holds what was read up to it.
   [[nodiscard]] vexlin::Result decode(const std::uint8_t* data, std::size_t size);
 };
 }  // namespace shop

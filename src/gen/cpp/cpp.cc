@@ -140,6 +140,11 @@ struct Code {
   std::vector<std::pair<std::string, std::string>> vars;
   // helpers names the helpers of kHelpers that the texts call.
   std::vector<std::string_view> helpers;
+  // cput is the checked encoding, clear the reset in place, and reserve the
+  // most bytes that the field takes beyond its texts, lists and nested
+  // records.
+  std::string_view cput{}, clear{};
+  std::size_t reserve = 0;
 };
 
 // typeName is a struct's type as declarations in package from name it.
@@ -154,7 +159,7 @@ std::string hex(std::uint64_t v) {
   return buf;
 }
 
-Code codeOf(const Field& f) {
+Code baseCode(const Field& f) {
   const KindTraits& t = Traits(f.Kind);
   const std::string w = std::to_string(t.width);
   const std::string bits = std::to_string(t.bits);
@@ -206,19 +211,12 @@ Code codeOf(const Field& f) {
               {"zero", "seconds", "put_be64", "get_be64", "i64"}};
     case Kind::Text:
     case Kind::Binary: {
-      // A text's bytes are chars to std::string, which has no constructor
-      // from unsigned bytes.
-      const bool text = f.Kind == Kind::Text;
-      const std::string type = text ? "std::string" : "std::vector<std::uint8_t>";
-      const std::string first = text ? "reinterpret_cast<const char*>(data + i)" : "data + i";
+      const std::string type = f.Kind == Kind::Text ? "std::string" : "std::vector<std::uint8_t>";
       if (f.TypeList) {
-        return {"std::vector<" + type + ">", "", kSizeBytesList, kPutBytesList, kGetBytesList,
-                {{"efirst", first}, {"elast", text ? "m" : "data + i + m"}},
+        return {"std::vector<" + type + ">", "", kSizeBytesList, kPutBytesList, kGetBytesList, {},
                 {"add", "varint_len", "put_varint", "get_len", "past"}};
       }
-      return {type, "", kSizeBytes, kPutBytes, kGetBytes,
-              {{"first", first}, {"last", text ? "n" : "data + i + n"}},
-              {"add", "varint_len", "put_varint", "get_len", "past"}};
+      return {type, "", kSizeBytes, kPutBytes, kGetBytes, {}, {"varint_len", "put_varint", "get_len", "past"}};
     }
     case Kind::Struct: {
       const Struct& r = *f.TypeRef;
@@ -233,6 +231,61 @@ Code codeOf(const Field& f) {
     }
   }
   throw gen::UnhandledKind(f, kLanguage);
+}
+
+// The longest varint of a count or length.
+constexpr std::size_t kVarintMax = 10;
+
+Code codeOf(const Field& f) {
+  Code c = baseCode(f);
+  c.cput = c.put;
+  c.clear = kClearContainer;
+  const bool list = f.TypeList;
+  switch (f.Kind) {
+    case Kind::Bool:
+      c.clear = kClearBool;
+      c.reserve = 1;
+      return c;
+    case Kind::Timestamp:
+      c.clear = kClearTimestamp;
+      c.reserve = 13;
+      return c;
+    case Kind::Text:
+    case Kind::Binary:
+      c.cput = list ? kCPutBytesList : kCPutBytes;
+      c.reserve = 1 + kVarintMax;
+      c.helpers.emplace_back("copy_bytes");
+      c.helpers.emplace_back("read_bytes");
+      c.helpers.emplace_back("fits");
+      return c;
+    case Kind::Struct:
+      c.cput = list ? kCPutRefList : kCPutRef;
+      if (!list) c.clear = kClearRef;
+      c.reserve = list ? 1 + kVarintMax : 1;
+      return c;
+    default:
+      break;
+  }
+  if (list) {
+    c.cput = kCPutFloatList;
+    c.reserve = 1 + kVarintMax;
+    c.helpers.emplace_back("fits");
+    c.helpers.emplace_back("append_floats");
+    return c;
+  }
+  // A number: its header and at most its width, or a varint of up to 10
+  // bytes.
+  c.clear = kClearZero;
+  c.reserve = 1 + kVarintMax;
+  return c;
+}
+
+// reserveOf is the most that a struct's record takes beyond its texts,
+// lists and nested records, its closing byte included.
+std::size_t reserveOf(const Struct& s) {
+  std::size_t n = 1;
+  for (auto& f : s.Fields) n += codeOf(*f).reserve;
+  return n;
 }
 
 // FieldCode holds a field's code and the slots of its texts.
@@ -320,6 +373,23 @@ Printer::Callback fieldsOf(Printer& p, const Struct& s, std::string_view Code::*
   };
 }
 
+// getsOf prints the decoder's per-field code, each block followed by what a
+// reset decode does where the record does not hold the field.
+Printer::Callback getsOf(Printer& p, const Struct& s) {
+  return [&p, &s] {
+    for (auto& f : s.Fields) {
+      FieldCode fc(*f, p);
+      std::string text(fc.code().get);
+      std::string clear(fc.code().clear);
+      clear.pop_back();
+      // Every block ends with the closing brace of its last branch.
+      text.erase(text.rfind('}'));
+      text += "} else if (reset) {\n  " + clear + "\n}\n";
+      fc.Emit(text);
+    }
+  };
+}
+
 // helperDeps lists the helpers that a helper calls.
 const std::map<std::string_view, std::vector<std::string_view>>& helperDeps() {
   static const std::map<std::string_view, std::vector<std::string_view>> deps = {
@@ -330,6 +400,7 @@ const std::map<std::string_view, std::vector<std::string_view>>& helperDeps() {
       {"put_f32s", {"kBigEndian", "swaps"}}, {"put_f64s", {"kBigEndian", "swaps"}},
       {"get_f32s", {"kBigEndian", "swaps"}}, {"get_f64s", {"kBigEndian", "swaps"}},
       {"nested", {"limit"}},            {"seconds", {}},
+      {"read_bytes", {"copy_bytes"}},
   };
   return deps;
 }
@@ -379,9 +450,11 @@ std::string renderSource(const Packages& pkgs) {
     for (auto& s : pkg->Structs) {
       p.Emit(kStructCode, {{"T", s->NameNative},
                            {"ns", ns},
+                           {"reserve", std::to_string(reserveOf(*s))},
                            {"size", fieldsOf(p, *s, &Code::size)},
                            {"put", fieldsOf(p, *s, &Code::put)},
-                           {"get", fieldsOf(p, *s, &Code::get)}});
+                           {"cput", fieldsOf(p, *s, &Code::cput)},
+                           {"get", getsOf(p, *s)}});
     }
     p.Emit(kInternalsClose);
     for (auto& s : pkg->Structs) p.Emit(kMethodCode, {{"T", s->NameNative}, {"ns", ns}});

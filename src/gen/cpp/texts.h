@@ -220,6 +220,15 @@ inline constexpr std::string_view kMethods = R"c(
 // value unchanged since, and encoded_size() must not have returned 0.
 std::size_t encode_to(std::uint8_t* buf) const noexcept;
 
+// encode_to writes the record of this value into the capacity bytes at buf,
+// checking the room and the limits as it goes, and returns the record's
+// length: the record is in buf when the length is at most capacity. A
+// length above capacity is the room that the record needs (buf then holds
+// no record, and its bytes may have changed); 0 is a limit breach, as with
+// encoded_size(). One pass over the value, where encoded_size() and the
+// other encode_to take two.
+[[nodiscard]] std::size_t encode_to(std::uint8_t* buf, std::size_t capacity) const noexcept;
+
 // encode returns the record of this value in a vector of exactly its size,
 // or an empty vector when encoded_size() returns 0.
 [[nodiscard]] std::vector<std::uint8_t> encode() const;
@@ -227,7 +236,10 @@ std::size_t encode_to(std::uint8_t* buf) const noexcept;
 // decode reads one record from the start of the size bytes at data into this
 // value; bytes after the record are not read. Only the fields that the record
 // holds are assigned, the others keep their values, so a fresh value gives
-// the record alone. On failure this value holds what was read up to it.
+// the record alone. Texts, binaries, lists and nested values that the record
+// holds are read into the blocks that this value already has where they are
+// large enough, so that decoding into one value again and again allocates
+// little. On failure this value holds what was read up to it.
 [[nodiscard]] vexlin::Result decode(const std::uint8_t* data, std::size_t size);
 )c";
 
@@ -240,6 +252,7 @@ inline constexpr std::string_view kSourceTop = R"c(
 $sources$
 #include "Vexlin.hpp"
 
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -332,10 +345,18 @@ constexpr Result nested(Result r, std::size_t len, std::size_t size_max) noexcep
 )c"},
     {"varint_len", R"c(
 
+// varint_len is the length of the varint of x: its significant bits in
+// groups of 7, which (bits * 9 + 64) / 64 counts without a branch for 1 to
+// 64 bits.
 inline std::size_t varint_len(std::uint64_t x) noexcept {
+#if defined(__GNUC__)
+  const auto bits = static_cast<std::size_t>(64 - __builtin_clzll(x | 1));
+  return (bits * 9 + 64) / 64;
+#else
   std::size_t n = 1;
   for (; x >= 0x80; x >>= 7) n++;
   return n;
+#endif
 }
 )c"},
     {"varint64_len", R"c(
@@ -360,6 +381,54 @@ inline std::uint8_t* put_varint64(std::uint8_t* p, std::uint64_t x) noexcept {
   for (int i = 0; i < 8 && x >= 0x80; i++, x >>= 7) *p++ = static_cast<std::uint8_t>(x | 0x80);
   *p++ = static_cast<std::uint8_t>(x);
   return p;
+}
+)c"},
+    {"copy_bytes", R"c(
+
+// copy_bytes copies the n bytes at src to dst: up to 16 of them in two
+// overlapping copies of a fixed size, which compile to a few moves where a
+// call of memcpy would cost more than the copy, longer ones by memcpy.
+inline void copy_bytes(void* dst, const void* src, std::size_t n) noexcept {
+  auto* p = static_cast<std::uint8_t*>(dst);
+  const auto* s = static_cast<const std::uint8_t*>(src);
+  if (n > 16) {
+    std::memcpy(p, s, n);
+  } else if (n >= 8) {
+    std::memcpy(p, s, 8);
+    std::memcpy(p + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, s, 4);
+    std::memcpy(p + n - 4, s + n - 4, 4);
+  } else if (n != 0) {
+    p[0] = s[0];
+    p[n / 2] = s[n / 2];
+    p[n - 1] = s[n - 1];
+  }
+}
+)c"},
+    {"read_bytes", R"c(
+
+// read_bytes sets s to the n bytes at p: over the bytes that s holds where
+// it holds as many or more, which needs no call and no allocation, as a
+// value decoded into again does, and by assign otherwise.
+template <typename S>
+inline void read_bytes(S& s, const std::uint8_t* p, std::size_t n) {
+  if (n <= s.size()) {
+    if (n != s.size()) s.resize(n);
+    copy_bytes(s.data(), p, n);
+  } else {
+    using C = typename S::value_type;
+    s.assign(reinterpret_cast<const C*>(p), reinterpret_cast<const C*>(p + n));
+  }
+}
+)c"},
+    {"fits", R"c(
+
+// fits tells whether m bytes, and reserve bytes after them, fit between p
+// and end. A size of something in memory is below PTRDIFF_MAX, so the sum
+// cannot overflow.
+inline bool fits(const std::uint8_t* p, const std::uint8_t* end, std::size_t m, std::size_t reserve) noexcept {
+  return m + reserve <= static_cast<std::size_t>(end - p);
 }
 )c"},
     {"put_be16", R"c(
@@ -456,28 +525,47 @@ void swaps_plain(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__clang__) || __GNUC__ >= 12)
 // On x86, gcc and clang swap 32 bytes at a time in AVX2 byte shuffles where
-// the processor has them, which it is asked for at run time; two shuffles a
+// the processor has them, which it is asked for at run time; four shuffles a
 // round overlap the unaligned loads and stores.
 using V32 = std::uint8_t __attribute__((vector_size(32)));
 
 template <std::size_t W>
+__attribute__((target("avx2"))) inline V32 swapped(V32 a) noexcept {
+  if constexpr (W == 4) {
+    return __builtin_shufflevector(a, a, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+  } else {
+    return __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
+  }
+}
+
+template <std::size_t W>
 __attribute__((target("avx2"))) void swaps_avx2(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept {
-  constexpr std::size_t per = 64 / W;
+  constexpr std::size_t per = 128 / W;
   std::size_t k = 0;
   for (; k + per <= n; k += per) {
     V32 a;
     V32 b;
+    V32 c;
+    V32 e;
     std::memcpy(&a, s + W * k, 32);
     std::memcpy(&b, s + W * k + 32, 32);
-    if constexpr (W == 4) {
-      a = __builtin_shufflevector(a, a, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
-      b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
-    } else {
-      a = __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
-      b = __builtin_shufflevector(b, b, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
-    }
+    std::memcpy(&c, s + W * k + 64, 32);
+    std::memcpy(&e, s + W * k + 96, 32);
+    a = swapped<W>(a);
+    b = swapped<W>(b);
+    c = swapped<W>(c);
+    e = swapped<W>(e);
     std::memcpy(d + W * k, &a, 32);
     std::memcpy(d + W * k + 32, &b, 32);
+    std::memcpy(d + W * k + 64, &c, 32);
+    std::memcpy(d + W * k + 96, &e, 32);
+  }
+  // Short lists and the rest of long ones, 32 bytes at a time.
+  for (; k + 32 / W <= n; k += 32 / W) {
+    V32 a;
+    std::memcpy(&a, s + W * k, 32);
+    a = swapped<W>(a);
+    std::memcpy(d + W * k, &a, 32);
   }
   swaps_plain<W>(d + W * k, s + W * k, n - k);
 }
@@ -543,6 +631,22 @@ inline void get_f64s(double* v, const std::uint8_t* p, std::size_t n) noexcept {
     if (n != 0) std::memcpy(v, p, n * 8);
   } else {
     swaps<8>(v, p, n);
+  }
+}
+)c"},
+    {"append_floats", R"c(
+
+// append_floats appends the n values at p, which get reads, to v, which
+// has none yet, through a buffer on the stack, so that the elements are
+// written once and not zero-filled first as resize would.
+template <typename T, typename Get>
+inline void append_floats(std::vector<T>& v, const std::uint8_t* p, std::size_t n, Get get) {
+  std::array<T, 4096 / sizeof(T)> buf;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+  v.reserve(n);
+  for (std::size_t k = 0; k < n; k += buf.size()) {
+    const std::size_t c = n - k < buf.size() ? n - k : buf.size();
+    get(buf.data(), p + sizeof(T) * k, c);
+    v.insert(v.end(), buf.data(), buf.data() + c);
   }
 }
 )c"},
@@ -648,7 +752,9 @@ inline constexpr std::string_view kHelpersEnd = R"c(
 inline constexpr std::string_view kInternals = R"c(
 std::size_t vexlin_size(const $T$& o, std::size_t depth) noexcept;
 std::uint8_t* vexlin_put(const $T$& o, std::uint8_t* p) noexcept;
-vexlin::Result vexlin_get($T$& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget);
+std::uint8_t* vexlin_put(const $T$& o, std::uint8_t* p, const std::uint8_t* end, std::size_t depth) noexcept;
+vexlin::Result vexlin_get($T$& o, const std::uint8_t* data, std::size_t len, std::size_t depth, vexlin::Budget& budget,
+                          bool reset);
 )c";
 
 inline constexpr std::string_view kInternalsOpen = "namespace {\n";
@@ -671,8 +777,26 @@ std::uint8_t* vexlin_put([[maybe_unused]] const $T$& o, std::uint8_t* p) noexcep
   return p;
 }
 
+// The checked pass returns nullptr where a limit is broken or the record may
+// not fit before end. reserve is the most that the record's headers, counts
+// and fixed-size fields take: end - p holds it on entry, and every text,
+// list and nested record is written only where reserve bytes stay after it,
+// so that nothing else needs a check.
+std::uint8_t* vexlin_put([[maybe_unused]] const $T$& o, std::uint8_t* p, const std::uint8_t* end,
+                         [[maybe_unused]] std::size_t depth) noexcept {
+  [[maybe_unused]] constexpr std::size_t reserve = $reserve$;
+  if (depth > $ns$::depth_max || end < p || static_cast<std::size_t>(end - p) < reserve) return nullptr;
+  std::uint8_t* const start = p;
+  $cput$
+  *p++ = 0x7F;
+  return static_cast<std::size_t>(p - start) > $ns$::size_max ? nullptr : p;
+}
+
+// With reset, every field that the record does not hold gets its zero value
+// as the decoder passes it, so that a value read into again holds the
+// record alone and keeps the blocks of its texts and lists.
 vexlin::Result vexlin_get([[maybe_unused]] $T$& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
-                          [[maybe_unused]] vexlin::Budget& budget) {
+                          [[maybe_unused]] vexlin::Budget& budget, [[maybe_unused]] bool reset) {
   if (depth > $ns$::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
   unsigned h = data[0];
@@ -694,6 +818,16 @@ std::size_t $T$::encode_to(std::uint8_t* _buf) const noexcept {
   return static_cast<std::size_t>($ns$::vexlin_put(*this, _buf) - _buf);
 }
 
+std::size_t $T$::encode_to(std::uint8_t* _buf, std::size_t _capacity) const noexcept {
+  const std::uint8_t* const _end = $ns$::vexlin_put(*this, _buf, _buf + _capacity, 0);
+  if (_end != nullptr) return static_cast<std::size_t>(_end - _buf);
+  // A limit is broken, or the record may not fit: the sizing pass tells
+  // which, and a record that fits after all is written unchecked.
+  const std::size_t _n = encoded_size();
+  if (_n != 0 && _n <= _capacity) encode_to(_buf);
+  return _n;
+}
+
 std::vector<std::uint8_t> $T$::encode() const {
   std::vector<std::uint8_t> _out;
   const std::size_t _n = encoded_size();
@@ -706,7 +840,7 @@ std::vector<std::uint8_t> $T$::encode() const {
 
 vexlin::Result $T$::decode(const std::uint8_t* _data, std::size_t _size) {
   vexlin::Budget _budget{_data, 0};
-  return $ns$::vexlin_get(*this, _data, _size, 0, _budget);
+  return $ns$::vexlin_get(*this, _data, _size, 0, _budget, false);
 }
 )c";
 
@@ -729,11 +863,11 @@ if (!vexlin::zero(o.$f$)) {
 }
 )c";
 
+// A text or binary longer than size_max makes the record longer too, so the
+// record's final check covers it; its bytes lie in memory, so the sum of
+// their lengths cannot come near the top of std::size_t.
 inline constexpr std::string_view kSizeBytes = R"c(
-if (!o.$f$.empty()) {
-  const std::size_t m = o.$f$.size();
-  if (m > $ns$::size_max || !vexlin::add(n, 1 + vexlin::varint_len(m)) || !vexlin::add(n, m)) return 0;
-}
+if (!o.$f$.empty()) n += 1 + vexlin::varint_len(o.$f$.size()) + o.$f$.size();
 )c";
 
 inline constexpr std::string_view kSizeFloatList = R"c(
@@ -840,7 +974,7 @@ inline constexpr std::string_view kPutBytes = R"c(
 if (!o.$f$.empty()) {
   *p++ = $header$;
   p = vexlin::put_varint(p, o.$f$.size());
-  std::memcpy(p, o.$f$.data(), o.$f$.size());
+  vexlin::copy_bytes(p, o.$f$.data(), o.$f$.size());
   p += o.$f$.size();
 }
 )c";
@@ -859,7 +993,7 @@ if (!o.$f$.empty()) {
   p = vexlin::put_varint(p, o.$f$.size());
   for (const auto& e : o.$f$) {
     p = vexlin::put_varint(p, e.size());
-    if (!e.empty()) std::memcpy(p, e.data(), e.size());
+    vexlin::copy_bytes(p, e.data(), e.size());
     p += e.size();
   }
 }
@@ -879,6 +1013,76 @@ if (!o.$f$.empty()) {
   for (const auto& e : o.$f$) p = $tns$::vexlin_put(e, p);
 }
 )c";
+
+// ---- per field: checked encoding ----
+// Fields of a fixed size take the unchecked texts above; the room for them
+// is in reserve.
+
+inline constexpr std::string_view kCPutBytes = R"c(
+if (!o.$f$.empty()) {
+  if (!vexlin::fits(p, end, o.$f$.size(), reserve)) return nullptr;
+  *p++ = $header$;
+  p = vexlin::put_varint(p, o.$f$.size());
+  vexlin::copy_bytes(p, o.$f$.data(), o.$f$.size());
+  p += o.$f$.size();
+}
+)c";
+
+inline constexpr std::string_view kCPutFloatList = R"c(
+if (!o.$f$.empty()) {
+  const std::size_t m = o.$f$.size();
+  if (m > $ns$::list_max || !vexlin::fits(p, end, m * $w$, reserve)) return nullptr;
+  *p++ = $header$;
+  p = vexlin::put_varint(p, m);
+  p = vexlin::put_f$bits$s(p, o.$f$.data(), m);
+}
+)c";
+
+// An element's count takes at most 10 bytes.
+inline constexpr std::string_view kCPutBytesList = R"c(
+if (!o.$f$.empty()) {
+  if (o.$f$.size() > $ns$::list_max) return nullptr;
+  *p++ = $header$;
+  p = vexlin::put_varint(p, o.$f$.size());
+  for (const auto& e : o.$f$) {
+    if (e.size() > $ns$::size_max || !vexlin::fits(p, end, 10 + e.size(), reserve)) return nullptr;
+    p = vexlin::put_varint(p, e.size());
+    vexlin::copy_bytes(p, e.data(), e.size());
+    p += e.size();
+  }
+}
+)c";
+
+// A nested record ends reserve bytes before end, which keeps the room for
+// the rest of this one.
+inline constexpr std::string_view kCPutRef = R"c(
+if (o.$f$) {
+  *p++ = $header$;
+  p = $tns$::vexlin_put(*o.$f$, p, end - reserve, depth + 1);
+  if (p == nullptr) return nullptr;
+}
+)c";
+
+inline constexpr std::string_view kCPutRefList = R"c(
+if (!o.$f$.empty()) {
+  if (o.$f$.size() > $ns$::list_max) return nullptr;
+  *p++ = $header$;
+  p = vexlin::put_varint(p, o.$f$.size());
+  for (const auto& e : o.$f$) {
+    p = $tns$::vexlin_put(e, p, end - reserve, depth + 1);
+    if (p == nullptr) return nullptr;
+  }
+}
+)c";
+
+// ---- per field: clearing ----
+// What a reset decode does with a field that the record does not hold.
+
+inline constexpr std::string_view kClearZero = "o.$f$ = 0;\n";
+inline constexpr std::string_view kClearBool = "o.$f$ = false;\n";
+inline constexpr std::string_view kClearTimestamp = "o.$f$ = vexlin::Timestamp{};\n";
+inline constexpr std::string_view kClearContainer = "o.$f$.clear();\n";
+inline constexpr std::string_view kClearRef = "o.$f$.reset();\n";
 
 // ---- per field: decoding ----
 // Every block checks that the bytes it reads and the next header byte lie
@@ -980,7 +1184,7 @@ if (h == $header$) {
   if (!vexlin::get_len(data, len, i, n)) $ended$
   if (n > $ns$::size_max) return vexlin::limit();
   if (n >= len - i) return vexlin::ended(vexlin::past(i, n), $ns$::size_max);
-  o.$f$.assign($first$, $last$);
+  vexlin::read_bytes(o.$f$, data + i, n);
   i += n;
   h = data[i++];
 }
@@ -994,8 +1198,15 @@ if (h == $header$) {
   if (n > (len - i) / $w$ || n * $w$ >= len - i) {
     return vexlin::ended(n > (std::numeric_limits<std::size_t>::max() - i) / $w$ ? std::numeric_limits<std::size_t>::max() : i + n * $w$, $ns$::size_max);
   }
-  o.$f$.resize(n);
-  vexlin::get_f$bits$s(o.$f$.data(), data + i, n);
+  // Elements already there are overwritten; new ones are appended once,
+  // without the zero fill of resize.
+  if (n <= o.$f$.size()) {
+    o.$f$.resize(n);
+    vexlin::get_f$bits$s(o.$f$.data(), data + i, n);
+  } else {
+    o.$f$.clear();
+    vexlin::append_floats(o.$f$, data + i, n, vexlin::get_f$bits$s);
+  }
   i += n * $w$;
   h = data[i++];
 }
@@ -1016,7 +1227,7 @@ if (h == $header$) {
     if (!vexlin::get_len(data, len, i, m)) $ended$
     if (m > $ns$::size_max) return vexlin::limit();
     if (m >= len - i) return vexlin::ended(vexlin::past(i, m), $ns$::size_max);
-    o.$f$[k].assign($efirst$, $elast$);
+    vexlin::read_bytes(o.$f$[k], data + i, m);
     i += m;
   }
   $next_check$
@@ -1031,23 +1242,30 @@ if (h == $header$) {
   std::size_t n = 0;
   if (!vexlin::get_len(data, len, i, n)) $ended$
   if (n > $ns$::list_max) return vexlin::limit();
-  // The list takes over the old one's block, so that decoding into the same
-  // value again allocates nothing more for it.
-  std::vector<$R$> list = std::move(o.$f$);
-  list.clear();
+  // The elements already there are read into with reset, so that decoding
+  // into the same value again reuses their blocks.
+  std::vector<$R$>& list = o.$f$;
+  const std::size_t had = list.size();
   std::size_t c = budget.left(data + i) / sizeof($R$);
   c = n < c ? n : c;
   c = c < len - i ? c : len - i;
   budget.charged += c * sizeof($R$);
   list.reserve(c);
   for (std::size_t k = 0; k < n; k++) {
-    if (k >= c && !budget.charge(data + i, sizeof($R$))) return vexlin::limit();
-    list.emplace_back();
-    const vexlin::Result r = $tns$::vexlin_get(list.back(), data + i, len - i, depth + 1, budget);
-    if (!r) return vexlin::nested(r, len, $ns$::size_max);
+    if (k >= c && !budget.charge(data + i, sizeof($R$))) {
+      list.resize(k);
+      return vexlin::limit();
+    }
+    const bool again = k < had;
+    if (!again) list.emplace_back();
+    const vexlin::Result r = $tns$::vexlin_get(list[k], data + i, len - i, depth + 1, budget, again);
+    if (!r) {
+      list.resize(k + 1);
+      return vexlin::nested(r, len, $ns$::size_max);
+    }
     i += r.size;
   }
-  o.$f$ = std::move(list);
+  list.resize(n);
   $next_check$
 }
 )c";
@@ -1055,13 +1273,11 @@ if (h == $header$) {
 inline constexpr std::string_view kGetRef = R"c(
 if (h == $header$) {
   if (!budget.charge(data + i, sizeof($R$))) return vexlin::limit();
-  // A value already there is emptied in place rather than allocated anew.
-  if (o.$f$) {
-    *o.$f$ = $R${};
-  } else {
-    o.$f$.emplace();
-  }
-  const vexlin::Result r = $tns$::vexlin_get(*o.$f$, data + i, len - i, depth + 1, budget);
+  // A value already there is read into with reset, keeping its blocks,
+  // rather than allocated anew.
+  const bool again = o.$f$.has_value();
+  if (!again) o.$f$.emplace();
+  const vexlin::Result r = $tns$::vexlin_get(*o.$f$, data + i, len - i, depth + 1, budget, again);
   if (!r) return vexlin::nested(r, len, $ns$::size_max);
   i += r.size;
   $next_check$
