@@ -12,14 +12,16 @@
 #include <string>
 #include <vector>
 
+#include <unicode/uchar.h>
+
 #include "vexlin/model.h"
 #include "vexlin/quote.h"
 
 namespace vexlin {
 namespace {
 
-// For each input line of hex bytes the program prints strconv.Quote and
-// strings.Title of it, both in hex.
+// The program prints the version of Go's Unicode tables, then for each
+// input line of hex bytes strconv.Quote and strings.Title of it, both in hex.
 const char* const kProgram = R"(package main
 
 import (
@@ -29,6 +31,7 @@ import (
 	"os"
 	"strconv"
 	"strings"
+	"unicode"
 )
 
 func main() {
@@ -36,6 +39,7 @@ func main() {
 	in.Buffer(make([]byte, 1<<20), 1<<20)
 	out := bufio.NewWriter(os.Stdout)
 	defer out.Flush()
+	fmt.Fprintln(out, unicode.Version)
 	for in.Scan() {
 		b, err := hex.DecodeString(in.Text())
 		if err != nil {
@@ -121,6 +125,14 @@ TEST(GoCrossCheck, QuoteAndTitle) {
                                          << std::ifstream(d + "/err.txt").rdbuf();
   std::ifstream out(d + "/out.txt");
   std::string line;
+  // Which runes print is a fact of the Unicode version: compare only with a
+  // Go whose tables are those of the ICU we build with.
+  ASSERT_TRUE(std::getline(out, line));
+  const std::string icu = U_UNICODE_VERSION;
+  if (line != icu && line.rfind(icu + ".", 0) != 0) {
+    GTEST_SKIP() << "Go's Unicode tables are version " << line << ", ICU's " << icu
+                 << ": the check needs a Go with the same tables";
+  }
   size_t i = 0;
   int mismatches = 0;
   while (std::getline(out, line) && i < inputs.size()) {
