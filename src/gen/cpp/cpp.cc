@@ -236,48 +236,54 @@ Code baseCode(const Field& f) {
 // The longest varint of a count or length.
 constexpr std::size_t kVarintMax = 10;
 
+// codeOf adds to a field's code what follows from its wire form: the
+// checked encoding, the reset, and the room its headers take.
 Code codeOf(const Field& f) {
   Code c = baseCode(f);
   c.cput = c.put;
   c.clear = kClearContainer;
   const bool list = f.TypeList;
-  switch (f.Kind) {
-    case Kind::Bool:
+  switch (Traits(f.Kind).wire) {
+    case Wire::Presence:
       c.clear = kClearBool;
       c.reserve = 1;
       return c;
-    case Kind::Timestamp:
+    case Wire::Time:
       c.clear = kClearTimestamp;
       c.reserve = 13;
       return c;
-    case Kind::Text:
-    case Kind::Binary:
+    case Wire::Sized:
       c.cput = list ? kCPutBytesList : kCPutBytes;
       c.reserve = 1 + kVarintMax;
       c.helpers.emplace_back("copy_bytes");
       c.helpers.emplace_back("read_bytes");
       c.helpers.emplace_back("fits");
       return c;
-    case Kind::Struct:
+    case Wire::Record:
       c.cput = list ? kCPutRefList : kCPutRef;
       if (!list) c.clear = kClearRef;
       c.reserve = list ? 1 + kVarintMax : 1;
       return c;
-    default:
-      break;
+    case Wire::Fixed:
+    case Wire::Compact:
+    case Wire::VarintOrFixed:
+    case Wire::SignedVarint:
+    case Wire::Float:
+      if (list) {
+        // Numbers are listed packed.
+        c.cput = kCPutFloatList;
+        c.reserve = 1 + kVarintMax;
+        c.helpers.emplace_back("fits");
+        c.helpers.emplace_back("append_floats");
+        return c;
+      }
+      // A number: its header and at most its width, or a varint of up to
+      // 10 bytes.
+      c.clear = kClearZero;
+      c.reserve = 1 + kVarintMax;
+      return c;
   }
-  if (list) {
-    c.cput = kCPutFloatList;
-    c.reserve = 1 + kVarintMax;
-    c.helpers.emplace_back("fits");
-    c.helpers.emplace_back("append_floats");
-    return c;
-  }
-  // A number: its header and at most its width, or a varint of up to 10
-  // bytes.
-  c.clear = kClearZero;
-  c.reserve = 1 + kVarintMax;
-  return c;
+  throw gen::UnhandledKind(f, kLanguage);
 }
 
 // reserveOf is the most that a struct's record takes beyond its texts,
