@@ -284,6 +284,90 @@ void floatLists() {
   }
 }
 
+void putVarint(Bytes& b, std::size_t v) {
+  for (; v >= 0x80; v >>= 7) b.push_back(static_cast<std::uint8_t>((v & 0x7F) | 0x80));
+  b.push_back(static_cast<std::uint8_t>(v));
+}
+
+template <typename T>
+bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// The fast paths of texts, binaries and float lists (inline copies of short
+// texts, whole-register swaps and their rest, the decoder's stack buffer,
+// reads over the blocks of a reused value, the checked single pass) against
+// the record written out byte by byte, at lengths around each step, with
+// NaN payloads, infinities and negative zeros among the floats.
+void fastPaths() {
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 40; n++) lengths.push_back(n);
+  for (std::size_t n : {127U, 128U, 129U, 511U, 512U, 513U, 1023U, 1024U, 1025U, 2100U}) lengths.push_back(n);
+  Bytes buf;
+  for (std::size_t n : lengths) {
+    wire::Scalars o;
+    Bytes want;
+    for (std::size_t k = 0; k < n; k++) {
+      o.txt += static_cast<char>('a' + k % 26);
+      o.bin.push_back(static_cast<std::uint8_t>(0xFF - k % 251));
+      const std::uint64_t b64[] = {0x7FF0000000000000U | (k + 1), 0xFFF8000000000000U | k, 0x7FF0000000000000U,
+                                   0x8000000000000000U, 0x0123456789ABCDEFU + 0x1111 * k};
+      const std::uint32_t b32[] = {0x7F800000U | static_cast<std::uint32_t>(k + 1),
+                                   0xFFC00000U | static_cast<std::uint32_t>(k), 0xFF800000U, 0x80000000U,
+                                   0x01234567U + 0x111U * static_cast<std::uint32_t>(k)};
+      double d = 0;
+      std::memcpy(&d, &b64[k % 5], 8);
+      o.f64s.push_back(d);
+      float f = 0;
+      std::memcpy(&f, &b32[k % 5], 4);
+      o.f32s.push_back(f);
+    }
+    if (n != 0) {
+      want.push_back(0x0A);
+      putVarint(want, n);
+      want.insert(want.end(), o.bin.begin(), o.bin.end());
+      want.push_back(0x0B);
+      putVarint(want, n);
+      want.insert(want.end(), o.txt.begin(), o.txt.end());
+      want.push_back(0x0C);
+      putVarint(want, n);
+      for (double d : o.f64s) {
+        std::uint64_t u = 0;
+        std::memcpy(&u, &d, 8);
+        for (int j = 56; j >= 0; j -= 8) want.push_back(static_cast<std::uint8_t>(u >> j));
+      }
+      want.push_back(0x0F);
+      putVarint(want, n);
+      for (float f : o.f32s) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, &f, 4);
+        for (int j = 24; j >= 0; j -= 8) want.push_back(static_cast<std::uint8_t>(u >> j));
+      }
+    }
+    want.push_back(0x7F);
+
+    CHECK(o.encode() == want);
+    buf.assign(want.size() + 1, 0xEE);
+    CHECK(o.encode_to(buf.data(), want.size()) == want.size() && std::equal(want.begin(), want.end(), buf.begin()) &&
+          buf.back() == 0xEE);
+
+    wire::Scalars fresh;
+    CHECK(decode(fresh, want).size == want.size() && fresh.txt == o.txt && fresh.bin == o.bin &&
+          sameBits(fresh.f64s, o.f64s) && sameBits(fresh.f32s, o.f32s));
+    // Into a value that holds texts and lists as long, shorter and longer.
+    for (std::size_t m : {n, n / 2, n + 7}) {
+      if (n == 0) break;  // absent fields keep what the value holds
+      wire::Scalars reused;
+      reused.txt.assign(m, '?');
+      reused.bin.assign(m, 0x55);
+      reused.f64s.assign(m, -1.0);
+      reused.f32s.assign(m, 2.0F);
+      CHECK(decode(reused, want).size == want.size() && reused.txt == o.txt && reused.bin == o.bin &&
+            sameBits(reused.f64s, o.f64s) && sameBits(reused.f32s, o.f32s));
+    }
+  }
+}
+
 void memory() {
   // An element of items is one byte of input and far more than 128 bytes in
   // memory, so that a list passes the budget of 128 bytes a byte read plus
@@ -342,6 +426,7 @@ int main() {
   checkedEncode();
   decodeInto();
   floatLists();
+  fastPaths();
   memory();
   names();
   std::printf("%d passed, %d failed\n", passed, failed);
