@@ -3,7 +3,6 @@
 // The compiler used schema file shop.vexl for package shop.
 #include "Vexlin.hpp"
 
-#include <array>
 #include <cstring>
 #include <limits>
 
@@ -316,17 +315,22 @@ inline void get_f64s(double* v, const std::uint8_t* p, std::size_t n) noexcept {
   }
 }
 
-// append_floats appends the n values at p, which get reads, to v, which
-// has none yet, through a buffer on the stack, so that the elements are
-// written once and not zero-filled first as resize would.
+// read_floats makes v the n values at p, which get reads. The elements that
+// v has are overwritten; new ones are added 8 KiB at a time, so that the zero
+// fill of resize and the values written over it meet each slice while it is
+// in the cache.
 template <typename T, typename Get>
-inline void append_floats(std::vector<T>& v, const std::uint8_t* p, std::size_t n, Get get) {
-  std::array<T, 4096 / sizeof(T)> buf;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+inline void read_floats(std::vector<T>& v, const std::uint8_t* p, std::size_t n, Get get) {
+  std::size_t k = n < v.size() ? n : v.size();
+  v.resize(k);
+  get(v.data(), p, k);
+  if (k == n) return;
   v.reserve(n);
-  for (std::size_t k = 0; k < n; k += buf.size()) {
-    const std::size_t c = n - k < buf.size() ? n - k : buf.size();
-    get(buf.data(), p + sizeof(T) * k, c);
-    v.insert(v.end(), buf.data(), buf.data() + c);
+  constexpr std::size_t slice = 8192 / sizeof(T);
+  for (; k < n; k += slice) {
+    const std::size_t c = n - k < slice ? n - k : slice;
+    v.resize(k + c);
+    get(v.data() + k, p + sizeof(T) * k, c);
   }
 }
 
@@ -700,15 +704,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     if (n > (len - i) / 8 || n * 8 >= len - i) {
       return vexlin::ended(n > (std::numeric_limits<std::size_t>::max() - i) / 8 ? std::numeric_limits<std::size_t>::max() : i + n * 8, ::school::size_max);
     }
-    // Elements already there are overwritten; new ones are appended once,
-    // without the zero fill of resize.
-    if (n <= o.weights.size()) {
-      o.weights.resize(n);
-      vexlin::get_f64s(o.weights.data(), data + i, n);
-    } else {
-      o.weights.clear();
-      vexlin::append_floats(o.weights, data + i, n, vexlin::get_f64s);
-    }
+    vexlin::read_floats(o.weights, data + i, n, vexlin::get_f64s);
     i += n * 8;
     h = data[i++];
   } else if (reset) {
@@ -872,15 +868,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Student& o, const std::uint8_t* data,
     if (n > (len - i) / 4 || n * 4 >= len - i) {
       return vexlin::ended(n > (std::numeric_limits<std::size_t>::max() - i) / 4 ? std::numeric_limits<std::size_t>::max() : i + n * 4, ::school::size_max);
     }
-    // Elements already there are overwritten; new ones are appended once,
-    // without the zero fill of resize.
-    if (n <= o.grades.size()) {
-      o.grades.resize(n);
-      vexlin::get_f32s(o.grades.data(), data + i, n);
-    } else {
-      o.grades.clear();
-      vexlin::append_floats(o.grades, data + i, n, vexlin::get_f32s);
-    }
+    vexlin::read_floats(o.grades, data + i, n, vexlin::get_f32s);
     i += n * 4;
     h = data[i++];
   } else if (reset) {

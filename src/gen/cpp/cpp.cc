@@ -274,7 +274,7 @@ Code codeOf(const Field& f) {
         c.cput = kCPutFloatList;
         c.reserve = 1 + kVarintMax;
         c.helpers.emplace_back("fits");
-        c.helpers.emplace_back("append_floats");
+        c.helpers.emplace_back("read_floats");
         return c;
       }
       // A number: its header and at most its width, or a varint of up to

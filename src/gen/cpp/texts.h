@@ -252,7 +252,6 @@ inline constexpr std::string_view kSourceTop = R"c(
 $sources$
 #include "Vexlin.hpp"
 
-#include <array>
 #include <cstring>
 #include <limits>
 
@@ -634,19 +633,24 @@ inline void get_f64s(double* v, const std::uint8_t* p, std::size_t n) noexcept {
   }
 }
 )c"},
-    {"append_floats", R"c(
+    {"read_floats", R"c(
 
-// append_floats appends the n values at p, which get reads, to v, which
-// has none yet, through a buffer on the stack, so that the elements are
-// written once and not zero-filled first as resize would.
+// read_floats makes v the n values at p, which get reads. The elements that
+// v has are overwritten; new ones are added 8 KiB at a time, so that the zero
+// fill of resize and the values written over it meet each slice while it is
+// in the cache.
 template <typename T, typename Get>
-inline void append_floats(std::vector<T>& v, const std::uint8_t* p, std::size_t n, Get get) {
-  std::array<T, 4096 / sizeof(T)> buf;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+inline void read_floats(std::vector<T>& v, const std::uint8_t* p, std::size_t n, Get get) {
+  std::size_t k = n < v.size() ? n : v.size();
+  v.resize(k);
+  get(v.data(), p, k);
+  if (k == n) return;
   v.reserve(n);
-  for (std::size_t k = 0; k < n; k += buf.size()) {
-    const std::size_t c = n - k < buf.size() ? n - k : buf.size();
-    get(buf.data(), p + sizeof(T) * k, c);
-    v.insert(v.end(), buf.data(), buf.data() + c);
+  constexpr std::size_t slice = 8192 / sizeof(T);
+  for (; k < n; k += slice) {
+    const std::size_t c = n - k < slice ? n - k : slice;
+    v.resize(k + c);
+    get(v.data() + k, p + sizeof(T) * k, c);
   }
 }
 )c"},
@@ -1198,15 +1202,7 @@ if (h == $header$) {
   if (n > (len - i) / $w$ || n * $w$ >= len - i) {
     return vexlin::ended(n > (std::numeric_limits<std::size_t>::max() - i) / $w$ ? std::numeric_limits<std::size_t>::max() : i + n * $w$, $ns$::size_max);
   }
-  // Elements already there are overwritten; new ones are appended once,
-  // without the zero fill of resize.
-  if (n <= o.$f$.size()) {
-    o.$f$.resize(n);
-    vexlin::get_f$bits$s(o.$f$.data(), data + i, n);
-  } else {
-    o.$f$.clear();
-    vexlin::append_floats(o.$f$, data + i, n, vexlin::get_f$bits$s);
-  }
+  vexlin::read_floats(o.$f$, data + i, n, vexlin::get_f$bits$s);
   i += n * $w$;
   h = data[i++];
 }
