@@ -9,6 +9,7 @@
 //
 // Usage: compare [LABEL [ROUNDS]]. LABEL is the first word of every line.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -28,6 +29,8 @@ compare::Mixed mixed;
 compare::Floats floats;
 std::vector<std::uint8_t> bytes[2];
 std::vector<std::uint8_t> out;
+std::uint8_t* dst;         // where encode writes, within out
+std::uint8_t* copy_to[2];  // where the plain copy of each record goes, within out
 
 void build() {
 	plain::build(mixed, mixed.origin.emplace());
@@ -38,15 +41,16 @@ void build() {
 
 template <typename T>
 std::size_t encode(const T& v) {
-	const std::size_t len = v.encode_to(out.data(), out.size());
-	if (len == 0 || len > out.size()) compare_fail("vexl", "encode failed");
+	const std::size_t room = out.size() - static_cast<std::size_t>(dst - out.data());
+	const std::size_t len = v.encode_to(dst, room);
+	if (len == 0 || len > room) compare_fail("vexl", "encode failed");
 	return len;
 }
 
 template <typename T>
 std::size_t encode_sized(const T& v) {
 	std::size_t len = v.encoded_size();
-	return v.encode_to(out.data()) + len;
+	return v.encode_to(dst) + len;
 }
 
 template <typename T>
@@ -95,8 +99,8 @@ std::size_t copy(int record, int op, long n) {
 	std::size_t acc = 0;
 	for (long i = 0; i < n; i++) {
 		if (op == 0) {
-			std::memcpy(out.data(), b.data(), b.size());
-			acc += out[static_cast<std::size_t>(i) % b.size()];
+			std::memcpy(copy_to[record], b.data(), b.size());
+			acc += copy_to[record][static_cast<std::size_t>(i) % b.size()];
 		} else {
 			std::vector<std::uint8_t> fresh(b);
 			acc += fresh[static_cast<std::size_t>(i) % b.size()];
@@ -159,7 +163,20 @@ void setup() {
 	bytes[0] = mixed.encode();
 	bytes[1] = floats.encode();
 	if (bytes[0].empty() || bytes[1].empty()) compare_fail("vexl", "encode failed");
-	out.resize(bytes[1].size() + bytes[0].size());
+	// The float list, and each plain copy, is written half a page away from
+	// its source, as protobuf.cpp places its own: a destination a few bytes
+	// above the source in its 4 KiB page makes the processor's loads wait on
+	// the stores before them (4K aliasing), and glibc's memcpy far longer, so
+	// where out happens to land would decide the figure.
+	out.resize(bytes[1].size() + bytes[0].size() + 4096);
+	const std::size_t head = bytes[1].size() - floats.values.size() * sizeof(double);
+	const auto from = reinterpret_cast<std::uintptr_t>(floats.values.data());
+	const auto at = reinterpret_cast<std::uintptr_t>(out.data()) + head;
+	dst = out.data() + ((from + 2048 - at) & 4095);
+	for (int r = 0; r < 2; r++) {
+		const auto src = reinterpret_cast<std::uintptr_t>(bytes[r].data());
+		copy_to[r] = out.data() + ((src + 2048 - reinterpret_cast<std::uintptr_t>(out.data())) & 4095);
+	}
 	compare::Mixed m;
 	compare::Floats f;
 	if (!m.decode(bytes[0].data(), bytes[0].size()) || m.encode() != bytes[0])
@@ -168,8 +185,9 @@ void setup() {
 		compare_fail("vexl", "floats round trip differs");
 	// The single pass writes the same bytes as the two passes.
 	for (int r = 0; r < 2; r++) {
-		const std::size_t len = r == 0 ? mixed.encode_to(out.data(), out.size()) : floats.encode_to(out.data(), out.size());
-		if (len != bytes[r].size() || !std::equal(bytes[r].begin(), bytes[r].end(), out.begin()))
+		const std::size_t room = out.size() - static_cast<std::size_t>(dst - out.data());
+		const std::size_t len = r == 0 ? mixed.encode_to(dst, room) : floats.encode_to(dst, room);
+		if (len != bytes[r].size() || !std::equal(bytes[r].begin(), bytes[r].end(), dst))
 			compare_fail("vexl", "encode_to(buf, capacity) differs");
 	}
 }
