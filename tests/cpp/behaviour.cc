@@ -1,7 +1,7 @@
 // behaviour: what the generated C++ API does beyond the bytes of the
 // shared vectors: timestamps and their clock conversions, deep copies, the
 // encoder's limits, decoding into a value that holds data, and the memory
-// budget of the decoder. Built from the outputs of tests/vectors/wire.vexl
+// budget of the decoder, and the views. Built from the outputs of tests/vectors/wire.vexl
 // (namespace wire), tests/testdata/c_names.vexl with c_other.vexl
 // (namespaces shop::orders::names and shop::orders::other) and
 // tests/testdata/cpp_budget.vexl: three separate runs of vexl linked into
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,166 @@ void memory() {
   CHECK(budget::list_max > over);
 }
 
+// viewAgrees tells whether the view of T reads b with decode's outcome.
+template <typename T>
+bool viewAgrees(const Bytes& b, std::size_t len) {
+  T o;
+  typename T::View v;
+  const vexlin::Result d = o.decode(len == 0 ? nullptr : b.data(), len);
+  const vexlin::Result r = v.read(len == 0 ? nullptr : b.data(), len);
+  return d.status == r.status && d.size == r.size;
+}
+
+// The views: a struct that refers to itself, an absent nested struct,
+// lists that are present but empty, float lists of both widths through
+// every access, the limits, truncated records, and the memory budget that
+// decode has and a view does not.
+void views() {
+  // A chain of nodes as deep as the limit allows, and one level deeper.
+  wire::Node head;
+  wire::Node* at = &head;
+  for (int i = 0; i < 100; i++) {
+    at = &at->next.emplace();
+    at->v = static_cast<std::uint8_t>(i + 1);
+  }
+  Bytes chain = head.encode();
+  wire::Node::View node;
+  CHECK(node.read(chain.data(), chain.size()).size == chain.size());
+  int depth = 0;
+  for (std::optional<wire::Node::View> n = node.next(); n; n = n->next()) {
+    depth++;
+    if (n->v() != depth) break;
+  }
+  CHECK(depth == 100);
+  // One level deeper, written under a raised limit.
+  at->next.emplace();
+  wire::depth_max = 101;
+  chain = head.encode();
+  wire::depth_max = 100;
+  CHECK(node.read(chain.data(), chain.size()).status == vexlin::Status::limit && !node.next());
+  CHECK(viewAgrees<wire::Node>(chain, chain.size()));
+
+  // Absent fields give zero values and empty lists; lists present with no
+  // elements are empty too.
+  wire::Shape::View shape;
+  const Bytes bare = bytes({0x00, 0x05, 0x7F});
+  CHECK(shape.read(bare.data(), bare.size()) && shape.id() == 5 && !shape.origin() && shape.path().empty() &&
+        shape.path().begin() == shape.path().end() && shape.tags().size() == 0 && shape.name().empty());
+  const Bytes empties = bytes({0x0C, 0x00, 0x0D, 0x00, 0x0E, 0x00, 0x11, 0x00, 0x7F});
+  wire::Scalars::View empty;
+  CHECK(empty.read(empties.data(), empties.size()).size == empties.size());
+  CHECK(empty.f64s().empty() && empty.f64s().begin() == empty.f64s().end() && empty.bins().empty() &&
+        empty.bins().begin() == empty.bins().end() && empty.txts().empty() && empty.pts().empty() &&
+        empty.pts().begin() == empty.pts().end());
+  std::vector<double> none = {1, 2};
+  empty.f64s().copy_to(none);
+  CHECK(none.empty());
+
+  // Float lists of each width: operator[], iterators both ways and from
+  // their difference, and both bulk copies, against decode.
+  for (std::size_t n : {1U, 3U, 16U, 33U, 1000U}) {
+    wire::Scalars o;
+    for (std::size_t k = 0; k < n; k++) {
+      o.f64s.push_back(static_cast<double>(k) * -1.25 + 0.5);
+      o.f32s.push_back(static_cast<float>(k) * 0.75F - 2);
+    }
+    const Bytes b = o.encode();
+    wire::Scalars back;
+    wire::Scalars::View v;
+    CHECK(decode(back, b) && v.read(b.data(), b.size()));
+    const vexlin::PackedList<double> f64s = v.f64s();
+    const vexlin::PackedList<float> f32s = v.f32s();
+    bool same = f64s.size() == n && f32s.size() == n && static_cast<std::size_t>(f64s.end() - f64s.begin()) == n;
+    for (std::size_t k = 0; k < n; k++) {
+      same = same && f64s[k] == back.f64s[k] && f32s[k] == back.f32s[k] &&
+             *(f64s.begin() + static_cast<std::ptrdiff_t>(k)) == back.f64s[k] &&
+             (f32s.end() - static_cast<std::ptrdiff_t>(n - k))[0] == back.f32s[k];
+    }
+    CHECK(same);
+    std::vector<double> d(n + 1, 9);
+    std::vector<float> f;
+    f64s.copy_to(d.data());
+    f32s.copy_to(f);
+    CHECK(std::equal(back.f64s.begin(), back.f64s.end(), d.begin()) && d[n] == 9 && f == back.f32s);
+    CHECK(std::vector<float>(f32s.begin(), f32s.end()) == back.f32s);
+  }
+
+  // The limits, at and past each of them, as decode reads them: one field
+  // a record, so that each field's own check decides.
+  std::vector<wire::Scalars> one(7);
+  one[0].txt.assign(5, 't');
+  one[1].bin.assign(5, 1);
+  one[2].f64s = {3, 4};
+  one[3].f32s = {1, 2};
+  one[4].txts = {"a", "b"};
+  one[5].bins = {{1}, {2}};
+  one[6].pts = {wire::Point{}, wire::Point{1, 0}};
+  int agree = 0;
+  int breaches = 0;
+  std::vector<Bytes> records;
+  for (const wire::Scalars& o : one) records.push_back(o.encode());
+  for (const Bytes& b : records) {
+    for (std::size_t lists : {1U, 2U}) {
+      for (std::size_t size : {b.size() - 1, b.size(), std::size_t{5}, std::size_t{4}}) {
+        wire::list_max = lists;
+        wire::size_max = size;
+        agree += viewAgrees<wire::Scalars>(b, b.size()) ? 1 : 0;
+        breaches += wire::Scalars::View().read(b.data(), b.size()).status == vexlin::Status::limit ? 1 : 0;
+      }
+    }
+  }
+  wire::list_max = 64 * 1024;
+  wire::size_max = 16 * 1024 * 1024;
+  CHECK(agree == 7 * 8 && breaches > 7 * 4);
+
+  // Truncated at every length, a record with every kind of field gives
+  // decode's end of data, and the view gives zero values after it.
+  wire::Scalars all;
+  all.u32 = 1U << 30;
+  all.i64 = -7;
+  all.u64 = 1;
+  all.u16 = 300;
+  all.f32 = 1.5F;
+  all.ts = {-5, 7};
+  all.f64 = 2.5;
+  all.i32 = 9;
+  all.u8 = 4;
+  all.b = true;
+  all.bin = {1, 2};
+  all.txt = "text";
+  all.f64s = {1};
+  all.bins = {{3}};
+  all.txts = {"x", ""};
+  all.f32s = {2};
+  all.pt = wire::Point{1, -1};
+  all.pts = {wire::Point{2, 2}};
+  const Bytes whole = all.encode();
+  bool ends = true;
+  for (std::size_t cut = 0; cut < whole.size(); cut++) {
+    wire::Scalars::View v;
+    const vexlin::Result r = v.read(cut == 0 ? nullptr : whole.data(), cut);
+    ends = ends && r.status == vexlin::Status::end_of_data && viewAgrees<wire::Scalars>(whole, cut) && v.u32() == 0 &&
+           !v.b() && v.txt().empty() && v.f64s().empty() && !v.pt() && v.pts().empty();
+  }
+  CHECK(ends);
+  wire::Scalars::View v;
+  CHECK(v.read(whole.data(), whole.size()).size == whole.size() && v.u16() == 300 && v.ts() == all.ts &&
+        v.pt()->y() == -1 && v.pts().begin()->x() == 2 && *v.txts().begin() == "x" && v.bins().begin()->size() == 1);
+
+  // A list that decode refuses for its memory budget alone reads in a view.
+  Bytes big = {0x00};
+  const std::size_t over = (std::size_t{1} << 20) / (sizeof(budget::Big) - 128) + 16;
+  for (std::size_t x = over;; x >>= 7) {
+    big.push_back(static_cast<std::uint8_t>(x >= 0x80 ? (x & 0x7F) | 0x80 : x));
+    if (x < 0x80) break;
+  }
+  big.insert(big.end(), over + 1, 0x7F);
+  budget::Holder refused;
+  budget::Holder::View holder;
+  CHECK(decode(refused, big).status == vexlin::Status::limit);
+  CHECK(holder.read(big.data(), big.size()).size == big.size() && holder.items().size() == over);
+}
+
 void names() {
   // The renamed members, and types that refer to each other across the two
   // packages of one run.
@@ -428,6 +589,7 @@ int main() {
   floatLists();
   fastPaths();
   memory();
+  views();
   names();
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed || passed == 0 ? 1 : 0;

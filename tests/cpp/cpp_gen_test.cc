@@ -60,6 +60,7 @@ TEST(GenerateCpp, FieldNames) {
       {"vexlin", "vexlin_"},         {"encode", "encode_"},   {"decode", "decode_"},
       {"encodedSize", "encoded_size_"}, {"encode_to", "encode_to_"}, {"size_max", "size_max_"},
       {"vexlin_get", "vexlin_get_"}, {"size", "size"},        {"uint8_t", "uint8_t_"},
+      {"read", "read_"},             {"vexlin_view", "vexlin_view_"}, {"view", "view"},
       {"text", "text"},              {"_", "_"},              {"1st", "_1st"},
       {"名前", "名前"},              {"e\u0301t\u00E9", "\u00E9t\u00E9"},
   };
@@ -129,6 +130,25 @@ TEST(GenerateCpp, NamespacesTypesAndMembers) {
   EXPECT_NE(c.find("put_f32s"), std::string::npos);
   EXPECT_EQ(c.find("put_f64s"), std::string::npos);
   EXPECT_EQ(c.find("magnitude"), std::string::npos);
+}
+
+TEST(GenerateCpp, ViewsNameEveryStruct) {
+  // A struct named like the view class it holds is renamed; its view, the
+  // accessors and the fields of the view are named as the members are.
+  ModelBuilder m;
+  Package& p = m.Pkg("demo");
+  Struct& v = m.Add(p, "view", {{"next", "view"}, {"read", "text", true}, {"f", "float64", true}});
+  auto [h, c] = generate(m.Resolved());
+  EXPECT_EQ(v.NameNative, "View_");
+  for (const char* part : {"class View_::View {", "std::optional<::demo::View_::View> next() const noexcept;",
+                           "vexlin::SizedList<std::string_view> read_() const noexcept { return _f.read_; }",
+                           "vexlin::PackedList<double> f() const noexcept { return _f.f; }",
+                           "    vexlin::ByteView next;\n"}) {
+    EXPECT_NE(h.find(part), std::string::npos) << part;
+  }
+  EXPECT_NE(c.find("vexlin::Result View_::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {"),
+            std::string::npos);
+  EXPECT_NE(c.find("o.f = vexlin::PackedList<double>(data + i, n, vexlin::get_f64s);"), std::string::npos);
 }
 
 TEST(GenerateCpp, CommentsStayComments) {

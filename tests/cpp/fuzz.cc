@@ -3,7 +3,9 @@
 // VEXLIN_STRUCT(ns::T) lines); the rest is the record. Whatever the input,
 // the decoder ends in one of its outcomes or reads a record that ends at a
 // closing byte; the value it reads then encodes to bytes that decode to a
-// value that encodes to the same bytes.
+// value that encodes to the same bytes. The struct's view reads the input
+// with the decoder's outcome and gives the fields that it read, or, after
+// a failure, zero values.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "Vexlin.hpp"
+#include "same.h"
 
 namespace {
 
@@ -23,6 +26,10 @@ template <typename T>
 void check(const std::uint8_t* data, std::size_t size) {
   T a;
   const vexlin::Result r = a.decode(data, size);
+  typename T::View v;
+  const vexlin::Result vr = v.read(data, size);
+  if (vr.status != r.status || vr.size != r.size) stop("the view reads another outcome");
+  if (!same::sameAs(v, r ? a : T{})) stop(r ? "the view gives other fields" : "the view gives fields after a failure");
   if (!r) {
     if (r.status == vexlin::Status::mismatch && r.size >= size) stop("a mismatch beyond the input");
     return;

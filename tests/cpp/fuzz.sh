@@ -24,10 +24,12 @@ mkdir -p "$out/seeds"
 "$vexl" -b "$out/gen/nested" cpp "$d/c_nested.vexl"
 "$vexl" -b "$out/gen/budget" cpp "$d/cpp_budget.vexl"
 
-# The structs of each output, in the order of their definitions, qualified.
+# The structs of each output, in the order of their definitions, qualified, and
+# their members.
 for g in wire names nested budget; do
   awk '/^namespace [^ ]+ \{$/ { ns = $2 } /^struct [^ ]+ \{$/ && ns != "vexlin" { print "VEXLIN_STRUCT(::" ns "::" $2 ")" }' \
     "$out/gen/$g/Vexlin.hpp" >"$out/gen/$g/structs.inc"
+  sh "$t/fields.sh" "$out/gen/$g/Vexlin.hpp" >"$out/gen/$g/fields.inc"
 done
 
 # The seeds: every input of the vector files, behind each byte that picks a struct.

@@ -23,6 +23,7 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 rm -rf "$out"
 mkdir -p "$out"
 "$vexl" -b "$out/gen/wire" cpp "$src/tests/vectors/wire.vexl"
+sh "$t/fields.sh" "$out/gen/wire/Vexlin.hpp" >"$out/gen/wire/fields.inc"
 
 if [ "$mode" = build ]; then
   mkdir -p "$out/clang++-20"

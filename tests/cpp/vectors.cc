@@ -2,7 +2,9 @@
 // files against the C++ code generated from tests/vectors/wire.vexl, both
 // ways, and exits 0 only when all of them hold. Besides the ok and okx
 // lines, every proper prefix of their input is decoded too: each one is
-// incomplete data. With -emit, each decoded value is written as its own
+// incomplete data. Every input is also read through the struct's view,
+// which must end as decode does and, on success, give the fields that
+// decode read (after a failure, zero values). With -emit, each decoded value is written as its own
 // encoding; a line with the outcome "?" prints what the decoder made of it.
 #include <algorithm>
 #include <cinttypes>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "Vexlin.hpp"
+#include "same.h"
 
 namespace {
 
@@ -171,12 +174,14 @@ const char* word(vexlin::Status s) {
 }
 
 // Decoded is what one decode gave: the outcome, and the value's dump and
-// own encoding on success (encoding empty when the encoder refused it).
+// own encoding on success (encoding empty when the encoder refused it);
+// view tells how the view disagrees, if it does.
 struct Decoded {
   vexlin::Result result;
   std::string dump;
   Bytes encoding;
   std::size_t size = 0;
+  std::string view;
 };
 
 using Decoder = std::function<Decoded(const Bytes&, std::size_t)>;
@@ -213,6 +218,13 @@ Decoded decodeAs(const Bytes& data, std::size_t len) {
   T o;
   Decoded d;
   d.result = o.decode(len == 0 ? nullptr : data.data(), len);
+  typename T::View v;
+  const vexlin::Result vr = v.read(len == 0 ? nullptr : data.data(), len);
+  if (vr.status != d.result.status || vr.size != d.result.size) {
+    d.view = "the view reads " + std::string(word(vr.status)) + " " + std::to_string(vr.size);
+  } else if (!same::sameAs(v, d.result ? o : T{})) {
+    d.view = d.result ? "the view gives other fields" : "the view gives fields after a failure";
+  }
   if (d.result) {
     const std::string first = dump(o);
     d.dump = first;
@@ -308,6 +320,7 @@ void check(const std::string& where, const std::string& line, std::ofstream* emi
   Bytes data;
   if (!unhex(tok[1], data)) return fail(where, line, "bad hex");
   const Decoded d = k->second(data, data.size());
+  if (!d.view.empty()) return fail(where, line, d.view);
   const std::string& want = tok[2];
   if (want == "?") {
     if (d.result) {
@@ -337,8 +350,8 @@ void check(const std::string& where, const std::string& line, std::ofstream* emi
   }
   for (std::size_t cut = 0; cut < length; cut++) {
     const Decoded p = k->second(data, cut);
-    if (p.result.status != vexlin::Status::end_of_data) {
-      return fail(where, line, "the first " + std::to_string(cut) + " bytes give " + outcome(p.result));
+    if (p.result.status != vexlin::Status::end_of_data || !p.view.empty()) {
+      return fail(where, line, "the first " + std::to_string(cut) + " bytes give " + outcome(p.result) + " " + p.view);
     }
   }
   passed++;

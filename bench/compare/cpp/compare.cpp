@@ -5,13 +5,18 @@
 // vexl's encode is the single pass encode_to(buf, capacity) into the reused
 // buffer, its decode one into a fresh value; the two-pass encode
 // (encoded_size, then encode_to(buf)) and the decode into one value reused
-// from call to call are timed as vexl's other forms ("sized", "reuse").
+// from call to call are timed as vexl's other forms ("sized", "reuse"), and
+// so is the view ("view"), which reads the record in place as FlatBuffers
+// and Cap'n Proto do: its read checks the record, then every field is read
+// once through the accessors.
 //
 // Usage: compare [LABEL [ROUNDS]]. LABEL is the first word of every line.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "Vexlin.hpp"
@@ -156,6 +161,61 @@ int read_reused(int record, compare_reader* r) {
 	       read_values(record, r, reused_mixed, reused_floats);
 }
 
+// Reads every field through views, in the order of reader.h.
+COMPARE_INLINE int read_view(int record, compare_reader* r) {
+	if (record == 1) {
+		compare::Floats::View f;
+		if (!f.read(bytes[1].data(), bytes[1].size())) return 0;
+		plain::read_floats(f.values(), r);
+		return 1;
+	}
+	compare::Mixed::View m;
+	if (!m.read(bytes[0].data(), bytes[0].size())) return 0;
+	const std::optional<compare::Place::View> origin = m.origin();
+	if (!origin) return 0;
+	rd_u(r, m.id());
+	rd_u(r, m.account());
+	rd_u(r, m.kind());
+	rd_u(r, m.port());
+	rd_i(r, m.delta());
+	rd_i(r, m.offset());
+	rd_u(r, m.active());
+	rd_i(r, m.created().seconds);
+	rd_i(r, m.created().nanos);
+	rd_s(r, m.name().data(), m.name().size());
+	rd_s(r, m.note().data(), m.note().size());
+	rd_s(r, m.blob().data(), m.blob().size());
+	const vexlin::SizedList<std::string_view> tags = m.tags();
+	rd_u(r, tags.size());
+	for (std::string_view t : tags) rd_s(r, t.data(), t.size());
+	plain::read_floats(m.samples(), r);
+	rd_f(r, origin->lat());
+	rd_f(r, origin->lon());
+	rd_s(r, origin->city().data(), origin->city().size());
+	const vexlin::RecordList<compare::Line::View> lines = m.lines();
+	rd_u(r, lines.size());
+	for (const compare::Line::View& l : lines) {
+		rd_s(r, l.sku().data(), l.sku().size());
+		rd_u(r, l.count());
+		rd_i(r, l.price());
+		rd_f(r, l.weight());
+		rd_f(r, l.ratio());
+	}
+	return 1;
+}
+
+int read_through_view(int record, compare_reader* r) {
+	return read_view(record, r);
+}
+
+std::size_t run_view(int record, int, long n) {
+	compare_reader r = {0, nullptr};
+	for (long i = 0; i < n; i++) {
+		if (!read_view(record, &r)) compare_fail("vexl", "view read failed");
+	}
+	return r.acc;
+}
+
 // Builds the values, encodes them once and checks vexl's own round trip.
 void setup() {
 	values_build();
@@ -199,6 +259,7 @@ std::size_t size_of(int record) {
 const compare_peer vexl = {"vexl", "", setup, size_of, run, read};
 const compare_peer vexl_sized = {"sized", "", setup, size_of, run_other, read};
 const compare_peer vexl_reuse = {"reuse", "", setup, size_of, run_other, read_reused};
+const compare_peer vexl_view = {"view", "", setup, size_of, run_view, read_through_view};
 
 }  // namespace
 
@@ -208,6 +269,7 @@ int main(int argc, char** argv) {
 	                                            &compare_peer_capnp, &compare_peer_msgpack_cxx};
 	compare_variant(0, &vexl_sized);
 	compare_variant(1, &vexl_reuse);
+	compare_variant(1, &vexl_view);
 	compare_main(argc > 1 ? argv[1] : "cpp", argc > 2 ? std::atoi(argv[2]) : 31, &vexl, copy, peers,
 	             static_cast<int>(sizeof peers / sizeof *peers));
 	return 0;

@@ -8,7 +8,7 @@
 #include <string.h>
 #include <time.h>
 
-enum { WARMUP = 3, MAX_ROUNDS = 101, MAX_CONTESTANTS = 10, MAX_VARIANTS = 2 };
+enum { WARMUP = 3, MAX_ROUNDS = 101, MAX_CONTESTANTS = 11, MAX_VARIANTS = 3 };
 
 static volatile size_t sink;
 

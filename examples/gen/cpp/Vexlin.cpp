@@ -1093,6 +1093,211 @@ vexlin::Result Address::decode(const std::uint8_t* _data, std::size_t _size) {
   vexlin::Budget _budget{_data, 0};
   return ::school::vexlin_get(*this, _data, _size, 0, _budget, false);
 }
+
+vexlin::Result vexlin_view([[maybe_unused]] Course::View& view, const std::uint8_t* data, std::size_t len,
+                           std::size_t depth) noexcept {
+  auto& o = view._f;
+  if (depth > ::school::depth_max) return vexlin::limit();
+  if (len == 0) return {vexlin::Status::end_of_data, 0};
+  unsigned h = data[0];
+  std::size_t i = 1;
+  if (h == 0x00) {
+    std::size_t n = 0;
+    if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
+    if (n > ::school::size_max) return vexlin::limit();
+    if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
+    o.title = vexlin::view_of<std::string_view>(data + i, n);
+    i += n;
+    h = data[i++];
+  }
+  if (h == 0x01) {
+    i += 2;
+    if (i >= len) return vexlin::ended(i, ::school::size_max);
+    o.code = vexlin::get_be16(data + i - 2);
+    h = data[i++];
+  } else if (h == 0x81) {
+    i += 1;
+    if (i >= len) return vexlin::ended(i, ::school::size_max);
+    o.code = data[i - 1];
+    h = data[i++];
+  }
+  if (h == 0x02) {
+    i += 1;
+    if (i >= len) return vexlin::ended(i, ::school::size_max);
+    o.credits = data[i - 1];
+    h = data[i++];
+  }
+  if (h == 0x03) {
+    i += 8;
+    if (i >= len) return vexlin::ended(i, ::school::size_max);
+    o.start.seconds = static_cast<std::int64_t>(vexlin::get_be32(data + i - 8));
+    o.start.nanos = vexlin::get_be32(data + i - 4);
+    h = data[i++];
+  } else if (h == 0x83) {
+    i += 12;
+    if (i >= len) return vexlin::ended(i, ::school::size_max);
+    o.start.seconds = vexlin::i64(vexlin::get_be64(data + i - 12));
+    o.start.nanos = vexlin::get_be32(data + i - 4);
+    h = data[i++];
+  }
+  if (h == 0x04) {
+    std::size_t n = 0;
+    if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
+    if (n > ::school::list_max) return vexlin::limit();
+    const std::size_t at = i;
+    for (std::size_t k = 0; k < n; k++) {
+      ::school::Student::View e;
+      const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
+      if (!r) return vexlin::nested(r, len, ::school::size_max);
+      i += r.size;
+    }
+    o.students = vexlin::RecordList<::school::Student::View>(data + at, n, i - at);
+    if (i >= len) return vexlin::ended(i, ::school::size_max);
+    h = data[i++];
+  }
+  if (h == 0x05) {
+    std::size_t n = 0;
+    if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
+    if (n > ::school::list_max) return vexlin::limit();
+    if (n > (len - i) / 8 || n * 8 >= len - i) {
+      return vexlin::ended(n > (std::numeric_limits<std::size_t>::max() - i) / 8 ? std::numeric_limits<std::size_t>::max() : i + n * 8, ::school::size_max);
+    }
+    o.weights = vexlin::PackedList<double>(data + i, n, vexlin::get_f64s);
+    i += n * 8;
+    h = data[i++];
+  }
+  if (h == 0x06) {
+    std::size_t n = 0;
+    if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
+    if (n > ::school::list_max) return vexlin::limit();
+    const std::size_t at = i;
+    for (std::size_t k = 0; k < n; k++) {
+      std::size_t m = 0;
+      if (!vexlin::get_len(data, len, i, m)) return vexlin::ended(i, ::school::size_max);
+      if (m > ::school::size_max) return vexlin::limit();
+      if (m >= len - i) return vexlin::ended(vexlin::past(i, m), ::school::size_max);
+      i += m;
+    }
+    o.syllabus = vexlin::SizedList<vexlin::ByteView>(data + at, n);
+    if (i >= len) return vexlin::ended(i, ::school::size_max);
+    h = data[i++];
+  }
+  if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
+  if (i > ::school::size_max) return vexlin::limit();
+  return {vexlin::Status::ok, i};
+}
+
+vexlin::Result Course::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
+  *this = View();
+  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
+  if (!_r) *this = View();
+  return _r;
+}
+
+vexlin::Result vexlin_view([[maybe_unused]] Student::View& view, const std::uint8_t* data, std::size_t len,
+                           std::size_t depth) noexcept {
+  auto& o = view._f;
+  if (depth > ::school::depth_max) return vexlin::limit();
+  if (len == 0) return {vexlin::Status::end_of_data, 0};
+  unsigned h = data[0];
+  std::size_t i = 1;
+  if (h == 0x00) {
+    std::size_t n = 0;
+    if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
+    if (n > ::school::size_max) return vexlin::limit();
+    if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
+    o.name = vexlin::view_of<std::string_view>(data + i, n);
+    i += n;
+    h = data[i++];
+  }
+  if (h == 0x01 || h == 0x81) {
+    std::uint32_t v = 0;
+    if (!vexlin::get_uint(data, len, i, v)) return vexlin::ended(i, ::school::size_max);
+    o.number = vexlin::i32(h == 0x81 ? 0U - v : v);
+    h = data[i++];
+  }
+  if (h == 0x02) {
+    ::school::Address::View e;
+    const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
+    if (!r) return vexlin::nested(r, len, ::school::size_max);
+    o.home = vexlin::ByteView(data + i, r.size);
+    i += r.size;
+    if (i >= len) return vexlin::ended(i, ::school::size_max);
+    h = data[i++];
+  }
+  if (h == 0x03) {
+    std::size_t n = 0;
+    if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
+    if (n > ::school::list_max) return vexlin::limit();
+    if (n > (len - i) / 4 || n * 4 >= len - i) {
+      return vexlin::ended(n > (std::numeric_limits<std::size_t>::max() - i) / 4 ? std::numeric_limits<std::size_t>::max() : i + n * 4, ::school::size_max);
+    }
+    o.grades = vexlin::PackedList<float>(data + i, n, vexlin::get_f32s);
+    i += n * 4;
+    h = data[i++];
+  }
+  if (h == 0x04) {
+    if (i >= len) return vexlin::ended(i, ::school::size_max);
+    o.retired = true;
+    h = data[i++];
+  }
+  if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
+  if (i > ::school::size_max) return vexlin::limit();
+  return {vexlin::Status::ok, i};
+}
+
+vexlin::Result Student::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
+  *this = View();
+  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
+  if (!_r) *this = View();
+  return _r;
+}
+
+vexlin::Result vexlin_view([[maybe_unused]] Address::View& view, const std::uint8_t* data, std::size_t len,
+                           std::size_t depth) noexcept {
+  auto& o = view._f;
+  if (depth > ::school::depth_max) return vexlin::limit();
+  if (len == 0) return {vexlin::Status::end_of_data, 0};
+  unsigned h = data[0];
+  std::size_t i = 1;
+  if (h == 0x00) {
+    std::size_t n = 0;
+    if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
+    if (n > ::school::size_max) return vexlin::limit();
+    if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
+    o.street = vexlin::view_of<std::string_view>(data + i, n);
+    i += n;
+    h = data[i++];
+  }
+  if (h == 0x01) {
+    std::size_t n = 0;
+    if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
+    if (n > ::school::size_max) return vexlin::limit();
+    if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
+    o.city = vexlin::view_of<std::string_view>(data + i, n);
+    i += n;
+    h = data[i++];
+  }
+  if (h == 0x02) {
+    std::size_t n = 0;
+    if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
+    if (n > ::school::size_max) return vexlin::limit();
+    if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::school::size_max);
+    o.zip = vexlin::view_of<std::string_view>(data + i, n);
+    i += n;
+    h = data[i++];
+  }
+  if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
+  if (i > ::school::size_max) return vexlin::limit();
+  return {vexlin::Status::ok, i};
+}
+
+vexlin::Result Address::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
+  *this = View();
+  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
+  if (!_r) *this = View();
+  return _r;
+}
 }  // namespace school
 
 namespace shop {
@@ -1611,5 +1816,168 @@ std::vector<std::uint8_t> Line::encode() const {
 vexlin::Result Line::decode(const std::uint8_t* _data, std::size_t _size) {
   vexlin::Budget _budget{_data, 0};
   return ::shop::vexlin_get(*this, _data, _size, 0, _budget, false);
+}
+
+vexlin::Result vexlin_view([[maybe_unused]] Order::View& view, const std::uint8_t* data, std::size_t len,
+                           std::size_t depth) noexcept {
+  auto& o = view._f;
+  if (depth > ::shop::depth_max) return vexlin::limit();
+  if (len == 0) return {vexlin::Status::end_of_data, 0};
+  unsigned h = data[0];
+  std::size_t i = 1;
+  if (h == 0x00) {
+    std::uint64_t v = 0;
+    if (!vexlin::get_uint(data, len, i, v)) return vexlin::ended(i, ::shop::size_max);
+    o.id = v;
+    h = data[i++];
+  } else if (h == 0x80) {
+    i += 8;
+    if (i >= len) return vexlin::ended(i, ::shop::size_max);
+    o.id = vexlin::get_be64(data + i - 8);
+    h = data[i++];
+  }
+  if (h == 0x01) {
+    i += 8;
+    if (i >= len) return vexlin::ended(i, ::shop::size_max);
+    o.placed.seconds = static_cast<std::int64_t>(vexlin::get_be32(data + i - 8));
+    o.placed.nanos = vexlin::get_be32(data + i - 4);
+    h = data[i++];
+  } else if (h == 0x81) {
+    i += 12;
+    if (i >= len) return vexlin::ended(i, ::shop::size_max);
+    o.placed.seconds = vexlin::i64(vexlin::get_be64(data + i - 12));
+    o.placed.nanos = vexlin::get_be32(data + i - 4);
+    h = data[i++];
+  }
+  if (h == 0x02) {
+    std::size_t n = 0;
+    if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
+    if (n > ::shop::size_max) return vexlin::limit();
+    if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::shop::size_max);
+    o.customer = vexlin::view_of<std::string_view>(data + i, n);
+    i += n;
+    h = data[i++];
+  }
+  if (h == 0x03) {
+    std::size_t n = 0;
+    if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
+    if (n > ::shop::list_max) return vexlin::limit();
+    const std::size_t at = i;
+    for (std::size_t k = 0; k < n; k++) {
+      ::shop::Line::View e;
+      const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
+      if (!r) return vexlin::nested(r, len, ::shop::size_max);
+      i += r.size;
+    }
+    o.lines = vexlin::RecordList<::shop::Line::View>(data + at, n, i - at);
+    if (i >= len) return vexlin::ended(i, ::shop::size_max);
+    h = data[i++];
+  }
+  if (h == 0x04) {
+    std::size_t n = 0;
+    if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
+    if (n > ::shop::list_max) return vexlin::limit();
+    const std::size_t at = i;
+    for (std::size_t k = 0; k < n; k++) {
+      std::size_t m = 0;
+      if (!vexlin::get_len(data, len, i, m)) return vexlin::ended(i, ::shop::size_max);
+      if (m > ::shop::size_max) return vexlin::limit();
+      if (m >= len - i) return vexlin::ended(vexlin::past(i, m), ::shop::size_max);
+      i += m;
+    }
+    o.notes = vexlin::SizedList<std::string_view>(data + at, n);
+    if (i >= len) return vexlin::ended(i, ::shop::size_max);
+    h = data[i++];
+  }
+  if (h == 0x05) {
+    if (i >= len) return vexlin::ended(i, ::shop::size_max);
+    o.paid = true;
+    h = data[i++];
+  }
+  if (h == 0x06) {
+    i += 8;
+    if (i >= len) return vexlin::ended(i, ::shop::size_max);
+    o.total = vexlin::get_f64(data + i - 8);
+    h = data[i++];
+  }
+  if (h == 0x07) {
+    ::school::Address::View e;
+    const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
+    if (!r) return vexlin::nested(r, len, ::shop::size_max);
+    o.ship = vexlin::ByteView(data + i, r.size);
+    i += r.size;
+    if (i >= len) return vexlin::ended(i, ::shop::size_max);
+    h = data[i++];
+  }
+  if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
+  if (i > ::shop::size_max) return vexlin::limit();
+  return {vexlin::Status::ok, i};
+}
+
+vexlin::Result Order::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
+  *this = View();
+  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
+  if (!_r) *this = View();
+  return _r;
+}
+
+vexlin::Result vexlin_view([[maybe_unused]] Line::View& view, const std::uint8_t* data, std::size_t len,
+                           std::size_t depth) noexcept {
+  auto& o = view._f;
+  if (depth > ::shop::depth_max) return vexlin::limit();
+  if (len == 0) return {vexlin::Status::end_of_data, 0};
+  unsigned h = data[0];
+  std::size_t i = 1;
+  if (h == 0x00) {
+    std::size_t n = 0;
+    if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
+    if (n > ::shop::size_max) return vexlin::limit();
+    if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::shop::size_max);
+    o.sku = vexlin::view_of<std::string_view>(data + i, n);
+    i += n;
+    h = data[i++];
+  }
+  if (h == 0x01) {
+    std::uint32_t v = 0;
+    if (!vexlin::get_uint(data, len, i, v)) return vexlin::ended(i, ::shop::size_max);
+    o.count = v;
+    h = data[i++];
+  } else if (h == 0x81) {
+    i += 4;
+    if (i >= len) return vexlin::ended(i, ::shop::size_max);
+    o.count = vexlin::get_be32(data + i - 4);
+    h = data[i++];
+  }
+  if (h == 0x02 || h == 0x82) {
+    std::uint64_t v = 0;
+    if (!vexlin::get_uint(data, len, i, v)) return vexlin::ended(i, ::shop::size_max);
+    o.price = vexlin::i64(h == 0x82 ? 0U - v : v);
+    h = data[i++];
+  }
+  if (h == 0x03) {
+    i += 4;
+    if (i >= len) return vexlin::ended(i, ::shop::size_max);
+    o.discount = vexlin::get_f32(data + i - 4);
+    h = data[i++];
+  }
+  if (h == 0x04) {
+    std::size_t n = 0;
+    if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
+    if (n > ::shop::size_max) return vexlin::limit();
+    if (n >= len - i) return vexlin::ended(vexlin::past(i, n), ::shop::size_max);
+    o.image = vexlin::view_of<vexlin::ByteView>(data + i, n);
+    i += n;
+    h = data[i++];
+  }
+  if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
+  if (i > ::shop::size_max) return vexlin::limit();
+  return {vexlin::Status::ok, i};
+}
+
+vexlin::Result Line::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
+  *this = View();
+  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
+  if (!_r) *this = View();
+  return _r;
 }
 }  // namespace shop

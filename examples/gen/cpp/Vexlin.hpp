@@ -6,9 +6,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 #ifndef VEXLIN_CPP_SUPPORT_1
@@ -225,6 +230,9 @@ struct Course {
   // large enough, so that decoding into one value again and again allocates
   // little. On failure this value holds what was read up to it.
   [[nodiscard]] vexlin::Result decode(const std::uint8_t* data, std::size_t size);
+
+  // View reads a record of this struct in place, in the caller's buffer.
+  class View;
 };
 
 // Student takes courses.
@@ -267,6 +275,9 @@ struct Student {
   // large enough, so that decoding into one value again and again allocates
   // little. On failure this value holds what was read up to it.
   [[nodiscard]] vexlin::Result decode(const std::uint8_t* data, std::size_t size);
+
+  // View reads a record of this struct in place, in the caller's buffer.
+  class View;
 };
 
 // Address is where someone lives.
@@ -307,6 +318,9 @@ struct Address {
   // large enough, so that decoding into one value again and again allocates
   // little. On failure this value holds what was read up to it.
   [[nodiscard]] vexlin::Result decode(const std::uint8_t* data, std::size_t size);
+
+  // View reads a record of this struct in place, in the caller's buffer.
+  class View;
 };
 }  // namespace school
 
@@ -357,6 +371,9 @@ struct Order {
   // large enough, so that decoding into one value again and again allocates
   // little. On failure this value holds what was read up to it.
   [[nodiscard]] vexlin::Result decode(const std::uint8_t* data, std::size_t size);
+
+  // View reads a record of this struct in place, in the caller's buffer.
+  class View;
 };
 
 // Line is one article of an order.
@@ -399,5 +416,460 @@ struct Line {
   // large enough, so that decoding into one value again and again allocates
   // little. On failure this value holds what was read up to it.
   [[nodiscard]] vexlin::Result decode(const std::uint8_t* data, std::size_t size);
+
+  // View reads a record of this struct in place, in the caller's buffer.
+  class View;
 };
+}  // namespace shop
+// The parts of the views. A struct's view (T::View) reads a record in
+// place: its read checks the record once, and from then on every accessor
+// gives a field without further checks, allocating and copying nothing.
+// Texts, binaries and lists point into the caller's buffer, which must stay
+// alive and unchanged while the view, or anything that it gave, is used.
+// The accessor of a nested struct reads the nested record again at every
+// call, and a struct list reads each element as the iteration comes to it.
+#ifndef VEXLIN_CPP_VIEWS_1
+#define VEXLIN_CPP_VIEWS_1
+namespace vexlin {
+
+// ByteView is a binary value that a view reads: a pointer into the record
+// and a byte count.
+class ByteView {
+ public:
+  ByteView() noexcept = default;
+  ByteView(const std::uint8_t* data, std::size_t size) noexcept : data_(data), size_(size) {}
+
+  const std::uint8_t* data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const std::uint8_t* begin() const noexcept { return data_; }
+  const std::uint8_t* end() const noexcept { return data_ + size_; }
+  std::uint8_t operator[](std::size_t k) const noexcept { return data_[k]; }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// view_of makes the n bytes at p a text or a binary value of a view.
+template <typename E>
+E view_of(const std::uint8_t* p, std::size_t n) noexcept {
+  if constexpr (std::is_same_v<E, std::string_view>) {
+    return {reinterpret_cast<const char*>(p), n};
+  } else {
+    return E(p, n);
+  }
+}
+
+// PackedList is a list of floats that a view reads: the big-endian values
+// in the record, each decoded where it is read.
+template <typename T>
+class PackedList {
+  static_assert(std::is_floating_point_v<T> && (sizeof(T) == 4 || sizeof(T) == 8), "float or double");
+  using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+
+ public:
+  // Copy is the decoder's bulk copy of n values from bytes to host order.
+  using Copy = void (*)(T* out, const std::uint8_t* p, std::size_t n);
+
+  class iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = T;
+
+    iterator() noexcept = default;
+    explicit iterator(const std::uint8_t* p) noexcept : p_(p) {}
+    T operator*() const noexcept { return at(p_); }
+    T operator[](difference_type k) const noexcept { return at(p_ + k * width); }
+    iterator& operator++() noexcept {
+      p_ += width;
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      const iterator old = *this;
+      p_ += width;
+      return old;
+    }
+    iterator& operator--() noexcept {
+      p_ -= width;
+      return *this;
+    }
+    iterator operator--(int) noexcept {
+      const iterator old = *this;
+      p_ -= width;
+      return old;
+    }
+    iterator& operator+=(difference_type k) noexcept {
+      p_ += k * width;
+      return *this;
+    }
+    iterator& operator-=(difference_type k) noexcept {
+      p_ -= k * width;
+      return *this;
+    }
+    friend iterator operator+(iterator a, difference_type k) noexcept { return a += k; }
+    friend iterator operator+(difference_type k, iterator a) noexcept { return a += k; }
+    friend iterator operator-(iterator a, difference_type k) noexcept { return a -= k; }
+    friend difference_type operator-(iterator a, iterator b) noexcept { return (a.p_ - b.p_) / width; }
+    friend bool operator==(iterator a, iterator b) noexcept { return a.p_ == b.p_; }
+    friend bool operator!=(iterator a, iterator b) noexcept { return a.p_ != b.p_; }
+    friend bool operator<(iterator a, iterator b) noexcept { return a.p_ < b.p_; }
+    friend bool operator>(iterator a, iterator b) noexcept { return a.p_ > b.p_; }
+    friend bool operator<=(iterator a, iterator b) noexcept { return a.p_ <= b.p_; }
+    friend bool operator>=(iterator a, iterator b) noexcept { return a.p_ >= b.p_; }
+
+   private:
+    static constexpr difference_type width = sizeof(T);
+    const std::uint8_t* p_ = nullptr;
+  };
+
+  PackedList() noexcept = default;
+  PackedList(const std::uint8_t* p, std::size_t n, Copy copy) noexcept : p_(p), n_(n), copy_(copy) {}
+
+  std::size_t size() const noexcept { return n_; }
+  bool empty() const noexcept { return n_ == 0; }
+  // operator[] is the value at k, which must be below size().
+  T operator[](std::size_t k) const noexcept { return at(p_ + k * sizeof(T)); }
+  iterator begin() const noexcept { return iterator(p_); }
+  iterator end() const noexcept { return iterator(p_ + n_ * sizeof(T)); }
+
+  // copy_to writes the size() values to out, which holds as many.
+  void copy_to(T* out) const noexcept {
+    if (n_ != 0) copy_(out, p_, n_);
+  }
+  // copy_to replaces what out holds by the values.
+  void copy_to(std::vector<T>& out) const {
+    out.resize(n_);
+    copy_to(out.data());
+  }
+
+ private:
+  // at reads the value at p with shifts, which gcc and clang compile to one
+  // byte-swapping load.
+  static T at(const std::uint8_t* p) noexcept {
+    const std::uint32_t hi = static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+                             static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+    Bits u = hi;
+    if constexpr (sizeof(T) == 8) {
+      const std::uint32_t lo = static_cast<std::uint32_t>(p[4]) << 24 | static_cast<std::uint32_t>(p[5]) << 16 |
+                               static_cast<std::uint32_t>(p[6]) << 8 | static_cast<std::uint32_t>(p[7]);
+      u = static_cast<Bits>(static_cast<std::uint64_t>(hi) << 32 | lo);
+    }
+    T f = 0;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+  }
+
+  const std::uint8_t* p_ = nullptr;
+  std::size_t n_ = 0;
+  Copy copy_ = nullptr;
+};
+
+// SizedList is a list of texts (E is std::string_view) or binaries (E is
+// ByteView) that a view reads, element by element from the first.
+template <typename E>
+class SizedList {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = E;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const E*;
+    using reference = const E&;
+
+    iterator() noexcept = default;
+    iterator(const std::uint8_t* p, std::size_t left) noexcept : next_(p), left_(left) {
+      if (left_ != 0) take();
+    }
+    const E& operator*() const noexcept { return e_; }
+    const E* operator->() const noexcept { return &e_; }
+    iterator& operator++() noexcept {
+      if (--left_ != 0) take();
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      const iterator old = *this;
+      ++*this;
+      return old;
+    }
+    // Iterators of one list compare by the elements left.
+    friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.left_ == b.left_; }
+    friend bool operator!=(const iterator& a, const iterator& b) noexcept { return a.left_ != b.left_; }
+
+   private:
+    // take reads the element at next_: its length, as the decoder reads it,
+    // then its bytes.
+    void take() noexcept {
+      std::size_t n = 0;
+      for (std::size_t shift = 0;; shift += 7) {
+        const std::uint8_t b = *next_++;
+        if (shift < sizeof(std::size_t) * 8) n |= static_cast<std::size_t>(b & 0x7F) << shift;
+        if (b < 0x80) break;
+      }
+      e_ = view_of<E>(next_, n);
+      next_ += n;
+    }
+
+    const std::uint8_t* next_ = nullptr;
+    std::size_t left_ = 0;
+    E e_{};
+  };
+
+  SizedList() noexcept = default;
+  SizedList(const std::uint8_t* p, std::size_t n) noexcept : p_(p), n_(n) {}
+
+  std::size_t size() const noexcept { return n_; }
+  bool empty() const noexcept { return n_ == 0; }
+  iterator begin() const noexcept { return iterator(p_, n_); }
+  iterator end() const noexcept { return iterator(); }
+
+ private:
+  const std::uint8_t* p_ = nullptr;
+  std::size_t n_ = 0;
+};
+
+// RecordList is a list of structs that a view reads, each element read into
+// a view V where the iteration comes to it.
+template <typename V>
+class RecordList {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = V;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const V*;
+    using reference = const V&;
+
+    iterator() noexcept = default;
+    iterator(const std::uint8_t* p, std::size_t len, std::size_t left) noexcept : p_(p), len_(len), left_(left) {
+      if (left_ != 0) take();
+    }
+    const V& operator*() const noexcept { return v_; }
+    const V* operator->() const noexcept { return &v_; }
+    iterator& operator++() noexcept {
+      if (--left_ != 0) take();
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      const iterator old = *this;
+      ++*this;
+      return old;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.left_ == b.left_; }
+    friend bool operator!=(const iterator& a, const iterator& b) noexcept { return a.left_ != b.left_; }
+
+   private:
+    // take reads the element at p_ again, as the view's read did; where it
+    // no longer reads, which only changed limits can make happen, the
+    // iteration ends.
+    void take() noexcept {
+      v_ = V();
+      const Result r = vexlin_view(v_, p_, len_, 0);
+      if (!r) {
+        v_ = V();
+        left_ = 0;
+        return;
+      }
+      p_ += r.size;
+      len_ -= r.size;
+    }
+
+    const std::uint8_t* p_ = nullptr;
+    std::size_t len_ = 0;
+    std::size_t left_ = 0;
+    V v_;
+  };
+
+  RecordList() noexcept = default;
+  RecordList(const std::uint8_t* p, std::size_t n, std::size_t len) noexcept : p_(p), n_(n), len_(len) {}
+
+  std::size_t size() const noexcept { return n_; }
+  bool empty() const noexcept { return n_ == 0; }
+  iterator begin() const noexcept { return iterator(p_, len_, n_); }
+  iterator end() const noexcept { return iterator(); }
+
+ private:
+  const std::uint8_t* p_ = nullptr;
+  std::size_t n_ = 0;
+  std::size_t len_ = 0;
+};
+
+}  // namespace vexlin
+#endif  // VEXLIN_CPP_VIEWS_1
+
+namespace school {
+
+// Course::View reads a record of Course in place, in the caller's buffer.
+class Course::View {
+ public:
+  // read checks the record at the start of the size bytes at data as decode
+  // does, with decode's outcome for every input but for decode's memory
+  // budget, which a view, allocating nothing, does not have. On success the
+  // view gives the record's fields, those that the record does not hold as
+  // their zero values; after a failure it gives zero values alone.
+  [[nodiscard]] vexlin::Result read(const std::uint8_t* data, std::size_t size) noexcept;
+
+  std::string_view title() const noexcept { return _f.title; }
+  std::uint16_t code() const noexcept { return _f.code; }
+  std::uint8_t credits() const noexcept { return _f.credits; }
+  vexlin::Timestamp start() const noexcept { return _f.start; }
+  vexlin::RecordList<::school::Student::View> students() const noexcept { return _f.students; }
+  vexlin::PackedList<double> weights() const noexcept { return _f.weights; }
+  vexlin::SizedList<vexlin::ByteView> syllabus() const noexcept { return _f.syllabus; }
+
+ private:
+  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth) noexcept;
+
+  struct {
+    std::string_view title;
+    std::uint16_t code = 0;
+    std::uint8_t credits = 0;
+    vexlin::Timestamp start;
+    vexlin::RecordList<::school::Student::View> students;
+    vexlin::PackedList<double> weights;
+    vexlin::SizedList<vexlin::ByteView> syllabus;
+  } _f;
+};
+
+// Student::View reads a record of Student in place, in the caller's buffer.
+class Student::View {
+ public:
+  // read checks the record at the start of the size bytes at data as decode
+  // does, with decode's outcome for every input but for decode's memory
+  // budget, which a view, allocating nothing, does not have. On success the
+  // view gives the record's fields, those that the record does not hold as
+  // their zero values; after a failure it gives zero values alone.
+  [[nodiscard]] vexlin::Result read(const std::uint8_t* data, std::size_t size) noexcept;
+
+  std::string_view name() const noexcept { return _f.name; }
+  std::int32_t number() const noexcept { return _f.number; }
+  std::optional<::school::Address::View> home() const noexcept;
+  vexlin::PackedList<float> grades() const noexcept { return _f.grades; }
+  bool retired() const noexcept { return _f.retired; }
+
+ private:
+  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth) noexcept;
+
+  struct {
+    std::string_view name;
+    std::int32_t number = 0;
+    vexlin::ByteView home;
+    vexlin::PackedList<float> grades;
+    bool retired = false;
+  } _f;
+};
+
+// Address::View reads a record of Address in place, in the caller's buffer.
+class Address::View {
+ public:
+  // read checks the record at the start of the size bytes at data as decode
+  // does, with decode's outcome for every input but for decode's memory
+  // budget, which a view, allocating nothing, does not have. On success the
+  // view gives the record's fields, those that the record does not hold as
+  // their zero values; after a failure it gives zero values alone.
+  [[nodiscard]] vexlin::Result read(const std::uint8_t* data, std::size_t size) noexcept;
+
+  std::string_view street() const noexcept { return _f.street; }
+  std::string_view city() const noexcept { return _f.city; }
+  std::string_view zip() const noexcept { return _f.zip; }
+
+ private:
+  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth) noexcept;
+
+  struct {
+    std::string_view street;
+    std::string_view city;
+    std::string_view zip;
+  } _f;
+};
+}  // namespace school
+
+namespace shop {
+
+// Order::View reads a record of Order in place, in the caller's buffer.
+class Order::View {
+ public:
+  // read checks the record at the start of the size bytes at data as decode
+  // does, with decode's outcome for every input but for decode's memory
+  // budget, which a view, allocating nothing, does not have. On success the
+  // view gives the record's fields, those that the record does not hold as
+  // their zero values; after a failure it gives zero values alone.
+  [[nodiscard]] vexlin::Result read(const std::uint8_t* data, std::size_t size) noexcept;
+
+  // ID is unique per shop.
+  std::uint64_t id() const noexcept { return _f.id; }
+  vexlin::Timestamp placed() const noexcept { return _f.placed; }
+  std::string_view customer() const noexcept { return _f.customer; }
+  vexlin::RecordList<::shop::Line::View> lines() const noexcept { return _f.lines; }
+  // Notes are free text, in the order they were added.
+  vexlin::SizedList<std::string_view> notes() const noexcept { return _f.notes; }
+  bool paid() const noexcept { return _f.paid; }
+  double total() const noexcept { return _f.total; }
+  std::optional<::school::Address::View> ship() const noexcept;
+
+ private:
+  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth) noexcept;
+
+  struct {
+    std::uint64_t id = 0;
+    vexlin::Timestamp placed;
+    std::string_view customer;
+    vexlin::RecordList<::shop::Line::View> lines;
+    vexlin::SizedList<std::string_view> notes;
+    bool paid = false;
+    double total = 0;
+    vexlin::ByteView ship;
+  } _f;
+};
+
+// Line::View reads a record of Line in place, in the caller's buffer.
+class Line::View {
+ public:
+  // read checks the record at the start of the size bytes at data as decode
+  // does, with decode's outcome for every input but for decode's memory
+  // budget, which a view, allocating nothing, does not have. On success the
+  // view gives the record's fields, those that the record does not hold as
+  // their zero values; after a failure it gives zero values alone.
+  [[nodiscard]] vexlin::Result read(const std::uint8_t* data, std::size_t size) noexcept;
+
+  std::string_view sku() const noexcept { return _f.sku; }
+  std::uint32_t count() const noexcept { return _f.count; }
+  std::int64_t price() const noexcept { return _f.price; }
+  float discount() const noexcept { return _f.discount; }
+  vexlin::ByteView image() const noexcept { return _f.image; }
+
+ private:
+  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth) noexcept;
+
+  struct {
+    std::string_view sku;
+    std::uint32_t count = 0;
+    std::int64_t price = 0;
+    float discount = 0;
+    vexlin::ByteView image;
+  } _f;
+};
+}  // namespace shop
+
+namespace school {
+
+inline std::optional<::school::Address::View> Student::View::home() const noexcept {
+  ::school::Address::View _v;
+  if (_f.home.data() == nullptr || !vexlin_view(_v, _f.home.data(), _f.home.size(), 0)) return std::nullopt;
+  return _v;
+}
+}  // namespace school
+
+namespace shop {
+
+inline std::optional<::school::Address::View> Order::View::ship() const noexcept {
+  ::school::Address::View _v;
+  if (_f.ship.data() == nullptr || !vexlin_view(_v, _f.ship.data(), _f.ship.size(), 0)) return std::nullopt;
+  return _v;
+}
 }  // namespace shop

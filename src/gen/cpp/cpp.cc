@@ -132,6 +132,10 @@ void nameAll(Packages& pkgs) {
 
 // ---- the code of a field ----
 
+// Takes fills the slots of a reading text with texts of their own (a slot
+// left out prints nothing).
+using Takes = std::vector<std::pair<std::string_view, std::string_view>>;
+
 // Code is everything that one field needs, chosen once from its kind.
 struct Code {
   std::string type;  // the member's type
@@ -140,11 +144,21 @@ struct Code {
   std::vector<std::pair<std::string, std::string>> vars;
   // helpers names the helpers of kHelpers that the texts call.
   std::vector<std::string_view> helpers;
+  // view is what the accessor of the struct's view gives.
+  std::string view{};
   // cput is the checked encoding, clear the reset in place, and reserve the
   // most bytes that the field takes beyond its texts, lists and nested
   // records.
   std::string_view cput{}, clear{};
   std::size_t reserve = 0;
+  // takes fills the slots of get for the decoder. The view's reader is
+  // vget with vtakes; the view keeps the field as stored, and declares its
+  // accessor by access, which define completes after every view where it
+  // is not empty.
+  Takes takes{}, vtakes{};
+  std::string_view vget{};
+  std::string stored{};
+  std::string_view access = kViewValue, define{};
 };
 
 // typeName is a struct's type as declarations in package from name it.
@@ -165,11 +179,11 @@ Code baseCode(const Field& f) {
   const std::string bits = std::to_string(t.bits);
   switch (f.Kind) {
     case Kind::Bool:
-      return {"bool", " = false", kSizeBool, kPutBool, kGetBool, {}, {}};
+      return {"bool", " = false", kSizeBool, kPutBool, kGetBool, {}, {}, "bool"};
     case Kind::Uint8:
-      return {"std::uint8_t", " = 0", kSizeU8, kPutU8, kGetU8, {}, {}};
+      return {"std::uint8_t", " = 0", kSizeU8, kPutU8, kGetU8, {}, {}, "std::uint8_t"};
     case Kind::Uint16:
-      return {"std::uint16_t", " = 0", kSizeU16, kPutU16, kGetU16, {}, {"put_be16", "get_be16"}};
+      return {"std::uint16_t", " = 0", kSizeU16, kPutU16, kGetU16, {}, {"put_be16", "get_be16"}, "std::uint16_t"};
     case Kind::Uint32:
     case Kind::Uint64:
       return {"std::uint" + bits + "_t",
@@ -179,7 +193,8 @@ Code baseCode(const Field& f) {
               kGetUint,
               {{"threshold", hex(t.threshold)}, {"fixed", std::to_string(1 + t.width)}, {"bits", bits}, {"w", w}},
               {"varint_len", "put_varint", "get_uint", Wide(f.Kind) ? "put_be64" : "put_be32",
-               Wide(f.Kind) ? "get_be64" : "get_be32"}};
+               Wide(f.Kind) ? "get_be64" : "get_be32"},
+              "std::uint" + bits + "_t"};
     case Kind::Int32:
     case Kind::Int64:
       return {"std::int" + bits + "_t",
@@ -191,43 +206,50 @@ Code baseCode(const Field& f) {
                {"put", Wide(f.Kind) ? "put_varint64" : "put_varint"},
                {"bits", bits}},
               {Wide(f.Kind) ? "varint64_len" : "varint_len", Wide(f.Kind) ? "put_varint64" : "put_varint",
-               Wide(f.Kind) ? "magnitude64" : "magnitude32", Wide(f.Kind) ? "i64" : "i32", "get_uint"}};
+               Wide(f.Kind) ? "magnitude64" : "magnitude32", Wide(f.Kind) ? "i64" : "i32", "get_uint"},
+              "std::int" + bits + "_t"};
     case Kind::Float32:
     case Kind::Float64: {
       const bool wide = Wide(f.Kind);
       const std::string ctype = wide ? "double" : "float";
       if (f.TypeList) {
         return {"std::vector<" + ctype + ">", "", kSizeFloatList, kPutFloatList, kGetFloatList,
-                {{"w", w}, {"bits", bits}},
+                {{"w", w}, {"bits", bits}, {"float", ctype}},
                 {"add", "varint_len", "put_varint", "get_len", wide ? "put_f64s" : "put_f32s",
-                 wide ? "get_f64s" : "get_f32s"}};
+                 wide ? "get_f64s" : "get_f32s"},
+                "vexlin::PackedList<" + ctype + ">"};
       }
       return {ctype, " = 0", kSizeFloat, kPutFloat, kGetFloat,
               {{"size", std::to_string(1 + t.width)}, {"w", w}, {"bits", bits}},
-              {wide ? "put_f64" : "put_f32", wide ? "get_f64" : "get_f32"}};
+              {wide ? "put_f64" : "put_f32", wide ? "get_f64" : "get_f32"}, ctype};
     }
     case Kind::Timestamp:
       return {"vexlin::Timestamp", "", kSizeTimestamp, kPutTimestamp, kGetTimestamp, {},
-              {"zero", "seconds", "put_be64", "get_be64", "i64"}};
+              {"zero", "seconds", "put_be64", "get_be64", "i64"}, "vexlin::Timestamp"};
     case Kind::Text:
     case Kind::Binary: {
-      const std::string type = f.Kind == Kind::Text ? "std::string" : "std::vector<std::uint8_t>";
+      const bool text = f.Kind == Kind::Text;
+      const std::string type = text ? "std::string" : "std::vector<std::uint8_t>";
+      const std::string e = text ? "std::string_view" : "vexlin::ByteView";
       if (f.TypeList) {
-        return {"std::vector<" + type + ">", "", kSizeBytesList, kPutBytesList, kGetBytesList, {},
-                {"add", "varint_len", "put_varint", "get_len", "past"}};
+        return {"std::vector<" + type + ">", "", kSizeBytesList, kPutBytesList, kGetBytesList, {{"E", e}},
+                {"add", "varint_len", "put_varint", "get_len", "past"}, "vexlin::SizedList<" + e + ">"};
       }
-      return {type, "", kSizeBytes, kPutBytes, kGetBytes, {}, {"varint_len", "put_varint", "get_len", "past"}};
+      return {type, "", kSizeBytes, kPutBytes, kGetBytes, {{"E", e}}, {"varint_len", "put_varint", "get_len", "past"},
+              e};
     }
     case Kind::Struct: {
       const Struct& r = *f.TypeRef;
+      const std::string rv = typeName(r, nullptr) + "::View";
       std::vector<std::pair<std::string, std::string>> vars = {
-          {"R", typeName(r, nullptr)}, {"tns", "::" + r.Pkg->NameNative}};
+          {"R", typeName(r, nullptr)}, {"tns", "::" + r.Pkg->NameNative}, {"RV", rv}};
       const std::string type = typeName(r, f.Struct->Pkg);
       if (f.TypeList) {
         return {"std::vector<" + type + ">", "", kSizeRefList, kPutRefList, kGetRefList, vars,
-                {"add", "varint_len", "put_varint", "get_len", "nested"}};
+                {"add", "varint_len", "put_varint", "get_len", "nested"}, "vexlin::RecordList<" + rv + ">"};
       }
-      return {"vexlin::Box<" + type + ">", "", kSizeRef, kPutRef, kGetRef, vars, {"add", "nested"}};
+      return {"vexlin::Box<" + type + ">", "", kSizeRef, kPutRef, kGetRef, vars, {"add", "nested"},
+              "std::optional<" + rv + ">"};
     }
   }
   throw gen::UnhandledKind(f, kLanguage);
@@ -237,11 +259,14 @@ Code baseCode(const Field& f) {
 constexpr std::size_t kVarintMax = 10;
 
 // codeOf adds to a field's code what follows from its wire form: the
-// checked encoding, the reset, and the room its headers take.
+// checked encoding, the reset, the room its headers take, and what the
+// view keeps of it.
 Code codeOf(const Field& f) {
   Code c = baseCode(f);
   c.cput = c.put;
   c.clear = kClearContainer;
+  c.vget = c.get;
+  c.stored = c.view;
   const bool list = f.TypeList;
   switch (Traits(f.Kind).wire) {
     case Wire::Presence:
@@ -258,11 +283,26 @@ Code codeOf(const Field& f) {
       c.helpers.emplace_back("copy_bytes");
       c.helpers.emplace_back("read_bytes");
       c.helpers.emplace_back("fits");
+      if (list) {
+        c.takes = {{"start", kStartBytesList}, {"each", kEachBytesList}};
+        c.vtakes = {{"start", kViewStartBytesList}, {"took", kViewTookBytesList}};
+      } else {
+        c.takes = {{"take", kTakeBytes}};
+        c.vtakes = {{"take", kViewTakeBytes}};
+      }
       return c;
     case Wire::Record:
       c.cput = list ? kCPutRefList : kCPutRef;
       if (!list) c.clear = kClearRef;
       c.reserve = list ? 1 + kVarintMax : 1;
+      c.vget = list ? kViewRefList : kViewRef;
+      if (!list) {
+        // The view keeps where the nested record lies and reads it where
+        // it is asked for, so that a struct may refer to itself.
+        c.stored = "vexlin::ByteView";
+        c.access = kViewRefAccess;
+        c.define = kViewRefDefine;
+      }
       return c;
     case Wire::Fixed:
     case Wire::Compact:
@@ -275,6 +315,8 @@ Code codeOf(const Field& f) {
         c.reserve = 1 + kVarintMax;
         c.helpers.emplace_back("fits");
         c.helpers.emplace_back("read_floats");
+        c.takes = {{"take", kTakeFloats}};
+        c.vtakes = {{"take", kViewTakeFloats}};
         return c;
       }
       // A number: its header and at most its width, or a varint of up to
@@ -297,10 +339,14 @@ std::size_t reserveOf(const Struct& s) {
 // FieldCode holds a field's code and the slots of its texts.
 class FieldCode {
  public:
-  FieldCode(const Field& f, Printer& p) : code_(codeOf(f)), p_(p) {
+  FieldCode(const Field& f, Printer& p) : f_(f), code_(codeOf(f)), p_(p) {
     const std::string ns = "::" + f.Struct->Pkg->NameNative;
     ended_ = std::string("return vexlin::ended(i, ") + ns + "::size_max);";
     strings_ = {{"f", f.NameNative},
+                {"T", f.Struct->NameNative},
+                {"view", code_.view},
+                {"stored", code_.stored},
+                {"init", code_.init},
                 {"header", gen::HexByte(f.Index)},
                 {"flagged", gen::HexByte(f.Index | 0x80)},
                 {"ns", ns},
@@ -310,14 +356,27 @@ class FieldCode {
 
   const Code& code() const { return code_; }
 
-  void Emit(std::string_view text) {
+  // Emit prints text, its slots of takes filled with their texts, and the
+  // reading slots that takes does not name left empty.
+  void Emit(std::string_view text, const Takes& takes = {}) {
     std::vector<Printer::Var> vars;
     for (const auto& [k, v] : strings_) vars.emplace_back(k, v);
     vars.emplace_back("next_check", [this] { p_.Emit(kNextCheck, {{"ended", ended_}}); });
+    vars.emplace_back("docs", docsOf(p_, f_.Docs));
+    for (std::string_view slot : {"take", "start", "each", "took"}) {
+      std::string_view with;
+      for (const auto& [k, t] : takes) {
+        if (k == slot) with = t;
+      }
+      vars.emplace_back(slot, [this, with] {
+        if (!with.empty()) Emit(with);
+      });
+    }
     p_.Emit(text, vars);
   }
 
  private:
+  const Field& f_;
   Code code_;
   Printer& p_;
   std::string ended_;
@@ -334,6 +393,31 @@ std::string sourceLines(const Packages& pkgs) {
   std::string s = p.Take();
   if (!s.empty()) s.pop_back();
   return s;
+}
+
+// renderView prints the view class of s: read, an accessor per field, and
+// the fields as read.
+void renderView(Printer& p, const Struct& s) {
+  p.Emit(kViewOpen, {{"T", s.NameNative}});
+  {
+    Printer::Indent in(p);
+    p.Emit(kViewRead);
+    for (auto& f : s.Fields) {
+      FieldCode fc(*f, p);
+      fc.Emit(fc.code().access);
+    }
+  }
+  p.Emit(kViewPrivate);
+  {
+    Printer::Indent in(p);
+    p.Emit(kViewFriend);
+    if (!s.Fields.empty()) {
+      p.Emit(kViewFields, {{"fields", [&p, &s] {
+                              for (auto& f : s.Fields) FieldCode(*f, p).Emit(kViewMember);
+                            }}});
+    }
+  }
+  p.Emit(kViewClose);
 }
 
 std::string renderHeader(const Packages& pkgs) {
@@ -366,6 +450,27 @@ std::string renderHeader(const Packages& pkgs) {
     }
     p.Emit(kNamespaceClose, {{"ns", pkg->NameNative}});
   }
+  p.Emit(kViewSupport);
+  for (Package* pkg : pkgs) {
+    p.Emit(kNamespaceOpen, {{"ns", pkg->NameNative}});
+    for (auto& s : pkg->Structs) renderView(p, *s);
+    p.Emit(kNamespaceClose, {{"ns", pkg->NameNative}});
+  }
+  // The accessors that name other views, in the namespaces of the packages
+  // that have them.
+  for (Package* pkg : pkgs) {
+    Printer defs("  ");
+    for (auto& s : pkg->Structs) {
+      for (auto& f : s->Fields) {
+        FieldCode fc(*f, defs);
+        if (!fc.code().define.empty()) fc.Emit(fc.code().define);
+      }
+    }
+    if (defs.str().empty()) continue;
+    p.Emit(kNamespaceOpen, {{"ns", pkg->NameNative}});
+    p.Raw(defs.Take());
+    p.Emit(kNamespaceClose, {{"ns", pkg->NameNative}});
+  }
   return p.Take();
 }
 
@@ -391,8 +496,25 @@ Printer::Callback getsOf(Printer& p, const Struct& s) {
       // Every block ends with the closing brace of its last branch.
       text.erase(text.rfind('}'));
       text += "} else if (reset) {\n  " + clear + "\n}\n";
-      fc.Emit(text);
+      fc.Emit(text, fc.code().takes);
     }
+  };
+}
+
+// viewGetsOf prints the view reader's per-field code.
+Printer::Callback viewGetsOf(Printer& p, const Struct& s) {
+  return [&p, &s] {
+    for (auto& f : s.Fields) {
+      FieldCode fc(*f, p);
+      fc.Emit(fc.code().vget, fc.code().vtakes);
+    }
+  };
+}
+
+// bodyOf prints the reading of a record of s with get for its fields.
+Printer::Callback bodyOf(Printer& p, const Struct& s, Printer::Callback get) {
+  return [&p, &s, get = std::move(get)] {
+    p.Emit(kReadBody, {{"ns", "::" + s.Pkg->NameNative}, {"get", get}});
   };
 }
 
@@ -460,10 +582,17 @@ std::string renderSource(const Packages& pkgs) {
                            {"size", fieldsOf(p, *s, &Code::size)},
                            {"put", fieldsOf(p, *s, &Code::put)},
                            {"cput", fieldsOf(p, *s, &Code::cput)},
-                           {"get", getsOf(p, *s)}});
+                           {"body", bodyOf(p, *s, getsOf(p, *s))}});
     }
     p.Emit(kInternalsClose);
     for (auto& s : pkg->Structs) p.Emit(kMethodCode, {{"T", s->NameNative}, {"ns", ns}});
+    for (auto& s : pkg->Structs) {
+      p.Emit(kViewCode, {{"T", s->NameNative},
+                         {"bind", [&p, &s] {
+                            if (!s->Fields.empty()) p.Emit(kViewBind);
+                          }},
+                         {"body", bodyOf(p, *s, viewGetsOf(p, *s))}});
+    }
     p.Emit(kNamespaceClose, {{"ns", pkg->NameNative}});
   }
   return p.Take();

@@ -175,7 +175,7 @@ constexpr std::string_view kGlobals =
 // The names that the output uses unqualified beside its own declarations.
 constexpr std::string_view kOwn =
     "std vexlin size_max list_max depth_max vexlin_size vexlin_put vexlin_get encoded_size "
-    "encode_to encode decode";
+    "encode_to encode decode View read vexlin_view";
 
 // listed tells whether s is one of the words, which single spaces separate.
 bool listed(std::string_view words, std::string_view s) {

@@ -9,7 +9,7 @@ namespace vexlin::cpp_gen {
 // compile or would change the meaning of the output: a keyword of C or C++,
 // a macro of the C headers that the standard headers include, a type name
 // of <stdint.h>, or a name that the output itself uses unqualified (std,
-// vexlin, the limits and the functions of every struct).
+// vexlin, the limits, the functions of every struct and its view).
 bool IsReserved(std::string_view s);
 
 // IsReservedGlobal is IsReserved for a name at file scope, the outermost

@@ -17,9 +17,14 @@ $sources$
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 )c";
@@ -168,6 +173,292 @@ class Box {
 #endif  // VEXLIN_CPP_SUPPORT_1
 )c";
 
+// The types of the views, which came after those above and so stand under
+// a guard of their own: an output of an earlier vexl goes into one program
+// with a later one.
+inline constexpr std::string_view kViewSupport = R"c(
+// The parts of the views. A struct's view (T::View) reads a record in
+// place: its read checks the record once, and from then on every accessor
+// gives a field without further checks, allocating and copying nothing.
+// Texts, binaries and lists point into the caller's buffer, which must stay
+// alive and unchanged while the view, or anything that it gave, is used.
+// The accessor of a nested struct reads the nested record again at every
+// call, and a struct list reads each element as the iteration comes to it.
+#ifndef VEXLIN_CPP_VIEWS_1
+#define VEXLIN_CPP_VIEWS_1
+namespace vexlin {
+
+// ByteView is a binary value that a view reads: a pointer into the record
+// and a byte count.
+class ByteView {
+ public:
+  ByteView() noexcept = default;
+  ByteView(const std::uint8_t* data, std::size_t size) noexcept : data_(data), size_(size) {}
+
+  const std::uint8_t* data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const std::uint8_t* begin() const noexcept { return data_; }
+  const std::uint8_t* end() const noexcept { return data_ + size_; }
+  std::uint8_t operator[](std::size_t k) const noexcept { return data_[k]; }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// view_of makes the n bytes at p a text or a binary value of a view.
+template <typename E>
+E view_of(const std::uint8_t* p, std::size_t n) noexcept {
+  if constexpr (std::is_same_v<E, std::string_view>) {
+    return {reinterpret_cast<const char*>(p), n};
+  } else {
+    return E(p, n);
+  }
+}
+
+// PackedList is a list of floats that a view reads: the big-endian values
+// in the record, each decoded where it is read.
+template <typename T>
+class PackedList {
+  static_assert(std::is_floating_point_v<T> && (sizeof(T) == 4 || sizeof(T) == 8), "float or double");
+  using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+
+ public:
+  // Copy is the decoder's bulk copy of n values from bytes to host order.
+  using Copy = void (*)(T* out, const std::uint8_t* p, std::size_t n);
+
+  class iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = T;
+
+    iterator() noexcept = default;
+    explicit iterator(const std::uint8_t* p) noexcept : p_(p) {}
+    T operator*() const noexcept { return at(p_); }
+    T operator[](difference_type k) const noexcept { return at(p_ + k * width); }
+    iterator& operator++() noexcept {
+      p_ += width;
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      const iterator old = *this;
+      p_ += width;
+      return old;
+    }
+    iterator& operator--() noexcept {
+      p_ -= width;
+      return *this;
+    }
+    iterator operator--(int) noexcept {
+      const iterator old = *this;
+      p_ -= width;
+      return old;
+    }
+    iterator& operator+=(difference_type k) noexcept {
+      p_ += k * width;
+      return *this;
+    }
+    iterator& operator-=(difference_type k) noexcept {
+      p_ -= k * width;
+      return *this;
+    }
+    friend iterator operator+(iterator a, difference_type k) noexcept { return a += k; }
+    friend iterator operator+(difference_type k, iterator a) noexcept { return a += k; }
+    friend iterator operator-(iterator a, difference_type k) noexcept { return a -= k; }
+    friend difference_type operator-(iterator a, iterator b) noexcept { return (a.p_ - b.p_) / width; }
+    friend bool operator==(iterator a, iterator b) noexcept { return a.p_ == b.p_; }
+    friend bool operator!=(iterator a, iterator b) noexcept { return a.p_ != b.p_; }
+    friend bool operator<(iterator a, iterator b) noexcept { return a.p_ < b.p_; }
+    friend bool operator>(iterator a, iterator b) noexcept { return a.p_ > b.p_; }
+    friend bool operator<=(iterator a, iterator b) noexcept { return a.p_ <= b.p_; }
+    friend bool operator>=(iterator a, iterator b) noexcept { return a.p_ >= b.p_; }
+
+   private:
+    static constexpr difference_type width = sizeof(T);
+    const std::uint8_t* p_ = nullptr;
+  };
+
+  PackedList() noexcept = default;
+  PackedList(const std::uint8_t* p, std::size_t n, Copy copy) noexcept : p_(p), n_(n), copy_(copy) {}
+
+  std::size_t size() const noexcept { return n_; }
+  bool empty() const noexcept { return n_ == 0; }
+  // operator[] is the value at k, which must be below size().
+  T operator[](std::size_t k) const noexcept { return at(p_ + k * sizeof(T)); }
+  iterator begin() const noexcept { return iterator(p_); }
+  iterator end() const noexcept { return iterator(p_ + n_ * sizeof(T)); }
+
+  // copy_to writes the size() values to out, which holds as many.
+  void copy_to(T* out) const noexcept {
+    if (n_ != 0) copy_(out, p_, n_);
+  }
+  // copy_to replaces what out holds by the values.
+  void copy_to(std::vector<T>& out) const {
+    out.resize(n_);
+    copy_to(out.data());
+  }
+
+ private:
+  // at reads the value at p with shifts, which gcc and clang compile to one
+  // byte-swapping load.
+  static T at(const std::uint8_t* p) noexcept {
+    const std::uint32_t hi = static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+                             static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+    Bits u = hi;
+    if constexpr (sizeof(T) == 8) {
+      const std::uint32_t lo = static_cast<std::uint32_t>(p[4]) << 24 | static_cast<std::uint32_t>(p[5]) << 16 |
+                               static_cast<std::uint32_t>(p[6]) << 8 | static_cast<std::uint32_t>(p[7]);
+      u = static_cast<Bits>(static_cast<std::uint64_t>(hi) << 32 | lo);
+    }
+    T f = 0;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+  }
+
+  const std::uint8_t* p_ = nullptr;
+  std::size_t n_ = 0;
+  Copy copy_ = nullptr;
+};
+
+// SizedList is a list of texts (E is std::string_view) or binaries (E is
+// ByteView) that a view reads, element by element from the first.
+template <typename E>
+class SizedList {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = E;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const E*;
+    using reference = const E&;
+
+    iterator() noexcept = default;
+    iterator(const std::uint8_t* p, std::size_t left) noexcept : next_(p), left_(left) {
+      if (left_ != 0) take();
+    }
+    const E& operator*() const noexcept { return e_; }
+    const E* operator->() const noexcept { return &e_; }
+    iterator& operator++() noexcept {
+      if (--left_ != 0) take();
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      const iterator old = *this;
+      ++*this;
+      return old;
+    }
+    // Iterators of one list compare by the elements left.
+    friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.left_ == b.left_; }
+    friend bool operator!=(const iterator& a, const iterator& b) noexcept { return a.left_ != b.left_; }
+
+   private:
+    // take reads the element at next_: its length, as the decoder reads it,
+    // then its bytes.
+    void take() noexcept {
+      std::size_t n = 0;
+      for (std::size_t shift = 0;; shift += 7) {
+        const std::uint8_t b = *next_++;
+        if (shift < sizeof(std::size_t) * 8) n |= static_cast<std::size_t>(b & 0x7F) << shift;
+        if (b < 0x80) break;
+      }
+      e_ = view_of<E>(next_, n);
+      next_ += n;
+    }
+
+    const std::uint8_t* next_ = nullptr;
+    std::size_t left_ = 0;
+    E e_{};
+  };
+
+  SizedList() noexcept = default;
+  SizedList(const std::uint8_t* p, std::size_t n) noexcept : p_(p), n_(n) {}
+
+  std::size_t size() const noexcept { return n_; }
+  bool empty() const noexcept { return n_ == 0; }
+  iterator begin() const noexcept { return iterator(p_, n_); }
+  iterator end() const noexcept { return iterator(); }
+
+ private:
+  const std::uint8_t* p_ = nullptr;
+  std::size_t n_ = 0;
+};
+
+// RecordList is a list of structs that a view reads, each element read into
+// a view V where the iteration comes to it.
+template <typename V>
+class RecordList {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = V;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const V*;
+    using reference = const V&;
+
+    iterator() noexcept = default;
+    iterator(const std::uint8_t* p, std::size_t len, std::size_t left) noexcept : p_(p), len_(len), left_(left) {
+      if (left_ != 0) take();
+    }
+    const V& operator*() const noexcept { return v_; }
+    const V* operator->() const noexcept { return &v_; }
+    iterator& operator++() noexcept {
+      if (--left_ != 0) take();
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      const iterator old = *this;
+      ++*this;
+      return old;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.left_ == b.left_; }
+    friend bool operator!=(const iterator& a, const iterator& b) noexcept { return a.left_ != b.left_; }
+
+   private:
+    // take reads the element at p_ again, as the view's read did; where it
+    // no longer reads, which only changed limits can make happen, the
+    // iteration ends.
+    void take() noexcept {
+      v_ = V();
+      const Result r = vexlin_view(v_, p_, len_, 0);
+      if (!r) {
+        v_ = V();
+        left_ = 0;
+        return;
+      }
+      p_ += r.size;
+      len_ -= r.size;
+    }
+
+    const std::uint8_t* p_ = nullptr;
+    std::size_t len_ = 0;
+    std::size_t left_ = 0;
+    V v_;
+  };
+
+  RecordList() noexcept = default;
+  RecordList(const std::uint8_t* p, std::size_t n, std::size_t len) noexcept : p_(p), n_(n), len_(len) {}
+
+  std::size_t size() const noexcept { return n_; }
+  bool empty() const noexcept { return n_ == 0; }
+  iterator begin() const noexcept { return iterator(p_, len_, n_); }
+  iterator end() const noexcept { return iterator(); }
+
+ private:
+  const std::uint8_t* p_ = nullptr;
+  std::size_t n_ = 0;
+  std::size_t len_ = 0;
+};
+
+}  // namespace vexlin
+#endif  // VEXLIN_CPP_VIEWS_1
+)c";
+
 inline constexpr std::string_view kNamespaceOpen = "\n\nnamespace $ns$ {\n";
 inline constexpr std::string_view kNamespaceClose = "\n}  // namespace $ns$\n";
 
@@ -241,9 +532,74 @@ std::size_t encode_to(std::uint8_t* buf) const noexcept;
 // large enough, so that decoding into one value again and again allocates
 // little. On failure this value holds what was read up to it.
 [[nodiscard]] vexlin::Result decode(const std::uint8_t* data, std::size_t size);
+
+// View reads a record of this struct in place, in the caller's buffer.
+class View;
 )c";
 
 inline constexpr std::string_view kStructClose = "};\n";
+
+// A struct's view, after every struct of the output, so that its accessors
+// may name the views of the structs that it refers to.
+inline constexpr std::string_view kViewOpen = R"c(
+
+// $T$::View reads a record of $T$ in place, in the caller's buffer.
+class $T$::View {
+ public:
+)c";
+
+inline constexpr std::string_view kViewRead = R"c(
+// read checks the record at the start of the size bytes at data as decode
+// does, with decode's outcome for every input but for decode's memory
+// budget, which a view, allocating nothing, does not have. On success the
+// view gives the record's fields, those that the record does not hold as
+// their zero values; after a failure it gives zero values alone.
+[[nodiscard]] vexlin::Result read(const std::uint8_t* data, std::size_t size) noexcept;
+
+)c";
+
+inline constexpr std::string_view kViewPrivate = R"c(
+
+ private:
+)c";
+
+inline constexpr std::string_view kViewFriend = R"c(
+friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth) noexcept;
+)c";
+
+// The fields of a view as read, in one member whose name no field takes.
+inline constexpr std::string_view kViewFields = R"c(
+
+struct {
+  $fields$
+} _f;
+)c";
+
+inline constexpr std::string_view kViewClose = "};\n";
+
+// ---- per field: the view's accessor, member and reader ----
+
+inline constexpr std::string_view kViewValue = R"c(
+$docs$
+$view$ $f$() const noexcept { return _f.$f$; }
+)c";
+
+inline constexpr std::string_view kViewRefAccess = R"c(
+$docs$
+std::optional<$RV$> $f$() const noexcept;
+)c";
+
+// The accessors of nested structs, after every view of the output.
+inline constexpr std::string_view kViewRefDefine = R"c(
+
+inline std::optional<$RV$> $T$::View::$f$() const noexcept {
+  $RV$ _v;
+  if (_f.$f$.data() == nullptr || !vexlin_view(_v, _f.$f$.data(), _f.$f$.size(), 0)) return std::nullopt;
+  return _v;
+}
+)c";
+
+inline constexpr std::string_view kViewMember = "$stored$ $f$$init$;\n";
 
 // ---- Vexlin.cpp ----
 
@@ -801,16 +1157,42 @@ std::uint8_t* vexlin_put([[maybe_unused]] const $T$& o, std::uint8_t* p, const s
 // record alone and keeps the blocks of its texts and lists.
 vexlin::Result vexlin_get([[maybe_unused]] $T$& o, const std::uint8_t* data, std::size_t len, std::size_t depth,
                           [[maybe_unused]] vexlin::Budget& budget, [[maybe_unused]] bool reset) {
-  if (depth > $ns$::depth_max) return vexlin::limit();
-  if (len == 0) return {vexlin::Status::end_of_data, 0};
-  unsigned h = data[0];
-  std::size_t i = 1;
-  $get$
-  if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
-  if (i > $ns$::size_max) return vexlin::limit();
-  return {vexlin::Status::ok, i};
+  $body$
 }
 )c";
+
+// The reading of a record, the fields' code in get: the decoder's and the
+// view's.
+inline constexpr std::string_view kReadBody = R"c(
+if (depth > $ns$::depth_max) return vexlin::limit();
+if (len == 0) return {vexlin::Status::end_of_data, 0};
+unsigned h = data[0];
+std::size_t i = 1;
+$get$
+if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
+if (i > $ns$::size_max) return vexlin::limit();
+return {vexlin::Status::ok, i};
+)c";
+
+// The view's reader takes a view that holds no record; read empties it
+// before and, on failure, after.
+inline constexpr std::string_view kViewCode = R"c(
+
+vexlin::Result vexlin_view([[maybe_unused]] $T$::View& view, const std::uint8_t* data, std::size_t len,
+                           std::size_t depth) noexcept {
+  $bind$
+  $body$
+}
+
+vexlin::Result $T$::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
+  *this = View();
+  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
+  if (!_r) *this = View();
+  return _r;
+}
+)c";
+
+inline constexpr std::string_view kViewBind = "auto& o = view._f;\n";
 
 // The member functions name their parameters and locals with a leading "_",
 // which no member name takes, so that none hides a member.
@@ -1188,7 +1570,7 @@ if (h == $header$) {
   if (!vexlin::get_len(data, len, i, n)) $ended$
   if (n > $ns$::size_max) return vexlin::limit();
   if (n >= len - i) return vexlin::ended(vexlin::past(i, n), $ns$::size_max);
-  vexlin::read_bytes(o.$f$, data + i, n);
+  $take$
   i += n;
   h = data[i++];
 }
@@ -1202,7 +1584,7 @@ if (h == $header$) {
   if (n > (len - i) / $w$ || n * $w$ >= len - i) {
     return vexlin::ended(n > (std::numeric_limits<std::size_t>::max() - i) / $w$ ? std::numeric_limits<std::size_t>::max() : i + n * $w$, $ns$::size_max);
   }
-  vexlin::read_floats(o.$f$, data + i, n, vexlin::get_f$bits$s);
+  $take$
   i += n * $w$;
   h = data[i++];
 }
@@ -1217,15 +1599,16 @@ if (h == $header$) {
   std::size_t n = 0;
   if (!vexlin::get_len(data, len, i, n)) $ended$
   if (n > $ns$::list_max) return vexlin::limit();
-  o.$f$.resize(n < len - i ? n : len - i);
+  $start$
   for (std::size_t k = 0; k < n; k++) {
     std::size_t m = 0;
     if (!vexlin::get_len(data, len, i, m)) $ended$
     if (m > $ns$::size_max) return vexlin::limit();
     if (m >= len - i) return vexlin::ended(vexlin::past(i, m), $ns$::size_max);
-    vexlin::read_bytes(o.$f$[k], data + i, m);
+    $each$
     i += m;
   }
+  $took$
   $next_check$
 }
 )c";
@@ -1276,6 +1659,51 @@ if (h == $header$) {
   const vexlin::Result r = $tns$::vexlin_get(*o.$f$, data + i, len - i, depth + 1, budget, again);
   if (!r) return vexlin::nested(r, len, $ns$::size_max);
   i += r.size;
+  $next_check$
+}
+)c";
+
+// What the decoder and the view's reader do with the bytes that the texts
+// above have checked: the decoder copies them into its value, the view
+// keeps where they are.
+inline constexpr std::string_view kTakeBytes = "vexlin::read_bytes(o.$f$, data + i, n);\n";
+inline constexpr std::string_view kViewTakeBytes = "o.$f$ = vexlin::view_of<$E$>(data + i, n);\n";
+
+inline constexpr std::string_view kTakeFloats = "vexlin::read_floats(o.$f$, data + i, n, vexlin::get_f$bits$s);\n";
+inline constexpr std::string_view kViewTakeFloats =
+    "o.$f$ = vexlin::PackedList<$float$>(data + i, n, vexlin::get_f$bits$s);\n";
+
+inline constexpr std::string_view kStartBytesList = "o.$f$.resize(n < len - i ? n : len - i);\n";
+inline constexpr std::string_view kEachBytesList = "vexlin::read_bytes(o.$f$[k], data + i, m);\n";
+inline constexpr std::string_view kViewStartBytesList = "const std::size_t at = i;\n";
+inline constexpr std::string_view kViewTookBytesList = "o.$f$ = vexlin::SizedList<$E$>(data + at, n);\n";
+
+// A nested record is checked by the reader of its view, which keeps no
+// more than where the record lies: its accessor reads it again.
+inline constexpr std::string_view kViewRef = R"c(
+if (h == $header$) {
+  $RV$ e;
+  const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
+  if (!r) return vexlin::nested(r, len, $ns$::size_max);
+  o.$f$ = vexlin::ByteView(data + i, r.size);
+  i += r.size;
+  $next_check$
+}
+)c";
+
+inline constexpr std::string_view kViewRefList = R"c(
+if (h == $header$) {
+  std::size_t n = 0;
+  if (!vexlin::get_len(data, len, i, n)) $ended$
+  if (n > $ns$::list_max) return vexlin::limit();
+  const std::size_t at = i;
+  for (std::size_t k = 0; k < n; k++) {
+    $RV$ e;
+    const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
+    if (!r) return vexlin::nested(r, len, $ns$::size_max);
+    i += r.size;
+  }
+  o.$f$ = vexlin::RecordList<$RV$>(data + at, n, i - at);
   $next_check$
 }
 )c";
