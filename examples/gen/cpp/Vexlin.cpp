@@ -1109,6 +1109,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Course::View& view, const std::uint8
     o.title = vexlin::view_of<std::string_view>(data + i, n);
     i += n;
     h = data[i++];
+  } else {
+    o.title = {};
   }
   if (h == 0x01) {
     i += 2;
@@ -1120,12 +1122,16 @@ vexlin::Result vexlin_view([[maybe_unused]] Course::View& view, const std::uint8
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     o.code = data[i - 1];
     h = data[i++];
+  } else {
+    o.code = {};
   }
   if (h == 0x02) {
     i += 1;
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     o.credits = data[i - 1];
     h = data[i++];
+  } else {
+    o.credits = {};
   }
   if (h == 0x03) {
     i += 8;
@@ -1139,14 +1145,16 @@ vexlin::Result vexlin_view([[maybe_unused]] Course::View& view, const std::uint8
     o.start.seconds = vexlin::i64(vexlin::get_be64(data + i - 12));
     o.start.nanos = vexlin::get_be32(data + i - 4);
     h = data[i++];
+  } else {
+    o.start = {};
   }
   if (h == 0x04) {
     std::size_t n = 0;
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::list_max) return vexlin::limit();
     const std::size_t at = i;
+    ::school::Student::View e;
     for (std::size_t k = 0; k < n; k++) {
-      ::school::Student::View e;
       const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
       if (!r) return vexlin::nested(r, len, ::school::size_max);
       i += r.size;
@@ -1154,6 +1162,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Course::View& view, const std::uint8
     o.students = vexlin::RecordList<::school::Student::View>(data + at, n, i - at);
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     h = data[i++];
+  } else {
+    o.students = {};
   }
   if (h == 0x05) {
     std::size_t n = 0;
@@ -1165,6 +1175,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Course::View& view, const std::uint8
     o.weights = vexlin::PackedList<double>(data + i, n, vexlin::get_f64s);
     i += n * 8;
     h = data[i++];
+  } else {
+    o.weights = {};
   }
   if (h == 0x06) {
     std::size_t n = 0;
@@ -1181,6 +1193,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Course::View& view, const std::uint8
     o.syllabus = vexlin::SizedList<vexlin::ByteView>(data + at, n);
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     h = data[i++];
+  } else {
+    o.syllabus = {};
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::school::size_max) return vexlin::limit();
@@ -1188,7 +1202,6 @@ vexlin::Result vexlin_view([[maybe_unused]] Course::View& view, const std::uint8
 }
 
 vexlin::Result Course::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
-  *this = View();
   const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
   if (!_r) *this = View();
   return _r;
@@ -1209,12 +1222,16 @@ vexlin::Result vexlin_view([[maybe_unused]] Student::View& view, const std::uint
     o.name = vexlin::view_of<std::string_view>(data + i, n);
     i += n;
     h = data[i++];
+  } else {
+    o.name = {};
   }
   if (h == 0x01 || h == 0x81) {
     std::uint32_t v = 0;
     if (!vexlin::get_uint(data, len, i, v)) return vexlin::ended(i, ::school::size_max);
     o.number = vexlin::i32(h == 0x81 ? 0U - v : v);
     h = data[i++];
+  } else {
+    o.number = {};
   }
   if (h == 0x02) {
     ::school::Address::View e;
@@ -1224,6 +1241,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Student::View& view, const std::uint
     i += r.size;
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     h = data[i++];
+  } else {
+    o.home = {};
   }
   if (h == 0x03) {
     std::size_t n = 0;
@@ -1235,11 +1254,15 @@ vexlin::Result vexlin_view([[maybe_unused]] Student::View& view, const std::uint
     o.grades = vexlin::PackedList<float>(data + i, n, vexlin::get_f32s);
     i += n * 4;
     h = data[i++];
+  } else {
+    o.grades = {};
   }
   if (h == 0x04) {
     if (i >= len) return vexlin::ended(i, ::school::size_max);
     o.retired = true;
     h = data[i++];
+  } else {
+    o.retired = {};
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::school::size_max) return vexlin::limit();
@@ -1247,7 +1270,6 @@ vexlin::Result vexlin_view([[maybe_unused]] Student::View& view, const std::uint
 }
 
 vexlin::Result Student::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
-  *this = View();
   const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
   if (!_r) *this = View();
   return _r;
@@ -1268,6 +1290,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Address::View& view, const std::uint
     o.street = vexlin::view_of<std::string_view>(data + i, n);
     i += n;
     h = data[i++];
+  } else {
+    o.street = {};
   }
   if (h == 0x01) {
     std::size_t n = 0;
@@ -1277,6 +1301,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Address::View& view, const std::uint
     o.city = vexlin::view_of<std::string_view>(data + i, n);
     i += n;
     h = data[i++];
+  } else {
+    o.city = {};
   }
   if (h == 0x02) {
     std::size_t n = 0;
@@ -1286,6 +1312,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Address::View& view, const std::uint
     o.zip = vexlin::view_of<std::string_view>(data + i, n);
     i += n;
     h = data[i++];
+  } else {
+    o.zip = {};
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::school::size_max) return vexlin::limit();
@@ -1293,7 +1321,6 @@ vexlin::Result vexlin_view([[maybe_unused]] Address::View& view, const std::uint
 }
 
 vexlin::Result Address::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
-  *this = View();
   const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
   if (!_r) *this = View();
   return _r;
@@ -1835,6 +1862,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Order::View& view, const std::uint8_
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.id = vexlin::get_be64(data + i - 8);
     h = data[i++];
+  } else {
+    o.id = {};
   }
   if (h == 0x01) {
     i += 8;
@@ -1848,6 +1877,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Order::View& view, const std::uint8_
     o.placed.seconds = vexlin::i64(vexlin::get_be64(data + i - 12));
     o.placed.nanos = vexlin::get_be32(data + i - 4);
     h = data[i++];
+  } else {
+    o.placed = {};
   }
   if (h == 0x02) {
     std::size_t n = 0;
@@ -1857,14 +1888,16 @@ vexlin::Result vexlin_view([[maybe_unused]] Order::View& view, const std::uint8_
     o.customer = vexlin::view_of<std::string_view>(data + i, n);
     i += n;
     h = data[i++];
+  } else {
+    o.customer = {};
   }
   if (h == 0x03) {
     std::size_t n = 0;
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
     if (n > ::shop::list_max) return vexlin::limit();
     const std::size_t at = i;
+    ::shop::Line::View e;
     for (std::size_t k = 0; k < n; k++) {
-      ::shop::Line::View e;
       const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
       if (!r) return vexlin::nested(r, len, ::shop::size_max);
       i += r.size;
@@ -1872,6 +1905,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Order::View& view, const std::uint8_
     o.lines = vexlin::RecordList<::shop::Line::View>(data + at, n, i - at);
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     h = data[i++];
+  } else {
+    o.lines = {};
   }
   if (h == 0x04) {
     std::size_t n = 0;
@@ -1888,17 +1923,23 @@ vexlin::Result vexlin_view([[maybe_unused]] Order::View& view, const std::uint8_
     o.notes = vexlin::SizedList<std::string_view>(data + at, n);
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     h = data[i++];
+  } else {
+    o.notes = {};
   }
   if (h == 0x05) {
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.paid = true;
     h = data[i++];
+  } else {
+    o.paid = {};
   }
   if (h == 0x06) {
     i += 8;
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.total = vexlin::get_f64(data + i - 8);
     h = data[i++];
+  } else {
+    o.total = {};
   }
   if (h == 0x07) {
     ::school::Address::View e;
@@ -1908,6 +1949,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Order::View& view, const std::uint8_
     i += r.size;
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     h = data[i++];
+  } else {
+    o.ship = {};
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::shop::size_max) return vexlin::limit();
@@ -1915,7 +1958,6 @@ vexlin::Result vexlin_view([[maybe_unused]] Order::View& view, const std::uint8_
 }
 
 vexlin::Result Order::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
-  *this = View();
   const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
   if (!_r) *this = View();
   return _r;
@@ -1936,6 +1978,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Line::View& view, const std::uint8_t
     o.sku = vexlin::view_of<std::string_view>(data + i, n);
     i += n;
     h = data[i++];
+  } else {
+    o.sku = {};
   }
   if (h == 0x01) {
     std::uint32_t v = 0;
@@ -1947,18 +1991,24 @@ vexlin::Result vexlin_view([[maybe_unused]] Line::View& view, const std::uint8_t
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.count = vexlin::get_be32(data + i - 4);
     h = data[i++];
+  } else {
+    o.count = {};
   }
   if (h == 0x02 || h == 0x82) {
     std::uint64_t v = 0;
     if (!vexlin::get_uint(data, len, i, v)) return vexlin::ended(i, ::shop::size_max);
     o.price = vexlin::i64(h == 0x82 ? 0U - v : v);
     h = data[i++];
+  } else {
+    o.price = {};
   }
   if (h == 0x03) {
     i += 4;
     if (i >= len) return vexlin::ended(i, ::shop::size_max);
     o.discount = vexlin::get_f32(data + i - 4);
     h = data[i++];
+  } else {
+    o.discount = {};
   }
   if (h == 0x04) {
     std::size_t n = 0;
@@ -1968,6 +2018,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Line::View& view, const std::uint8_t
     o.image = vexlin::view_of<vexlin::ByteView>(data + i, n);
     i += n;
     h = data[i++];
+  } else {
+    o.image = {};
   }
   if (h != 0x7F) return {vexlin::Status::mismatch, i - 1};
   if (i > ::shop::size_max) return vexlin::limit();
@@ -1975,7 +2027,6 @@ vexlin::Result vexlin_view([[maybe_unused]] Line::View& view, const std::uint8_t
 }
 
 vexlin::Result Line::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
-  *this = View();
   const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
   if (!_r) *this = View();
   return _r;

@@ -668,7 +668,6 @@ class RecordList {
     // no longer reads, which only changed limits can make happen, the
     // iteration ends.
     void take() noexcept {
-      v_ = V();
       const Result r = vexlin_view(v_, p_, len_, 0);
       if (!r) {
         v_ = V();

@@ -484,29 +484,36 @@ Printer::Callback fieldsOf(Printer& p, const Struct& s, std::string_view Code::*
   };
 }
 
+// orElse appends to a field's reading text the branch for a record that
+// does not hold the field: else, then clear, a line that ends in a line
+// feed.
+std::string orElse(std::string_view get, std::string_view otherwise, std::string_view clear) {
+  std::string text(get);
+  // Every block ends with the closing brace of its last branch.
+  text.erase(text.rfind('}'));
+  text += "} " + std::string(otherwise) + " {\n  " + std::string(clear) + "}\n";
+  return text;
+}
+
 // getsOf prints the decoder's per-field code, each block followed by what a
 // reset decode does where the record does not hold the field.
 Printer::Callback getsOf(Printer& p, const Struct& s) {
   return [&p, &s] {
     for (auto& f : s.Fields) {
       FieldCode fc(*f, p);
-      std::string text(fc.code().get);
-      std::string clear(fc.code().clear);
-      clear.pop_back();
-      // Every block ends with the closing brace of its last branch.
-      text.erase(text.rfind('}'));
-      text += "} else if (reset) {\n  " + clear + "\n}\n";
-      fc.Emit(text, fc.code().takes);
+      fc.Emit(orElse(fc.code().get, "else if (reset)", fc.code().clear), fc.code().takes);
     }
   };
 }
 
-// viewGetsOf prints the view reader's per-field code.
+// viewGetsOf prints the view reader's per-field code, which gives every
+// field that the record does not hold its zero value, so that a view needs
+// no emptying before it reads.
 Printer::Callback viewGetsOf(Printer& p, const Struct& s) {
   return [&p, &s] {
     for (auto& f : s.Fields) {
       FieldCode fc(*f, p);
-      fc.Emit(fc.code().vget, fc.code().vtakes);
+      fc.Emit(orElse(fc.code().vget, "else", kViewClear), fc.code().vtakes);
     }
   };
 }

@@ -424,7 +424,6 @@ class RecordList {
     // no longer reads, which only changed limits can make happen, the
     // iteration ends.
     void take() noexcept {
-      v_ = V();
       const Result r = vexlin_view(v_, p_, len_, 0);
       if (!r) {
         v_ = V();
@@ -1174,8 +1173,9 @@ if (i > $ns$::size_max) return vexlin::limit();
 return {vexlin::Status::ok, i};
 )c";
 
-// The view's reader takes a view that holds no record; read empties it
-// before and, on failure, after.
+// The view's reader assigns every field of the view where it reads a record
+// and may leave any of them as they were where it fails; read empties the
+// view after a failure.
 inline constexpr std::string_view kViewCode = R"c(
 
 vexlin::Result vexlin_view([[maybe_unused]] $T$::View& view, const std::uint8_t* data, std::size_t len,
@@ -1185,7 +1185,6 @@ vexlin::Result vexlin_view([[maybe_unused]] $T$::View& view, const std::uint8_t*
 }
 
 vexlin::Result $T$::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
-  *this = View();
   const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
   if (!_r) *this = View();
   return _r;
@@ -1469,6 +1468,7 @@ inline constexpr std::string_view kClearBool = "o.$f$ = false;\n";
 inline constexpr std::string_view kClearTimestamp = "o.$f$ = vexlin::Timestamp{};\n";
 inline constexpr std::string_view kClearContainer = "o.$f$.clear();\n";
 inline constexpr std::string_view kClearRef = "o.$f$.reset();\n";
+inline constexpr std::string_view kViewClear = "o.$f$ = {};\n";
 
 // ---- per field: decoding ----
 // Every block checks that the bytes it reads and the next header byte lie
@@ -1679,7 +1679,8 @@ inline constexpr std::string_view kViewStartBytesList = "const std::size_t at = 
 inline constexpr std::string_view kViewTookBytesList = "o.$f$ = vexlin::SizedList<$E$>(data + at, n);\n";
 
 // A nested record is checked by the reader of its view, which keeps no
-// more than where the record lies: its accessor reads it again.
+// more than where the record lies: its accessor reads it again. The view
+// that the check reads into is dropped, so the elements of a list share one.
 inline constexpr std::string_view kViewRef = R"c(
 if (h == $header$) {
   $RV$ e;
@@ -1697,8 +1698,8 @@ if (h == $header$) {
   if (!vexlin::get_len(data, len, i, n)) $ended$
   if (n > $ns$::list_max) return vexlin::limit();
   const std::size_t at = i;
+  $RV$ e;
   for (std::size_t k = 0; k < n; k++) {
-    $RV$ e;
     const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
     if (!r) return vexlin::nested(r, len, $ns$::size_max);
     i += r.size;
