@@ -161,12 +161,16 @@ int read_reused(int record, compare_reader* r) {
 	       read_values(record, r, reused_mixed, reused_floats);
 }
 
-// Reads every field through views, in the order of reader.h.
+// Reads every field through views, in the order of reader.h, each loop
+// written out here as flatbuffers.cpp writes its own, so that it is inlined
+// with the rest.
 COMPARE_INLINE int read_view(int record, compare_reader* r) {
 	if (record == 1) {
 		compare::Floats::View f;
 		if (!f.read(bytes[1].data(), bytes[1].size())) return 0;
-		plain::read_floats(f.values(), r);
+		const vexlin::PackedList<double> values = f.values();
+		rd_u(r, values.size());
+		for (double x : values) rd_f(r, x);
 		return 1;
 	}
 	compare::Mixed::View m;
@@ -188,7 +192,9 @@ COMPARE_INLINE int read_view(int record, compare_reader* r) {
 	const vexlin::SizedList<std::string_view> tags = m.tags();
 	rd_u(r, tags.size());
 	for (std::string_view t : tags) rd_s(r, t.data(), t.size());
-	plain::read_floats(m.samples(), r);
+	const vexlin::PackedList<double> samples = m.samples();
+	rd_u(r, samples.size());
+	for (double x : samples) rd_f(r, x);
 	rd_f(r, origin->lat());
 	rd_f(r, origin->lon());
 	rd_s(r, origin->city().data(), origin->city().size());

@@ -568,63 +568,99 @@ class PackedList {
   Copy copy_ = nullptr;
 };
 
+// ListIterator is the forward iterator of a list that a view reads element
+// by element from the first, each one into an E that Cursor's take fills
+// and that the iterator holds; take returns false where the list ends
+// early, which only changed limits can make happen for a struct list.
+template <typename E, typename Cursor>
+class ListIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = E;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const E*;
+  using reference = const E&;
+
+  ListIterator() noexcept = default;
+  ListIterator(Cursor c, std::size_t left) noexcept : c_(c), left_(left) {
+    if (left_ != 0) take();
+  }
+  const E& operator*() const noexcept { return e_; }
+  const E* operator->() const noexcept { return &e_; }
+  ListIterator& operator++() noexcept {
+    if (--left_ != 0) take();
+    return *this;
+  }
+  ListIterator operator++(int) noexcept {
+    const ListIterator old = *this;
+    ++*this;
+    return old;
+  }
+  // Iterators of one list compare by the elements left.
+  friend bool operator==(const ListIterator& a, const ListIterator& b) noexcept { return a.left_ == b.left_; }
+  friend bool operator!=(const ListIterator& a, const ListIterator& b) noexcept { return a.left_ != b.left_; }
+
+ private:
+  void take() noexcept {
+    if (!c_.take(e_)) {
+      e_ = E();
+      left_ = 0;
+    }
+  }
+
+  Cursor c_{};
+  std::size_t left_ = 0;
+  E e_{};
+};
+
+// SizedCursor reads the texts or binaries of a list: each element's length,
+// as the decoder reads it, then its bytes.
+template <typename E>
+struct SizedCursor {
+  const std::uint8_t* next = nullptr;
+
+  bool take(E& e) noexcept {
+    std::size_t n = 0;
+    for (std::size_t shift = 0;; shift += 7) {
+      const std::uint8_t b = *next++;
+      if (shift < sizeof(std::size_t) * 8) n |= static_cast<std::size_t>(b & 0x7F) << shift;
+      if (b < 0x80) break;
+    }
+    e = view_of<E>(next, n);
+    next += n;
+    return true;
+  }
+};
+
+// RecordCursor reads the structs of a list into views, each one again as
+// the view's read did, within the len bytes that the list's elements take.
+template <typename V>
+struct RecordCursor {
+  const std::uint8_t* next = nullptr;
+  std::size_t len = 0;
+
+  bool take(V& v) noexcept {
+    const Result r = vexlin_view(v, next, len, 0);
+    if (!r) return false;
+    next += r.size;
+    len -= r.size;
+    return true;
+  }
+};
+
 // SizedList is a list of texts (E is std::string_view) or binaries (E is
 // ByteView) that a view reads, element by element from the first.
 template <typename E>
 class SizedList {
  public:
-  class iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = E;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const E*;
-    using reference = const E&;
-
-    iterator() noexcept = default;
-    iterator(const std::uint8_t* p, std::size_t left) noexcept : next_(p), left_(left) {
-      if (left_ != 0) take();
-    }
-    const E& operator*() const noexcept { return e_; }
-    const E* operator->() const noexcept { return &e_; }
-    iterator& operator++() noexcept {
-      if (--left_ != 0) take();
-      return *this;
-    }
-    iterator operator++(int) noexcept {
-      const iterator old = *this;
-      ++*this;
-      return old;
-    }
-    // Iterators of one list compare by the elements left.
-    friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.left_ == b.left_; }
-    friend bool operator!=(const iterator& a, const iterator& b) noexcept { return a.left_ != b.left_; }
-
-   private:
-    // take reads the element at next_: its length, as the decoder reads it,
-    // then its bytes.
-    void take() noexcept {
-      std::size_t n = 0;
-      for (std::size_t shift = 0;; shift += 7) {
-        const std::uint8_t b = *next_++;
-        if (shift < sizeof(std::size_t) * 8) n |= static_cast<std::size_t>(b & 0x7F) << shift;
-        if (b < 0x80) break;
-      }
-      e_ = view_of<E>(next_, n);
-      next_ += n;
-    }
-
-    const std::uint8_t* next_ = nullptr;
-    std::size_t left_ = 0;
-    E e_{};
-  };
+  using iterator = ListIterator<E, SizedCursor<E>>;
 
   SizedList() noexcept = default;
   SizedList(const std::uint8_t* p, std::size_t n) noexcept : p_(p), n_(n) {}
 
   std::size_t size() const noexcept { return n_; }
   bool empty() const noexcept { return n_ == 0; }
-  iterator begin() const noexcept { return iterator(p_, n_); }
+  iterator begin() const noexcept { return iterator(SizedCursor<E>{p_}, n_); }
   iterator end() const noexcept { return iterator(); }
 
  private:
@@ -637,59 +673,14 @@ class SizedList {
 template <typename V>
 class RecordList {
  public:
-  class iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = V;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const V*;
-    using reference = const V&;
-
-    iterator() noexcept = default;
-    iterator(const std::uint8_t* p, std::size_t len, std::size_t left) noexcept : p_(p), len_(len), left_(left) {
-      if (left_ != 0) take();
-    }
-    const V& operator*() const noexcept { return v_; }
-    const V* operator->() const noexcept { return &v_; }
-    iterator& operator++() noexcept {
-      if (--left_ != 0) take();
-      return *this;
-    }
-    iterator operator++(int) noexcept {
-      const iterator old = *this;
-      ++*this;
-      return old;
-    }
-    friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.left_ == b.left_; }
-    friend bool operator!=(const iterator& a, const iterator& b) noexcept { return a.left_ != b.left_; }
-
-   private:
-    // take reads the element at p_ again, as the view's read did; where it
-    // no longer reads, which only changed limits can make happen, the
-    // iteration ends.
-    void take() noexcept {
-      const Result r = vexlin_view(v_, p_, len_, 0);
-      if (!r) {
-        v_ = V();
-        left_ = 0;
-        return;
-      }
-      p_ += r.size;
-      len_ -= r.size;
-    }
-
-    const std::uint8_t* p_ = nullptr;
-    std::size_t len_ = 0;
-    std::size_t left_ = 0;
-    V v_;
-  };
+  using iterator = ListIterator<V, RecordCursor<V>>;
 
   RecordList() noexcept = default;
   RecordList(const std::uint8_t* p, std::size_t n, std::size_t len) noexcept : p_(p), n_(n), len_(len) {}
 
   std::size_t size() const noexcept { return n_; }
   bool empty() const noexcept { return n_ == 0; }
-  iterator begin() const noexcept { return iterator(p_, len_, n_); }
+  iterator begin() const noexcept { return iterator(RecordCursor<V>{p_, len_}, n_); }
   iterator end() const noexcept { return iterator(); }
 
  private:
