@@ -405,8 +405,7 @@ bool viewAgrees(const Bytes& b, std::size_t len) {
 
 // The views: a struct that refers to itself, an absent nested struct,
 // lists that are present but empty, float lists of both widths through
-// every access, the limits, truncated records, and the memory budget that
-// decode has and a view does not.
+// every access, the limits, truncated records, and the memory budget.
 void views() {
   // A chain of nodes as deep as the limit allows, and one level deeper.
   wire::Node head;
@@ -539,18 +538,23 @@ void views() {
   CHECK(v.read(whole.data(), whole.size()).size == whole.size() && v.u16() == 300 && v.ts() == all.ts &&
         v.pt()->y() == -1 && v.pts().begin()->x() == 2 && *v.txts().begin() == "x" && v.bins().begin()->size() == 1);
 
-  // A list that decode refuses for its memory budget alone reads in a view.
-  Bytes big = {0x00};
+  // The memory budget: a view refuses what decode refuses, at the same
+  // place, though it allocates nothing.
+  const std::size_t room = (std::size_t{1} << 20) / sizeof(budget::Big);
   const std::size_t over = (std::size_t{1} << 20) / (sizeof(budget::Big) - 128) + 16;
-  for (std::size_t x = over;; x >>= 7) {
-    big.push_back(static_cast<std::uint8_t>(x >= 0x80 ? (x & 0x7F) | 0x80 : x));
-    if (x < 0x80) break;
+  for (const std::size_t n : {room, over}) {
+    Bytes big = {0x00};
+    for (std::size_t x = n;; x >>= 7) {
+      big.push_back(static_cast<std::uint8_t>(x >= 0x80 ? (x & 0x7F) | 0x80 : x));
+      if (x < 0x80) break;
+    }
+    big.insert(big.end(), n + 1, 0x7F);
+    budget::Holder::View holder;
+    const vexlin::Result r = holder.read(big.data(), big.size());
+    CHECK(viewAgrees<budget::Holder>(big, big.size()));
+    CHECK(n == room ? r.size == big.size() && holder.items().size() == n
+                    : r.status == vexlin::Status::limit && holder.items().empty());
   }
-  big.insert(big.end(), over + 1, 0x7F);
-  budget::Holder refused;
-  budget::Holder::View holder;
-  CHECK(decode(refused, big).status == vexlin::Status::limit);
-  CHECK(holder.read(big.data(), big.size()).size == big.size() && holder.items().size() == over);
 }
 
 void names() {

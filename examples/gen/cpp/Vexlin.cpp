@@ -27,27 +27,6 @@ inline bool add(std::size_t& n, std::size_t x) noexcept {
   return true;
 }
 
-// Budget bounds what a decode allocates for nested values: every nested
-// record is charged the in-memory size of its value, and the charges may
-// not pass 128 times the input read so far, plus 1 MiB.
-struct Budget {
-  const std::uint8_t* base;
-  std::size_t charged;
-
-  std::size_t left(const std::uint8_t* at) const noexcept {
-    constexpr std::size_t top = std::numeric_limits<std::size_t>::max();
-    constexpr std::size_t room = std::size_t{1} << 20;
-    const auto read = static_cast<std::size_t>(at - base);
-    const std::size_t allowed = read > (top - room) / 128 ? top : read * 128 + room;
-    return allowed > charged ? allowed - charged : 0;
-  }
-  bool charge(const std::uint8_t* at, std::size_t bytes) noexcept {
-    if (bytes > left(at)) return false;
-    charged += bytes;
-    return true;
-  }
-};
-
 constexpr Result limit() noexcept { return {Status::limit, 0}; }
 
 // ended is the outcome where the input ends and the record needs at least i
@@ -1095,7 +1074,7 @@ vexlin::Result Address::decode(const std::uint8_t* _data, std::size_t _size) {
 }
 
 vexlin::Result vexlin_view([[maybe_unused]] Course::View& view, const std::uint8_t* data, std::size_t len,
-                           std::size_t depth) noexcept {
+                           std::size_t depth, [[maybe_unused]] vexlin::Budget& budget) noexcept {
   auto& o = view._f;
   if (depth > ::school::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
@@ -1153,9 +1132,14 @@ vexlin::Result vexlin_view([[maybe_unused]] Course::View& view, const std::uint8
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::list_max) return vexlin::limit();
     const std::size_t at = i;
+    std::size_t c = budget.left(data + i) / sizeof(::school::Student);
+    c = n < c ? n : c;
+    c = c < len - i ? c : len - i;
+    budget.charged += c * sizeof(::school::Student);
     ::school::Student::View e;
     for (std::size_t k = 0; k < n; k++) {
-      const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
+      if (k >= c && !budget.charge(data + i, sizeof(::school::Student))) return vexlin::limit();
+      const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1, budget);
       if (!r) return vexlin::nested(r, len, ::school::size_max);
       i += r.size;
     }
@@ -1202,13 +1186,14 @@ vexlin::Result vexlin_view([[maybe_unused]] Course::View& view, const std::uint8
 }
 
 vexlin::Result Course::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
-  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
+  vexlin::Budget _budget{_data, 0};
+  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0, _budget);
   if (!_r) *this = View();
   return _r;
 }
 
 vexlin::Result vexlin_view([[maybe_unused]] Student::View& view, const std::uint8_t* data, std::size_t len,
-                           std::size_t depth) noexcept {
+                           std::size_t depth, [[maybe_unused]] vexlin::Budget& budget) noexcept {
   auto& o = view._f;
   if (depth > ::school::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
@@ -1234,8 +1219,9 @@ vexlin::Result vexlin_view([[maybe_unused]] Student::View& view, const std::uint
     o.number = {};
   }
   if (h == 0x02) {
+    if (!budget.charge(data + i, sizeof(::school::Address))) return vexlin::limit();
     ::school::Address::View e;
-    const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
+    const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1, budget);
     if (!r) return vexlin::nested(r, len, ::school::size_max);
     o.home = vexlin::ByteView(data + i, r.size);
     i += r.size;
@@ -1270,13 +1256,14 @@ vexlin::Result vexlin_view([[maybe_unused]] Student::View& view, const std::uint
 }
 
 vexlin::Result Student::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
-  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
+  vexlin::Budget _budget{_data, 0};
+  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0, _budget);
   if (!_r) *this = View();
   return _r;
 }
 
 vexlin::Result vexlin_view([[maybe_unused]] Address::View& view, const std::uint8_t* data, std::size_t len,
-                           std::size_t depth) noexcept {
+                           std::size_t depth, [[maybe_unused]] vexlin::Budget& budget) noexcept {
   auto& o = view._f;
   if (depth > ::school::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
@@ -1321,7 +1308,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Address::View& view, const std::uint
 }
 
 vexlin::Result Address::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
-  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
+  vexlin::Budget _budget{_data, 0};
+  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0, _budget);
   if (!_r) *this = View();
   return _r;
 }
@@ -1846,7 +1834,7 @@ vexlin::Result Line::decode(const std::uint8_t* _data, std::size_t _size) {
 }
 
 vexlin::Result vexlin_view([[maybe_unused]] Order::View& view, const std::uint8_t* data, std::size_t len,
-                           std::size_t depth) noexcept {
+                           std::size_t depth, [[maybe_unused]] vexlin::Budget& budget) noexcept {
   auto& o = view._f;
   if (depth > ::shop::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
@@ -1896,9 +1884,14 @@ vexlin::Result vexlin_view([[maybe_unused]] Order::View& view, const std::uint8_
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
     if (n > ::shop::list_max) return vexlin::limit();
     const std::size_t at = i;
+    std::size_t c = budget.left(data + i) / sizeof(::shop::Line);
+    c = n < c ? n : c;
+    c = c < len - i ? c : len - i;
+    budget.charged += c * sizeof(::shop::Line);
     ::shop::Line::View e;
     for (std::size_t k = 0; k < n; k++) {
-      const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
+      if (k >= c && !budget.charge(data + i, sizeof(::shop::Line))) return vexlin::limit();
+      const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1, budget);
       if (!r) return vexlin::nested(r, len, ::shop::size_max);
       i += r.size;
     }
@@ -1942,8 +1935,9 @@ vexlin::Result vexlin_view([[maybe_unused]] Order::View& view, const std::uint8_
     o.total = {};
   }
   if (h == 0x07) {
+    if (!budget.charge(data + i, sizeof(::school::Address))) return vexlin::limit();
     ::school::Address::View e;
-    const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
+    const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1, budget);
     if (!r) return vexlin::nested(r, len, ::shop::size_max);
     o.ship = vexlin::ByteView(data + i, r.size);
     i += r.size;
@@ -1958,13 +1952,14 @@ vexlin::Result vexlin_view([[maybe_unused]] Order::View& view, const std::uint8_
 }
 
 vexlin::Result Order::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
-  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
+  vexlin::Budget _budget{_data, 0};
+  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0, _budget);
   if (!_r) *this = View();
   return _r;
 }
 
 vexlin::Result vexlin_view([[maybe_unused]] Line::View& view, const std::uint8_t* data, std::size_t len,
-                           std::size_t depth) noexcept {
+                           std::size_t depth, [[maybe_unused]] vexlin::Budget& budget) noexcept {
   auto& o = view._f;
   if (depth > ::shop::depth_max) return vexlin::limit();
   if (len == 0) return {vexlin::Status::end_of_data, 0};
@@ -2027,7 +2022,8 @@ vexlin::Result vexlin_view([[maybe_unused]] Line::View& view, const std::uint8_t
 }
 
 vexlin::Result Line::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
-  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
+  vexlin::Budget _budget{_data, 0};
+  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0, _budget);
   if (!_r) *this = View();
   return _r;
 }

@@ -432,6 +432,30 @@ struct Line {
 #define VEXLIN_CPP_VIEWS_1
 namespace vexlin {
 
+// Budget bounds what a decode allocates for nested values: every nested
+// record is charged the in-memory size of its value, and the charges may
+// not pass 128 times the input read so far, plus 1 MiB. A view's read
+// keeps the same account, so that it refuses what decode refuses; a view
+// reads its nested records again with no base, which bounds nothing.
+struct Budget {
+  const std::uint8_t* base = nullptr;
+  std::size_t charged = 0;
+
+  std::size_t left(const std::uint8_t* at) const noexcept {
+    constexpr std::size_t top = std::numeric_limits<std::size_t>::max();
+    constexpr std::size_t room = std::size_t{1} << 20;
+    if (base == nullptr) return top;
+    const auto read = static_cast<std::size_t>(at - base);
+    const std::size_t allowed = read > (top - room) / 128 ? top : read * 128 + room;
+    return allowed > charged ? allowed - charged : 0;
+  }
+  bool charge(const std::uint8_t* at, std::size_t bytes) noexcept {
+    if (bytes > left(at)) return false;
+    charged += bytes;
+    return true;
+  }
+};
+
 // ByteView is a binary value that a view reads: a pointer into the record
 // and a byte count.
 class ByteView {
@@ -640,7 +664,8 @@ struct RecordCursor {
   std::size_t len = 0;
 
   bool take(V& v) noexcept {
-    const Result r = vexlin_view(v, next, len, 0);
+    Budget unbounded;
+    const Result r = vexlin_view(v, next, len, 0, unbounded);
     if (!r) return false;
     next += r.size;
     len -= r.size;
@@ -713,7 +738,8 @@ class Course::View {
   vexlin::SizedList<vexlin::ByteView> syllabus() const noexcept { return _f.syllabus; }
 
  private:
-  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth) noexcept;
+  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth,
+                                    vexlin::Budget& budget) noexcept;
 
   struct {
     std::string_view title;
@@ -743,7 +769,8 @@ class Student::View {
   bool retired() const noexcept { return _f.retired; }
 
  private:
-  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth) noexcept;
+  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth,
+                                    vexlin::Budget& budget) noexcept;
 
   struct {
     std::string_view name;
@@ -769,7 +796,8 @@ class Address::View {
   std::string_view zip() const noexcept { return _f.zip; }
 
  private:
-  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth) noexcept;
+  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth,
+                                    vexlin::Budget& budget) noexcept;
 
   struct {
     std::string_view street;
@@ -803,7 +831,8 @@ class Order::View {
   std::optional<::school::Address::View> ship() const noexcept;
 
  private:
-  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth) noexcept;
+  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth,
+                                    vexlin::Budget& budget) noexcept;
 
   struct {
     std::uint64_t id = 0;
@@ -834,7 +863,8 @@ class Line::View {
   vexlin::ByteView image() const noexcept { return _f.image; }
 
  private:
-  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth) noexcept;
+  friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth,
+                                    vexlin::Budget& budget) noexcept;
 
   struct {
     std::string_view sku;
@@ -850,7 +880,8 @@ namespace school {
 
 inline std::optional<::school::Address::View> Student::View::home() const noexcept {
   ::school::Address::View _v;
-  if (_f.home.data() == nullptr || !vexlin_view(_v, _f.home.data(), _f.home.size(), 0)) return std::nullopt;
+  vexlin::Budget _unbounded;
+  if (_f.home.data() == nullptr || !vexlin_view(_v, _f.home.data(), _f.home.size(), 0, _unbounded)) return std::nullopt;
   return _v;
 }
 }  // namespace school
@@ -859,7 +890,8 @@ namespace shop {
 
 inline std::optional<::school::Address::View> Order::View::ship() const noexcept {
   ::school::Address::View _v;
-  if (_f.ship.data() == nullptr || !vexlin_view(_v, _f.ship.data(), _f.ship.size(), 0)) return std::nullopt;
+  vexlin::Budget _unbounded;
+  if (_f.ship.data() == nullptr || !vexlin_view(_v, _f.ship.data(), _f.ship.size(), 0, _unbounded)) return std::nullopt;
   return _v;
 }
 }  // namespace shop

@@ -543,7 +543,7 @@ const std::map<std::string_view, std::vector<std::string_view>>& helperDeps() {
 // helpersOf collects the helpers that the output calls, with those that
 // they call in turn.
 std::set<std::string_view> helpersOf(const Packages& pkgs) {
-  std::set<std::string_view> need = {"Budget", "limit", "ended"};
+  std::set<std::string_view> need = {"limit", "ended"};
   std::vector<std::string_view> todo;
   for (Package* pkg : pkgs) {
     for (auto& s : pkg->Structs) {

@@ -188,6 +188,30 @@ inline constexpr std::string_view kViewSupport = R"c(
 #define VEXLIN_CPP_VIEWS_1
 namespace vexlin {
 
+// Budget bounds what a decode allocates for nested values: every nested
+// record is charged the in-memory size of its value, and the charges may
+// not pass 128 times the input read so far, plus 1 MiB. A view's read
+// keeps the same account, so that it refuses what decode refuses; a view
+// reads its nested records again with no base, which bounds nothing.
+struct Budget {
+  const std::uint8_t* base = nullptr;
+  std::size_t charged = 0;
+
+  std::size_t left(const std::uint8_t* at) const noexcept {
+    constexpr std::size_t top = std::numeric_limits<std::size_t>::max();
+    constexpr std::size_t room = std::size_t{1} << 20;
+    if (base == nullptr) return top;
+    const auto read = static_cast<std::size_t>(at - base);
+    const std::size_t allowed = read > (top - room) / 128 ? top : read * 128 + room;
+    return allowed > charged ? allowed - charged : 0;
+  }
+  bool charge(const std::uint8_t* at, std::size_t bytes) noexcept {
+    if (bytes > left(at)) return false;
+    charged += bytes;
+    return true;
+  }
+};
+
 // ByteView is a binary value that a view reads: a pointer into the record
 // and a byte count.
 class ByteView {
@@ -396,7 +420,8 @@ struct RecordCursor {
   std::size_t len = 0;
 
   bool take(V& v) noexcept {
-    const Result r = vexlin_view(v, next, len, 0);
+    Budget unbounded;
+    const Result r = vexlin_view(v, next, len, 0, unbounded);
     if (!r) return false;
     next += r.size;
     len -= r.size;
@@ -554,7 +579,8 @@ inline constexpr std::string_view kViewPrivate = R"c(
 )c";
 
 inline constexpr std::string_view kViewFriend = R"c(
-friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth) noexcept;
+friend vexlin::Result vexlin_view(View& view, const std::uint8_t* data, std::size_t len, std::size_t depth,
+                                  vexlin::Budget& budget) noexcept;
 )c";
 
 // The fields of a view as read, in one member whose name no field takes.
@@ -584,7 +610,8 @@ inline constexpr std::string_view kViewRefDefine = R"c(
 
 inline std::optional<$RV$> $T$::View::$f$() const noexcept {
   $RV$ _v;
-  if (_f.$f$.data() == nullptr || !vexlin_view(_v, _f.$f$.data(), _f.$f$.size(), 0)) return std::nullopt;
+  vexlin::Budget _unbounded;
+  if (_f.$f$.data() == nullptr || !vexlin_view(_v, _f.$f$.data(), _f.$f$.size(), 0, _unbounded)) return std::nullopt;
   return _v;
 }
 )c";
@@ -636,29 +663,6 @@ inline bool add(std::size_t& n, std::size_t x) noexcept {
   n += x;
   return true;
 }
-)c"},
-    {"Budget", R"c(
-
-// Budget bounds what a decode allocates for nested values: every nested
-// record is charged the in-memory size of its value, and the charges may
-// not pass 128 times the input read so far, plus 1 MiB.
-struct Budget {
-  const std::uint8_t* base;
-  std::size_t charged;
-
-  std::size_t left(const std::uint8_t* at) const noexcept {
-    constexpr std::size_t top = std::numeric_limits<std::size_t>::max();
-    constexpr std::size_t room = std::size_t{1} << 20;
-    const auto read = static_cast<std::size_t>(at - base);
-    const std::size_t allowed = read > (top - room) / 128 ? top : read * 128 + room;
-    return allowed > charged ? allowed - charged : 0;
-  }
-  bool charge(const std::uint8_t* at, std::size_t bytes) noexcept {
-    if (bytes > left(at)) return false;
-    charged += bytes;
-    return true;
-  }
-};
 )c"},
     {"limit", R"c(
 
@@ -1170,13 +1174,14 @@ return {vexlin::Status::ok, i};
 inline constexpr std::string_view kViewCode = R"c(
 
 vexlin::Result vexlin_view([[maybe_unused]] $T$::View& view, const std::uint8_t* data, std::size_t len,
-                           std::size_t depth) noexcept {
+                           std::size_t depth, [[maybe_unused]] vexlin::Budget& budget) noexcept {
   $bind$
   $body$
 }
 
 vexlin::Result $T$::View::read(const std::uint8_t* _data, std::size_t _size) noexcept {
-  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0);
+  vexlin::Budget _budget{_data, 0};
+  const vexlin::Result _r = vexlin_view(*this, _data, _size, 0, _budget);
   if (!_r) *this = View();
   return _r;
 }
@@ -1672,10 +1677,12 @@ inline constexpr std::string_view kViewTookBytesList = "o.$f$ = vexlin::SizedLis
 // A nested record is checked by the reader of its view, which keeps no
 // more than where the record lies: its accessor reads it again. The view
 // that the check reads into is dropped, so the elements of a list share one.
+// The budget is charged as the decoder charges it, for the same outcome.
 inline constexpr std::string_view kViewRef = R"c(
 if (h == $header$) {
+  if (!budget.charge(data + i, sizeof($R$))) return vexlin::limit();
   $RV$ e;
-  const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
+  const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1, budget);
   if (!r) return vexlin::nested(r, len, $ns$::size_max);
   o.$f$ = vexlin::ByteView(data + i, r.size);
   i += r.size;
@@ -1689,9 +1696,14 @@ if (h == $header$) {
   if (!vexlin::get_len(data, len, i, n)) $ended$
   if (n > $ns$::list_max) return vexlin::limit();
   const std::size_t at = i;
+  std::size_t c = budget.left(data + i) / sizeof($R$);
+  c = n < c ? n : c;
+  c = c < len - i ? c : len - i;
+  budget.charged += c * sizeof($R$);
   $RV$ e;
   for (std::size_t k = 0; k < n; k++) {
-    const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1);
+    if (k >= c && !budget.charge(data + i, sizeof($R$))) return vexlin::limit();
+    const vexlin::Result r = vexlin_view(e, data + i, len - i, depth + 1, budget);
     if (!r) return vexlin::nested(r, len, $ns$::size_max);
     i += r.size;
   }
