@@ -723,10 +723,10 @@ namespace school {
 class Course::View {
  public:
   // read checks the record at the start of the size bytes at data as decode
-  // does, with decode's outcome for every input but for decode's memory
-  // budget, which a view, allocating nothing, does not have. On success the
-  // view gives the record's fields, those that the record does not hold as
-  // their zero values; after a failure it gives zero values alone.
+  // does, limits and memory budget included, with decode's outcome for every
+  // input. On success the view gives the record's fields, those that the
+  // record does not hold as their zero values; after a failure it gives zero
+  // values alone.
   [[nodiscard]] vexlin::Result read(const std::uint8_t* data, std::size_t size) noexcept;
 
   std::string_view title() const noexcept { return _f.title; }
@@ -756,10 +756,10 @@ class Course::View {
 class Student::View {
  public:
   // read checks the record at the start of the size bytes at data as decode
-  // does, with decode's outcome for every input but for decode's memory
-  // budget, which a view, allocating nothing, does not have. On success the
-  // view gives the record's fields, those that the record does not hold as
-  // their zero values; after a failure it gives zero values alone.
+  // does, limits and memory budget included, with decode's outcome for every
+  // input. On success the view gives the record's fields, those that the
+  // record does not hold as their zero values; after a failure it gives zero
+  // values alone.
   [[nodiscard]] vexlin::Result read(const std::uint8_t* data, std::size_t size) noexcept;
 
   std::string_view name() const noexcept { return _f.name; }
@@ -785,10 +785,10 @@ class Student::View {
 class Address::View {
  public:
   // read checks the record at the start of the size bytes at data as decode
-  // does, with decode's outcome for every input but for decode's memory
-  // budget, which a view, allocating nothing, does not have. On success the
-  // view gives the record's fields, those that the record does not hold as
-  // their zero values; after a failure it gives zero values alone.
+  // does, limits and memory budget included, with decode's outcome for every
+  // input. On success the view gives the record's fields, those that the
+  // record does not hold as their zero values; after a failure it gives zero
+  // values alone.
   [[nodiscard]] vexlin::Result read(const std::uint8_t* data, std::size_t size) noexcept;
 
   std::string_view street() const noexcept { return _f.street; }
@@ -813,10 +813,10 @@ namespace shop {
 class Order::View {
  public:
   // read checks the record at the start of the size bytes at data as decode
-  // does, with decode's outcome for every input but for decode's memory
-  // budget, which a view, allocating nothing, does not have. On success the
-  // view gives the record's fields, those that the record does not hold as
-  // their zero values; after a failure it gives zero values alone.
+  // does, limits and memory budget included, with decode's outcome for every
+  // input. On success the view gives the record's fields, those that the
+  // record does not hold as their zero values; after a failure it gives zero
+  // values alone.
   [[nodiscard]] vexlin::Result read(const std::uint8_t* data, std::size_t size) noexcept;
 
   // ID is unique per shop.
@@ -850,10 +850,10 @@ class Order::View {
 class Line::View {
  public:
   // read checks the record at the start of the size bytes at data as decode
-  // does, with decode's outcome for every input but for decode's memory
-  // budget, which a view, allocating nothing, does not have. On success the
-  // view gives the record's fields, those that the record does not hold as
-  // their zero values; after a failure it gives zero values alone.
+  // does, limits and memory budget included, with decode's outcome for every
+  // input. On success the view gives the record's fields, those that the
+  // record does not hold as their zero values; after a failure it gives zero
+  // values alone.
   [[nodiscard]] vexlin::Result read(const std::uint8_t* data, std::size_t size) noexcept;
 
   std::string_view sku() const noexcept { return _f.sku; }

@@ -565,10 +565,10 @@ class $T$::View {
 
 inline constexpr std::string_view kViewRead = R"c(
 // read checks the record at the start of the size bytes at data as decode
-// does, with decode's outcome for every input but for decode's memory
-// budget, which a view, allocating nothing, does not have. On success the
-// view gives the record's fields, those that the record does not hold as
-// their zero values; after a failure it gives zero values alone.
+// does, limits and memory budget included, with decode's outcome for every
+// input. On success the view gives the record's fields, those that the
+// record does not hold as their zero values; after a failure it gives zero
+// values alone.
 [[nodiscard]] vexlin::Result read(const std::uint8_t* data, std::size_t size) noexcept;
 
 )c";
