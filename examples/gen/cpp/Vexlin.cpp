@@ -651,10 +651,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Course& o, const std::uint8_t* data, 
     // into the same value again reuses their blocks.
     std::vector<::school::Student>& list = o.students;
     const std::size_t had = list.size();
-    std::size_t c = budget.left(data + i) / sizeof(::school::Student);
-    c = n < c ? n : c;
-    c = c < len - i ? c : len - i;
-    budget.charged += c * sizeof(::school::Student);
+    const std::size_t c = budget.charge_ahead(data + i, n, len - i, sizeof(::school::Student));
     list.reserve(c);
     for (std::size_t k = 0; k < n; k++) {
       if (k >= c && !budget.charge(data + i, sizeof(::school::Student))) {
@@ -1132,10 +1129,7 @@ vexlin::Result vexlin_view([[maybe_unused]] Course::View& view, const std::uint8
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::school::size_max);
     if (n > ::school::list_max) return vexlin::limit();
     const std::size_t at = i;
-    std::size_t c = budget.left(data + i) / sizeof(::school::Student);
-    c = n < c ? n : c;
-    c = c < len - i ? c : len - i;
-    budget.charged += c * sizeof(::school::Student);
+    const std::size_t c = budget.charge_ahead(data + i, n, len - i, sizeof(::school::Student));
     ::school::Student::View e;
     for (std::size_t k = 0; k < n; k++) {
       if (k >= c && !budget.charge(data + i, sizeof(::school::Student))) return vexlin::limit();
@@ -1532,10 +1526,7 @@ vexlin::Result vexlin_get([[maybe_unused]] Order& o, const std::uint8_t* data, s
     // into the same value again reuses their blocks.
     std::vector<::shop::Line>& list = o.lines;
     const std::size_t had = list.size();
-    std::size_t c = budget.left(data + i) / sizeof(::shop::Line);
-    c = n < c ? n : c;
-    c = c < len - i ? c : len - i;
-    budget.charged += c * sizeof(::shop::Line);
+    const std::size_t c = budget.charge_ahead(data + i, n, len - i, sizeof(::shop::Line));
     list.reserve(c);
     for (std::size_t k = 0; k < n; k++) {
       if (k >= c && !budget.charge(data + i, sizeof(::shop::Line))) {
@@ -1884,10 +1875,7 @@ vexlin::Result vexlin_view([[maybe_unused]] Order::View& view, const std::uint8_
     if (!vexlin::get_len(data, len, i, n)) return vexlin::ended(i, ::shop::size_max);
     if (n > ::shop::list_max) return vexlin::limit();
     const std::size_t at = i;
-    std::size_t c = budget.left(data + i) / sizeof(::shop::Line);
-    c = n < c ? n : c;
-    c = c < len - i ? c : len - i;
-    budget.charged += c * sizeof(::shop::Line);
+    const std::size_t c = budget.charge_ahead(data + i, n, len - i, sizeof(::shop::Line));
     ::shop::Line::View e;
     for (std::size_t k = 0; k < n; k++) {
       if (k >= c && !budget.charge(data + i, sizeof(::shop::Line))) return vexlin::limit();

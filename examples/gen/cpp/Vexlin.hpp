@@ -454,6 +454,17 @@ struct Budget {
     charged += bytes;
     return true;
   }
+  // charge_ahead charges, for a list of n elements of each bytes that
+  // begins at at with rest bytes of input left, as many elements as both
+  // the budget and the input allow (every element takes a byte at least),
+  // and returns that count; the elements beyond it are charged one by one.
+  std::size_t charge_ahead(const std::uint8_t* at, std::size_t n, std::size_t rest, std::size_t each) noexcept {
+    std::size_t c = left(at) / each;
+    c = n < c ? n : c;
+    c = c < rest ? c : rest;
+    charged += c * each;
+    return c;
+  }
 };
 
 // ByteView is a binary value that a view reads: a pointer into the record

@@ -210,6 +210,17 @@ struct Budget {
     charged += bytes;
     return true;
   }
+  // charge_ahead charges, for a list of n elements of each bytes that
+  // begins at at with rest bytes of input left, as many elements as both
+  // the budget and the input allow (every element takes a byte at least),
+  // and returns that count; the elements beyond it are charged one by one.
+  std::size_t charge_ahead(const std::uint8_t* at, std::size_t n, std::size_t rest, std::size_t each) noexcept {
+    std::size_t c = left(at) / each;
+    c = n < c ? n : c;
+    c = c < rest ? c : rest;
+    charged += c * each;
+    return c;
+  }
 };
 
 // ByteView is a binary value that a view reads: a pointer into the record
@@ -1621,10 +1632,7 @@ if (h == $header$) {
   // into the same value again reuses their blocks.
   std::vector<$R$>& list = o.$f$;
   const std::size_t had = list.size();
-  std::size_t c = budget.left(data + i) / sizeof($R$);
-  c = n < c ? n : c;
-  c = c < len - i ? c : len - i;
-  budget.charged += c * sizeof($R$);
+  const std::size_t c = budget.charge_ahead(data + i, n, len - i, sizeof($R$));
   list.reserve(c);
   for (std::size_t k = 0; k < n; k++) {
     if (k >= c && !budget.charge(data + i, sizeof($R$))) {
@@ -1696,10 +1704,7 @@ if (h == $header$) {
   if (!vexlin::get_len(data, len, i, n)) $ended$
   if (n > $ns$::list_max) return vexlin::limit();
   const std::size_t at = i;
-  std::size_t c = budget.left(data + i) / sizeof($R$);
-  c = n < c ? n : c;
-  c = c < len - i ? c : len - i;
-  budget.charged += c * sizeof($R$);
+  const std::size_t c = budget.charge_ahead(data + i, n, len - i, sizeof($R$));
   $RV$ e;
   for (std::size_t k = 0; k < n; k++) {
     if (k >= c && !budget.charge(data + i, sizeof($R$))) return vexlin::limit();
