@@ -230,19 +230,11 @@ void setup() {
 	bytes[1] = floats.encode();
 	if (bytes[0].empty() || bytes[1].empty()) compare_fail("vexl", "encode failed");
 	// The float list, and each plain copy, is written half a page away from
-	// its source, as protobuf.cpp places its own: a destination a few bytes
-	// above the source in its 4 KiB page makes the processor's loads wait on
-	// the stores before them (4K aliasing), and glibc's memcpy far longer, so
-	// where out happens to land would decide the figure.
+	// its source (see compare_apart), as protobuf.cpp places its own.
 	out.resize(bytes[1].size() + bytes[0].size() + 4096);
 	const std::size_t head = bytes[1].size() - floats.values.size() * sizeof(double);
-	const auto from = reinterpret_cast<std::uintptr_t>(floats.values.data());
-	const auto at = reinterpret_cast<std::uintptr_t>(out.data()) + head;
-	dst = out.data() + ((from + 2048 - at) & 4095);
-	for (int r = 0; r < 2; r++) {
-		const auto src = reinterpret_cast<std::uintptr_t>(bytes[r].data());
-		copy_to[r] = out.data() + ((src + 2048 - reinterpret_cast<std::uintptr_t>(out.data())) & 4095);
-	}
+	dst = compare_apart(out.data(), head, floats.values.data());
+	for (int r = 0; r < 2; r++) copy_to[r] = compare_apart(out.data(), 0, bytes[r].data());
 	compare::Mixed m;
 	compare::Floats f;
 	if (!m.decode(bytes[0].data(), bytes[0].size()) || m.encode() != bytes[0])

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
 #include "reader.h"
 #include "record.pb.h"
 #include "values.h"
@@ -110,16 +111,11 @@ void setup() {
 	if (mixed.ByteSizeLong() == 0) build();
 	bytes[0] = mixed.SerializeAsString();
 	bytes[1] = floats.SerializeAsString();
-	// Encoding floats is one memcpy of the doubles. glibc 2.36's memcpy on AMD
-	// processors with fast rep movsb takes over ten times as long when the
-	// destination's offset in its 4 KiB page lies a few bytes above the
-	// source's (4K aliasing), so where out happens to land would decide the
-	// figure: the doubles are written half a page away from their source.
+	// Encoding floats is one memcpy of the doubles, written half a page
+	// away from their source (see compare_apart).
 	out.resize(bytes[1].size() + bytes[0].size() + 4096);
 	const size_t head = bytes[1].size() - static_cast<size_t>(floats.values_size()) * sizeof(double);
-	const auto from = reinterpret_cast<uintptr_t>(floats.values().data());
-	const auto at = reinterpret_cast<uintptr_t>(out.data()) + head;
-	dst = out.data() + ((from + 2048 - at) & 4095);
+	dst = compare_apart(out.data(), head, floats.values().data());
 }
 
 size_t size_of(int record) {

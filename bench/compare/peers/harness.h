@@ -32,6 +32,17 @@ void compare_variant(int op, const compare_peer* side);
 
 void compare_fail(const char* who, const char* what);
 
+// compare_apart is where, at or after at and less than 4 KiB on, a write
+// should begin so that its byte skip lands half a page from src in its
+// 4 KiB page: a destination a few bytes above its source makes loads wait
+// on the stores before them (4K aliasing), and glibc's memcpy (rep movsb on
+// AMD processors) take over ten times as long, so where a buffer happens to
+// land would decide a figure. The caller's buffer holds 4 KiB to spare.
+static inline unsigned char* compare_apart(unsigned char* at, size_t skip, const void* src) {
+	const uintptr_t from = (uintptr_t)src, to = (uintptr_t)at + skip;
+	return at + ((from + 2048 - to) & 4095);
+}
+
 #ifdef __cplusplus
 }
 #endif
