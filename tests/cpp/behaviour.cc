@@ -296,14 +296,17 @@ bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
 }
 
 // The fast paths of texts, binaries and float lists (inline copies of short
-// texts, whole-register swaps and their rest, the decoder's stack buffer,
-// reads over the blocks of a reused value, the checked single pass) against
+// texts, whole-register swaps and their rest, a fresh list's growth 8 KiB at
+// a time, reads over the blocks of a reused value, the checked single pass,
+// the view's bulk copy beside its element-by-element reads) against
 // the record written out byte by byte, at lengths around each step, with
 // NaN payloads, infinities and negative zeros among the floats.
 void fastPaths() {
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 40; n++) lengths.push_back(n);
-  for (std::size_t n : {127U, 128U, 129U, 511U, 512U, 513U, 1023U, 1024U, 1025U, 2100U}) lengths.push_back(n);
+  for (std::size_t n : {127U, 128U, 129U, 511U, 512U, 513U, 1023U, 1024U, 1025U, 2047U, 2048U, 2049U, 2100U}) {
+    lengths.push_back(n);
+  }
   Bytes buf;
   for (std::size_t n : lengths) {
     wire::Scalars o;
@@ -355,6 +358,19 @@ void fastPaths() {
     wire::Scalars fresh;
     CHECK(decode(fresh, want).size == want.size() && fresh.txt == o.txt && fresh.bin == o.bin &&
           sameBits(fresh.f64s, o.f64s) && sameBits(fresh.f32s, o.f32s));
+    // The view gives the same bits in place, each float both as it is read
+    // one by one and through the bulk copy.
+    wire::Scalars::View v;
+    CHECK(v.read(want.data(), want.size()).size == want.size() && v.txt() == o.txt &&
+          std::equal(v.bin().begin(), v.bin().end(), o.bin.begin(), o.bin.end()));
+    const std::vector<double> each64(v.f64s().begin(), v.f64s().end());
+    const std::vector<float> each32(v.f32s().begin(), v.f32s().end());
+    std::vector<double> bulk64;
+    std::vector<float> bulk32;
+    v.f64s().copy_to(bulk64);
+    v.f32s().copy_to(bulk32);
+    CHECK(sameBits(each64, o.f64s) && sameBits(bulk64, o.f64s) && sameBits(each32, o.f32s) &&
+          sameBits(bulk32, o.f32s));
     // Into a value that holds texts and lists as long, shorter and longer.
     for (std::size_t m : {n, n / 2, n + 7}) {
       if (n == 0) break;  // absent fields keep what the value holds
